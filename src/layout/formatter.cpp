@@ -1,0 +1,69 @@
+#include "layout/formatter.hpp"
+
+#include <cstdio>
+
+#include "platform/files.hpp"
+
+namespace psri {
+
+namespace {
+
+constexpr std::uint8_t kCarriageReturn = 13;
+
+std::int16_t colorclass(std::uint8_t byte, const ReviewHeader& header) noexcept {
+  if (byte >= 'A' && byte <= 'Z') return header.capscolor;
+  if (byte >= 'a' && byte <= 'z') return header.lowcasecolor;
+  if (byte >= '0' && byte <= '9') return header.numcolor;
+  return header.miscolor;
+}
+
+// revlength grows by the blanks of each line break; a file near the largest
+// length can't push it past the largest 32-bit value.
+void grow(std::int32_t& revlength, std::int32_t blanks) noexcept {
+  revlength = revlength > INT32_MAX - blanks ? INT32_MAX : revlength + blanks;
+}
+
+}  // namespace
+
+void formattext(std::int16_t openret, const ReviewHeader& header, std::uint8_t* formdat,
+                std::int32_t& revlength) noexcept {
+  std::int32_t formloop = 0;
+  std::int16_t linenum = 0;
+
+  // One pass per cell up to and including cell revlength. The passes past
+  // the last byte read nothing and leave trailing cells of character 0 in
+  // the colour of "other" characters.
+  //
+  // The buffer holds 8000 cells. A text that needs more is cut there: the
+  // passes stop at the buffer's end and revlength is held to it, so the
+  // viewer scrolls through the first 105 whole rows and no more.
+  while (formloop <= 2 * static_cast<std::int64_t>(revlength)) {
+    if (formloop >= kFormBytes) break;
+    if (++linenum > kRowCells) linenum = 1;
+    dos::read(openret, &formdat[formloop], 1);
+    if (formdat[formloop] == kCarriageReturn) {
+      // The rest of the row becomes blanks, from the CR's own cell up to
+      // column 75. A CR in column 76 writes nothing and stays a CR cell with
+      // attribute 0.
+      std::int32_t spaceloop = 0;
+      for (; spaceloop < 2 * (kRowCells - linenum); spaceloop += 2) {
+        if (formloop + spaceloop + 1 >= kFormBytes) continue;  // past the buffer: not stored
+        formdat[formloop + spaceloop] = ' ';
+        formdat[formloop + spaceloop + 1] = 0;
+      }
+      linenum = 0;
+      formloop += spaceloop;
+      grow(revlength, spaceloop / 2);
+      // The byte after the CR (the LF of CR LF) is skipped unseen.
+      dos::lseek(openret, 1, SEEK_CUR);
+    } else {
+      formdat[formloop + 1] = static_cast<std::uint8_t>(colorclass(formdat[formloop], header));
+    }
+    formloop += 2;
+  }
+  if (revlength > kFormCells) revlength = kFormCells;
+}
+
+void cuttorows(std::int32_t& revlength) noexcept { revlength -= revlength % kRowCells; }
+
+}  // namespace psri

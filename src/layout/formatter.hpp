@@ -1,0 +1,42 @@
+// Lays the review text out as rows of 76 coloured cells.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "review/header.hpp"
+
+namespace psri {
+
+inline constexpr int kRowCells = 76;
+inline constexpr int kRowBytes = kRowCells * 2;
+inline constexpr int kWindowRows = 19;
+inline constexpr int kWindowCells = kRowCells * kWindowRows;  // 1444
+inline constexpr int kWindowBytes = kWindowCells * 2;         // 2888
+inline constexpr int kFormCells = 8000;
+inline constexpr int kFormBytes = kFormCells * 2;
+// The most whole rows the text can have: 105 rows of 76 cells.
+inline constexpr int kMaxRows = kFormCells / kRowCells;
+
+// The formatted text with a window's worth of blank cells (character 0,
+// attribute 0) in front of it, so that a view offset down to minus one
+// window reads blanks, as the viewer shows above a short text.
+struct FormBuffer {
+  std::array<std::uint8_t, kWindowBytes + kFormBytes> storage{};
+
+  [[nodiscard]] std::uint8_t* formdat() noexcept { return storage.data() + kWindowBytes; }
+  [[nodiscard]] const std::uint8_t* formdat() const noexcept {
+    return storage.data() + kWindowBytes;
+  }
+};
+
+// Reads the review text byte by byte from openret, positioned at its first
+// byte, into formdat (all zero on entry). revlength comes in as the text's
+// length in bytes and grows by the blanks written at line breaks.
+void formattext(std::int16_t openret, const ReviewHeader& header, std::uint8_t* formdat,
+                std::int32_t& revlength) noexcept;
+
+// Cuts revlength down to whole rows of 76 cells.
+void cuttorows(std::int32_t& revlength) noexcept;
+
+}  // namespace psri

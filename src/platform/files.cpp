@@ -1,0 +1,227 @@
+#include "platform/files.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+namespace psri::dos {
+
+namespace {
+
+constexpr std::size_t kSlots = 8;
+constexpr std::size_t kBufferSize = 4096;
+constexpr std::size_t kNameMax = 4096;
+
+struct Slot {
+  bool used = false;
+  int fd = -1;                               // -1 for a memory view
+  const std::uint8_t* memory = nullptr;      // the view's bytes
+  std::int64_t length = 0;                   // the view's length
+  std::int64_t position = 0;                 // the logical position
+  std::int64_t bufferstart = 0;              // file offset of buffer[0]
+  std::size_t bufferfill = 0;                // valid bytes in buffer
+  std::array<std::uint8_t, kBufferSize> buffer{};
+};
+
+std::array<Slot, kSlots> slots;
+
+Slot* slot(std::int16_t handle) noexcept {
+  if (handle < 1 || static_cast<std::size_t>(handle) > kSlots) return nullptr;
+  Slot& s = slots[static_cast<std::size_t>(handle - 1)];
+  return s.used ? &s : nullptr;
+}
+
+std::int16_t claim(int fd, const std::uint8_t* memory, std::int64_t length) noexcept {
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    Slot& s = slots[i];
+    if (s.used) continue;
+    s.used = true;
+    s.fd = fd;
+    s.memory = memory;
+    s.length = length;
+    s.position = 0;
+    s.bufferstart = 0;
+    s.bufferfill = 0;
+    return static_cast<std::int16_t>(i + 1);
+  }
+  return -1;
+}
+
+// Opens one exact path as a readable regular file, or returns -1. The open
+// does not block, so a FIFO without a writer can't hang the program.
+int openregular(const char* path) noexcept {
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+unsigned char upper(unsigned char c) noexcept {
+  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+bool sameignoringcase(const char* a, const char* b) noexcept {
+  for (; *a && *b; ++a, ++b) {
+    if (upper(static_cast<unsigned char>(*a)) != upper(static_cast<unsigned char>(*b))) {
+      return false;
+    }
+  }
+  return *a == *b;
+}
+
+// Looks the last component of name up in its directory, ignoring case.
+int openanycase(const char* name) noexcept {
+  const std::size_t length = std::strlen(name);
+  if (length == 0 || length >= kNameMax) return -1;
+  const char* slash = std::strrchr(name, '/');
+  const char* base = slash ? slash + 1 : name;
+  if (*base == '\0') return -1;
+
+  std::array<char, kNameMax> dir{};
+  std::array<char, kNameMax> path{};
+  if (slash) {
+    const auto dirlength = static_cast<std::size_t>(slash - name);
+    std::memcpy(dir.data(), name, dirlength == 0 ? 1 : dirlength);  // "/" stays "/"
+  } else {
+    dir[0] = '.';
+  }
+
+  // The spelling in capitals comes first.
+  std::memcpy(path.data(), name, length + 1);
+  for (char* p = path.data() + (base - name); *p; ++p) *p = static_cast<char>(upper(static_cast<unsigned char>(*p)));
+  if (std::strcmp(path.data(), name) != 0) {
+    const int fd = openregular(path.data());
+    if (fd >= 0) return fd;
+  }
+
+  // Then every other spelling, the first in byte order, so the choice does
+  // not depend on the order the directory lists its entries in.
+  DIR* d = ::opendir(dir.data());
+  if (!d) return -1;
+  std::array<char, 256> best{};
+  bool found = false;
+  while (const dirent* entry = ::readdir(d)) {
+    if (!sameignoringcase(entry->d_name, base)) continue;
+    if (std::strlen(entry->d_name) >= best.size()) continue;
+    if (!found || std::strcmp(entry->d_name, best.data()) < 0) {
+      std::snprintf(best.data(), best.size(), "%s", entry->d_name);
+      found = true;
+    }
+  }
+  ::closedir(d);
+  if (!found) return -1;
+  const int written = std::snprintf(path.data(), path.size(), "%.*s%s",
+                                    static_cast<int>(base - name), name, best.data());
+  if (written < 0 || static_cast<std::size_t>(written) >= path.size()) return -1;
+  return openregular(path.data());
+}
+
+bool refill(Slot& s) noexcept {
+  if (s.fd < 0) return false;
+  if (::lseek(s.fd, static_cast<off_t>(s.position), SEEK_SET) < 0) return false;
+  ssize_t n;
+  do {
+    n = ::read(s.fd, s.buffer.data(), s.buffer.size());
+  } while (n < 0 && errno == EINTR);
+  s.bufferstart = s.position;
+  s.bufferfill = n > 0 ? static_cast<std::size_t>(n) : 0;
+  return s.bufferfill > 0;
+}
+
+}  // namespace
+
+std::int16_t open(const char* name, int access) noexcept {
+  if (access != kReadOnly || name == nullptr) return -1;
+  int fd = openregular(name);
+  if (fd < 0 && errno == ENOENT) fd = openanycase(name);
+  if (fd < 0) return -1;
+  const std::int16_t handle = claim(fd, nullptr, 0);
+  if (handle < 0) ::close(fd);
+  return handle;
+}
+
+std::int16_t openmemory(std::span<const std::uint8_t> bytes) noexcept {
+  return claim(-1, bytes.data(), static_cast<std::int64_t>(bytes.size()));
+}
+
+int read(std::int16_t handle, void* destination, unsigned count) noexcept {
+  Slot* s = slot(handle);
+  if (!s) return -1;
+  auto* out = static_cast<std::uint8_t*>(destination);
+  unsigned done = 0;
+  while (done < count) {
+    if (s->fd < 0) {
+      if (s->position >= s->length) break;
+      out[done++] = s->memory[s->position++];
+      continue;
+    }
+    const std::int64_t into = s->position - s->bufferstart;
+    if (into < 0 || into >= static_cast<std::int64_t>(s->bufferfill)) {
+      if (!refill(*s)) break;
+      continue;
+    }
+    out[done++] = s->buffer[static_cast<std::size_t>(into)];
+    ++s->position;
+  }
+  return static_cast<int>(done);
+}
+
+std::int32_t lseek(std::int16_t handle, std::int32_t offset, int origin) noexcept {
+  Slot* s = slot(handle);
+  if (!s) return -1;
+  std::int64_t base = 0;
+  if (origin == SEEK_CUR) {
+    base = s->position;
+  } else if (origin == SEEK_END) {
+    base = filelength(handle);
+  } else if (origin != SEEK_SET) {
+    return -1;
+  }
+  const std::int64_t target = base + offset;
+  if (target < 0 || target > INT32_MAX) return -1;
+  s->position = target;
+  return static_cast<std::int32_t>(target);
+}
+
+std::int32_t tell(std::int16_t handle) noexcept {
+  Slot* s = slot(handle);
+  if (!s) return -1;
+  return s->position > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(s->position);
+}
+
+std::int32_t filelength(std::int16_t handle) noexcept {
+  Slot* s = slot(handle);
+  if (!s) return -1;
+  std::int64_t length = s->length;
+  if (s->fd >= 0) {
+    struct stat st {};
+    if (::fstat(s->fd, &st) != 0) return -1;
+    length = st.st_size;
+  }
+  return length > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(length);
+}
+
+void close(std::int16_t handle) noexcept {
+  Slot* s = slot(handle);
+  if (!s) return;
+  if (s->fd >= 0) ::close(s->fd);
+  s->used = false;
+  s->fd = -1;
+  s->memory = nullptr;
+}
+
+}  // namespace psri::dos

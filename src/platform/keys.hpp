@@ -1,0 +1,91 @@
+// Turns the bytes a terminal sends for key presses into DOS key codes.
+//
+// A key with a character gives its CP437 code; a key without one gives 0
+// and then its scan code. The decoder is a pure state machine so that it
+// can be tested and fuzzed without a terminal.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace psri {
+
+// DOS scan codes of the keys without a character.
+namespace scan {
+inline constexpr std::uint8_t kF1 = 59;  // F1..F10 are 59..68
+inline constexpr std::uint8_t kHome = 71;
+inline constexpr std::uint8_t kUp = 72;
+inline constexpr std::uint8_t kPgUp = 73;
+inline constexpr std::uint8_t kLeft = 75;
+inline constexpr std::uint8_t kRight = 77;
+inline constexpr std::uint8_t kEnd = 79;
+inline constexpr std::uint8_t kDown = 80;
+inline constexpr std::uint8_t kPgDn = 81;
+inline constexpr std::uint8_t kIns = 82;
+inline constexpr std::uint8_t kDel = 83;
+}  // namespace scan
+
+inline constexpr std::uint8_t kEsc = 27;
+
+class KeyDecoder {
+ public:
+  // A key string the terminal's description names (from terminfo), for
+  // terminals that send something other than the usual CSI and SS3 forms.
+  // Strings that are not escape sequences, or that don't fit, are ignored.
+  void addsequence(std::string_view sequence, std::uint8_t scancode) noexcept;
+
+  // Feeds bytes read from the terminal. Complete keys become codes.
+  void feed(const std::uint8_t* bytes, std::size_t count) noexcept;
+
+  // True while the decoder holds the start of an escape sequence and must
+  // hear the rest within a short time to tell it from a lone Esc.
+  [[nodiscard]] bool pending() const noexcept { return length_ > 0; }
+
+  // The wait for the rest of an escape sequence ran out: a lone ESC is the
+  // Esc key, anything longer is an unknown sequence and is dropped.
+  void timeout() noexcept;
+
+  [[nodiscard]] bool available() const noexcept { return count_ > 0; }
+  // The next code; only valid when available().
+  [[nodiscard]] std::uint8_t next() noexcept;
+
+ private:
+  static constexpr std::size_t kMaxSequence = 32;
+  static constexpr std::size_t kQueue = 256;
+  static constexpr std::size_t kExtra = 24;
+
+  struct Extra {
+    std::array<std::uint8_t, 16> bytes{};
+    std::uint8_t length = 0;
+    std::uint8_t scancode = 0;
+  };
+
+  void push(std::uint8_t code) noexcept;
+  void pushkey(std::uint8_t scancode) noexcept;
+  void byte(std::uint8_t b) noexcept;
+  void plain(std::uint8_t b) noexcept;
+  void utf8(std::uint8_t b) noexcept;
+  // Examines the bytes held after ESC; completes, keeps waiting or drops.
+  void sequence() noexcept;
+  [[nodiscard]] int matchextra(bool& prefix) const noexcept;
+
+  std::array<std::uint8_t, kMaxSequence> held_{};
+  std::size_t length_ = 0;
+  // A sequence too long to hold is skipped up to its final byte.
+  bool skipping_ = false;
+
+  std::array<std::uint8_t, 4> utf8_{};
+  std::size_t utf8length_ = 0;
+  std::size_t utf8need_ = 0;
+
+  std::array<std::uint8_t, kQueue> queue_{};
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
+
+  std::array<Extra, kExtra> extra_{};
+  std::size_t extracount_ = 0;
+};
+
+}  // namespace psri

@@ -1,0 +1,73 @@
+// Turns the emulated screen into terminal output: only the cells that
+// changed since the last update, with few cursor moves and colour changes.
+//
+// The writer knows nothing of the terminal device; it appends bytes to a
+// fixed buffer, so tests and benchmarks can run it on its own.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/console.hpp"
+
+namespace psri {
+
+enum class ColorMode {
+  kTrueColor,  // exact CGA colours as 24-bit RGB
+  k256,        // the nearest entries of the fixed 256-colour cube and ramp
+  k16,         // the 16 ANSI colours, bright ones as 90-97
+  k8,          // 8 ANSI colours, bright foregrounds as bold
+};
+
+class OutputBuffer {
+ public:
+  // A full repaint with a colour change at every cell fits with room left.
+  static constexpr std::size_t kCapacity = 192 * 1024;
+
+  void clear() noexcept { size_ = 0; }
+  void append(std::string_view text) noexcept;
+  void append(char c) noexcept;
+  void appendnumber(unsigned value) noexcept;
+  [[nodiscard]] std::string_view view() const noexcept { return {data_.data(), size_}; }
+  [[nodiscard]] std::size_t size() const noexcept { return size_; }
+
+ private:
+  std::array<char, kCapacity> data_{};
+  std::size_t size_ = 0;
+};
+
+class ScreenWriter {
+ public:
+  explicit ScreenWriter(ColorMode mode) noexcept : mode_(mode) {}
+
+  // Forget what the terminal shows: the next update clears it and draws
+  // every cell.
+  void invalidate() noexcept { valid_ = false; }
+
+  // Appends to out what brings the terminal from what it shows to con.
+  // Nothing is appended when nothing changed.
+  void update(const Console& con, OutputBuffer& out) noexcept;
+
+  [[nodiscard]] ColorMode mode() const noexcept { return mode_; }
+
+ private:
+  void moveto(int x, int y, OutputBuffer& out) noexcept;
+  void setattribute(std::uint8_t attr, OutputBuffer& out) noexcept;
+  void appendcolor(bool foreground, int colour, OutputBuffer& out) const noexcept;
+
+  ColorMode mode_;
+  bool valid_ = false;
+  std::array<std::uint8_t, kScreenBytes> shown_{};
+  // The terminal's cursor and colours as the last output left them;
+  // cursor x of 0 means unknown (after the last column was written).
+  int cursorx_ = 0;
+  int cursory_ = 0;
+  bool attrknown_ = false;
+  std::uint8_t attr_ = 0;
+  bool cursorshown_ = true;
+  int bells_ = 0;
+};
+
+}  // namespace psri

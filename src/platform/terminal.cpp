@@ -1,0 +1,244 @@
+#include "platform/terminal.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "platform/keys.hpp"
+#include "platform/screenwriter.hpp"
+#include "platform/terminfo.hpp"
+
+namespace psri {
+
+namespace {
+
+// Long enough for the rest of an escape sequence to arrive over ssh, short
+// enough that Esc on its own feels immediate.
+constexpr int kEscapeWaitMs = 25;
+
+// Sent on every way out: default colours, cursor home, erase the display,
+// show the cursor. The program switches no other mode on.
+constexpr std::string_view kRestore = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h";
+
+// The state the signal handlers need lives at namespace scope, set once.
+int ttyfd = -1;
+struct termios saved {};
+volatile sig_atomic_t active = 0;
+volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t continued = 0;
+
+const Console* shown = nullptr;
+ScreenWriter* writer = nullptr;
+OutputBuffer output;
+KeyDecoder decoder;
+bool toosmall = false;
+
+void writeall(const char* data, std::size_t size) noexcept {
+  while (size > 0) {
+    const ssize_t n = ::write(ttyfd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd p{ttyfd, POLLOUT, 0};
+        ::poll(&p, 1, 100);
+        continue;
+      }
+      return;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+// Async-signal-safe: only write and tcsetattr.
+void restore() noexcept {
+  if (!active) return;
+  active = 0;
+  writeall(kRestore.data(), kRestore.size());
+  ::tcsetattr(ttyfd, TCSAFLUSH, &saved);
+}
+
+void rawmode() noexcept {
+  struct termios raw = saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON | INLCR | IGNCR);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_cflag |= CS8;
+  // No ISIG: Ctrl+C is the key code 3 and stops nothing.
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(ttyfd, TCSAFLUSH, &raw);
+  active = 1;
+}
+
+void onfatal(int sig) noexcept {
+  restore();
+  // SA_RESETHAND put the default action back: raising again ends the
+  // program with the signal's own status (and core dump, where it has one).
+  ::raise(sig);
+}
+
+void onstop(int) noexcept {
+  const int err = errno;
+  restore();
+  ::signal(SIGTSTP, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(SIGTSTP);
+  errno = err;
+}
+
+void oncontinue(int) noexcept {
+  const int err = errno;
+  struct sigaction sa {};
+  sa.sa_handler = onstop;
+  sigemptyset(&sa.sa_mask);
+  ::sigaction(SIGTSTP, &sa, nullptr);
+  if (!active && ttyfd >= 0) rawmode();
+  continued = 1;
+  errno = err;
+}
+
+void onresize(int) noexcept { resized = 1; }
+
+void installhandlers() noexcept {
+  struct sigaction fatal {};
+  fatal.sa_handler = onfatal;
+  fatal.sa_flags = SA_RESETHAND;
+  sigemptyset(&fatal.sa_mask);
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+                  SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ, SIGPIPE}) {
+    ::sigaction(sig, &fatal, nullptr);
+  }
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = onstop;
+  ::sigaction(SIGTSTP, &sa, nullptr);
+  sa.sa_handler = oncontinue;
+  ::sigaction(SIGCONT, &sa, nullptr);
+  sa.sa_handler = onresize;
+  ::sigaction(SIGWINCH, &sa, nullptr);
+
+  // These two are taken only while waiting for a key, so a resize is never
+  // missed between checking the flag and starting to wait.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGWINCH);
+  sigaddset(&set, SIGCONT);
+  ::sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+void atexitrestore() noexcept { restore(); }
+
+bool largeenough() noexcept {
+  struct winsize ws {};
+  if (::ioctl(ttyfd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) {
+    return true;  // a size that can't be told is taken as large enough
+  }
+  return ws.ws_col >= kColumns && ws.ws_row >= kRows;
+}
+
+// A terminal too small for the screen shows this instead, until it grows.
+void shownotice() noexcept {
+  output.clear();
+  output.append("\x1b[0m\x1b[H\x1b[2J");
+  output.append("psri needs 80x25");
+  writeall(output.view().data(), output.size());
+}
+
+// Shows the emulated screen as it is now.
+void refresh() noexcept {
+  if (resized || continued) {
+    resized = 0;
+    continued = 0;
+    const bool small = !largeenough();
+    if (small) shownotice();
+    writer->invalidate();
+    toosmall = small;
+  }
+  if (toosmall) return;
+  output.clear();
+  writer->update(*shown, output);
+  if (output.size() > 0) writeall(output.view().data(), output.size());
+}
+
+ColorMode colormode(int colors) noexcept {
+  const char* colorterm = std::getenv("COLORTERM");
+  if (colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
+    return ColorMode::kTrueColor;
+  }
+  if (colors >= 256) return ColorMode::k256;
+  if (colors >= 16) return ColorMode::k16;
+  return ColorMode::k8;
+}
+
+}  // namespace
+
+const char* Terminal::start(const Console& con) noexcept {
+  ttyfd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (ttyfd < 0) return "no controlling terminal";
+  if (!::isatty(ttyfd) || ::tcgetattr(ttyfd, &saved) != 0) {
+    return "the controlling terminal can't be set up";
+  }
+  const TerminalFacts facts = loadterminfo(ttyfd);
+  if (!facts.usable) return "the terminal type (TERM) is unknown or can't place the cursor";
+  for (int i = 0; i < facts.keycount; ++i) {
+    const auto& key = facts.keys[static_cast<std::size_t>(i)];
+    decoder.addsequence(key.sequence, key.scancode);
+  }
+
+  static ScreenWriter screenwriter(colormode(facts.colors));
+  writer = &screenwriter;
+  shown = &con;
+
+  installhandlers();
+  std::atexit(atexitrestore);
+  rawmode();
+  toosmall = !largeenough();
+  if (toosmall) shownotice();
+  return nullptr;
+}
+
+std::uint8_t Terminal::getch() {
+  sigset_t waitmask;
+  ::sigprocmask(SIG_SETMASK, nullptr, &waitmask);
+  sigdelset(&waitmask, SIGWINCH);
+  sigdelset(&waitmask, SIGCONT);
+
+  std::uint8_t bytes[256];
+  for (;;) {
+    if (decoder.available()) return decoder.next();
+    refresh();
+    pollfd p{ttyfd, POLLIN, 0};
+    struct timespec wait {0, kEscapeWaitMs * 1000000L};
+    const int ready = ::ppoll(&p, 1, decoder.pending() ? &wait : nullptr, &waitmask);
+    if (ready < 0) continue;  // a signal: a resize or a return from a stop
+    if (ready == 0) {
+      decoder.timeout();
+      continue;
+    }
+    const ssize_t n = ::read(ttyfd, bytes, sizeof bytes);
+    if (n > 0) {
+      decoder.feed(bytes, static_cast<std::size_t>(n));
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      // The terminal went away (a hang-up without the signal): nothing can
+      // be shown or read any more.
+      restore();
+      std::_Exit(2);
+    }
+  }
+}
+
+void Terminal::finish() noexcept { restore(); }
+
+}  // namespace psri

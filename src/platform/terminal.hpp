@@ -1,0 +1,38 @@
+// The real terminal: shows the emulated screen on the controlling terminal
+// and reads its keys as DOS key codes.
+//
+// The terminal is put into raw mode with the cursor hidden while the program
+// owns it, and put back on every way out: a normal end, a termination or
+// hang-up signal, an abort or a crash.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/console.hpp"
+
+namespace psri {
+
+// Where the key loop gets its codes from: the terminal, or a test's script.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // Waits for a key and returns one code per call, 0-255; a key without a
+  // character gives 0 and then its scan code.
+  virtual std::uint8_t getch() = 0;
+};
+
+class Terminal final : public KeySource {
+ public:
+  // Takes over the controlling terminal and shows con from now on. Returns
+  // nullptr on success, else a short reason why no usable terminal is there.
+  [[nodiscard]] const char* start(const Console& con) noexcept;
+
+  // Brings the terminal up to date and then waits for the next code.
+  std::uint8_t getch() override;
+
+  // Puts the terminal back as it was, its screen blank and the cursor shown
+  // at the top-left corner.
+  void finish() noexcept;
+};
+
+}  // namespace psri

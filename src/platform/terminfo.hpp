@@ -1,0 +1,24 @@
+// Facts about the terminal from its terminfo description.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace psri {
+
+struct TerminalFacts {
+  bool usable = false;  // known to terminfo and able to address the cursor
+  int colors = 0;       // the colour count it announces
+  // Key strings the description names, with the DOS scan code of each key.
+  struct Key {
+    const char* sequence = nullptr;
+    std::uint8_t scancode = 0;
+  };
+  std::array<Key, 24> keys{};
+  int keycount = 0;
+};
+
+// Looks the terminal named by TERM up for the descriptor fd.
+[[nodiscard]] TerminalFacts loadterminfo(int fd) noexcept;
+
+}  // namespace psri

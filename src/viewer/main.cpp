@@ -1,0 +1,45 @@
+// psri: shows the review in review.dat on an 80x25 colour text screen.
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "platform/files.hpp"
+#include "platform/terminal.hpp"
+#include "viewer/session.hpp"
+
+namespace {
+
+// All of the run's state, allocated before it starts.
+psri::Session session;
+psri::Terminal terminal;
+
+}  // namespace
+
+int main() {
+  using namespace psri;
+  // Unbuffered on a terminal, so the banner shows at once; a redirected
+  // output gets both texts by the time the program ends.
+  if (::isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IONBF, 0);
+  std::fputs(kBanner, stdout);
+
+  const std::int16_t openret = dos::open(kReviewName, dos::kReadOnly);
+  if (openret < 1) {
+    std::fputs(kOpenError, stdout);
+    std::exit(1);
+  }
+  loadreview(session, openret);
+
+  std::fflush(stdout);
+  if (const char* why = terminal.start(session.con)) {
+    // The banner ends without a line break; on a shared screen the message
+    // starts a line of its own.
+    const bool shared = ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO);
+    std::fprintf(stderr, "%spsri: no usable terminal: %s\n", shared ? "\n" : "", why);
+    std::exit(2);
+  }
+  drawscreen(session);
+  keyloop(session, terminal);
+  terminal.finish();
+  std::fflush(stdout);
+  std::exit(0);
+}

@@ -1,0 +1,67 @@
+#include "viewer/session.hpp"
+
+#include "screen/panels.hpp"
+#include "screen/template.hpp"
+
+namespace psri {
+
+namespace {
+
+constexpr std::uint8_t kUpCode = 72;    // Up's scan code, or H
+constexpr std::uint8_t kDownCode = 80;  // Down's scan code, or P
+constexpr std::uint8_t kPgDnCode = 81;  // PgDn's scan code, or Q
+constexpr std::uint8_t kPgUpCode = 73;  // PgUp's scan code, or I
+constexpr std::uint8_t kEscCode = 27;
+
+}  // namespace
+
+void loadreview(Session& s, std::int16_t openret) noexcept {
+  readheader(openret, s.header, s.revlength);
+  formattext(openret, s.header, s.form.formdat(), s.revlength);
+}
+
+void drawscreen(Session& s) noexcept {
+  setcursorshape(s.con, kCursorHiddenStart, kCursorHiddenEnd);
+  s.outoffset = 0;
+  painttemplate(s.con);
+  cuttorows(s.revlength);
+  titleline(s.con, s.header);
+  drawratings(s.con, s.header);
+}
+
+void drawview(Session& s) noexcept {
+  // The offset lies between minus one window (blank cells in front of the
+  // text) and the last page, so the copy stays inside the buffer.
+  puttext(s.con, kWindowLeft, kWindowTop, kWindowRight, kWindowBottom,
+          s.form.formdat() + s.outoffset);
+  scrollbar(s.con, meterposition(s.outoffset, s.revlength), s.header.scrollycolor);
+}
+
+bool applykey(Session& s, std::uint8_t code) noexcept {
+  s.input = code;
+  // The last page: its bottom row is the text's last row. Negative for a
+  // text shorter than the window, which then sits at the window's bottom.
+  const std::int32_t last = 2 * s.revlength - kWindowBytes;
+  if (s.input == kUpCode) s.outoffset -= kRowBytes;
+  if (s.input == kDownCode) s.outoffset += kRowBytes;
+  if (s.input == kPgDnCode) s.outoffset = last;
+  if (s.input == kPgUpCode) s.outoffset = 0;
+  if (s.input == kEscCode) {
+    clrscr(s.con);
+    setcursorshape(s.con, kCursorUnderlineStart, kCursorUnderlineEnd);
+    return true;
+  }
+  if (s.outoffset < 0) s.outoffset = 0;
+  if (s.outoffset > last) s.outoffset = last;  // second, so it wins for a short text
+  gotoxy(s.con, 1, 1);
+  return false;
+}
+
+void keyloop(Session& s, KeySource& keys) {
+  for (;;) {
+    drawview(s);
+    if (applykey(s, keys.getch())) return;
+  }
+}
+
+}  // namespace psri
