@@ -1,0 +1,195 @@
+// The terminal writer, checked by feeding what it writes into a real
+// terminal emulator and reading the cells back.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "platform/console.hpp"
+#include "platform/cp437.hpp"
+#include "platform/palette.hpp"
+#include "platform/screenwriter.hpp"
+#include "vtscreen.hpp"
+
+namespace psri {
+namespace {
+
+using test::Rgb;
+using test::VtScreen;
+
+Rgb cga(int colour) {
+  const auto c = palette::kCga[static_cast<std::size_t>(colour)];
+  return {c.r, c.g, c.b};
+}
+
+void setcell(Console& con, int x, int y, std::uint8_t ch, std::uint8_t attr) {
+  const auto at = static_cast<std::size_t>(((y - 1) * kColumns + x - 1) * 2);
+  con.cells[at] = ch;
+  con.cells[at + 1] = attr;
+}
+
+// Every cell of the emulator shows the console's glyph and colours.
+void expectsame(const Console& con, const VtScreen& vt, ColorMode mode) {
+  for (int y = 1; y <= kRows; ++y) {
+    for (int x = 1; x <= kColumns; ++x) {
+      const test::VtCell c = vt.cell(x, y);
+      const std::uint8_t ch = con.character(x, y);
+      const std::uint8_t attr = con.attr(x, y);
+      ASSERT_EQ(c.glyph, cp437::display(ch)) << "cell " << x << "," << y;
+      const int fg = attr & 15, bg = (attr >> 4) & 7;
+      if (mode == ColorMode::kTrueColor) {
+        ASSERT_EQ(c.fg, cga(fg)) << "cell " << x << "," << y;
+        ASSERT_EQ(c.bg, cga(bg)) << "cell " << x << "," << y;
+      } else if (mode == ColorMode::k256) {
+        ASSERT_EQ(c.fgindex, palette::k256OfCga[static_cast<std::size_t>(fg)]);
+        ASSERT_EQ(c.bgindex, palette::k256OfCga[static_cast<std::size_t>(bg)]);
+      } else {
+        ASSERT_EQ(c.bgindex, palette::kAnsiOfCga[static_cast<std::size_t>(bg)]);
+        if (mode == ColorMode::k16) {
+          ASSERT_EQ(c.fgindex, palette::kAnsiOfCga[static_cast<std::size_t>(fg & 7)] + (fg & 8));
+        } else {
+          ASSERT_EQ(c.fgindex, palette::kAnsiOfCga[static_cast<std::size_t>(fg & 7)]);
+          ASSERT_EQ(c.bold, fg >= 8);
+        }
+      }
+      ASSERT_EQ(c.blink, (attr & 0x80) != 0) << "cell " << x << "," << y;
+    }
+  }
+}
+
+class WriterModes : public ::testing::TestWithParam<ColorMode> {};
+
+// Random screens and random small changes: after every update the emulator
+// shows exactly the console.
+TEST_P(WriterModes, TerminalMatchesConsoleAfterEveryUpdate) {
+  const ColorMode mode = GetParam();
+  std::mt19937 rng(1234);
+  Console con;
+  ScreenWriter writer(mode);
+  VtScreen vt(kRows, kColumns);
+  OutputBuffer out;
+  for (int y = 1; y <= kRows; ++y) {
+    for (int x = 1; x <= kColumns; ++x) {
+      setcell(con, x, y, static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()));
+    }
+  }
+  for (int round = 0; round < 40; ++round) {
+    out.clear();
+    writer.update(con, out);
+    vt.feed(out.view());
+    expectsame(con, vt, mode);
+    const int changes = static_cast<int>(rng() % 60);
+    for (int i = 0; i < changes; ++i) {
+      setcell(con, 1 + static_cast<int>(rng() % kColumns), 1 + static_cast<int>(rng() % kRows),
+              static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, WriterModes,
+                         ::testing::Values(ColorMode::kTrueColor, ColorMode::k256,
+                                           ColorMode::k16, ColorMode::k8));
+
+// The 256-colour entries chosen for the CGA colours, checked against the
+// xterm cube (0, 95, 135, ... 255) and grey ramp (8, 18, ... 238).
+TEST(Palette, NearestOf256) {
+  const int expected[16] = {16, 19, 34, 37, 124, 127, 130, 248,
+                            240, 63, 83, 87, 203, 207, 227, 231};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(palette::k256OfCga[static_cast<std::size_t>(i)], expected[i]) << i;
+}
+
+TEST(ScreenWriter, NothingChangedWritesNothing) {
+  Console con;
+  ScreenWriter writer(ColorMode::kTrueColor);
+  OutputBuffer out;
+  writer.update(con, out);
+  EXPECT_GT(out.size(), 2000u);
+  out.clear();
+  writer.update(con, out);
+  EXPECT_EQ(out.size(), 0u);
+}
+
+TEST(ScreenWriter, OneChangedCellIsOneMoveOneColourOneGlyph) {
+  Console con;
+  ScreenWriter writer(ColorMode::kTrueColor);
+  OutputBuffer out;
+  setcursorshape(con, kCursorHiddenStart, kCursorHiddenEnd);
+  writer.update(con, out);
+  out.clear();
+  setcell(con, 40, 12, 'X', 0x07);
+  writer.update(con, out);
+  EXPECT_EQ(std::string(out.view()), "\x1b[12;40HX");
+}
+
+TEST(ScreenWriter, NoCellByteReachesTheTerminalAsAControl) {
+  Console con;
+  for (int i = 0; i < kCells; ++i) {
+    con.cells[static_cast<std::size_t>(i * 2)] = static_cast<std::uint8_t>(i);
+    con.cells[static_cast<std::size_t>(i * 2 + 1)] = 0x07;
+  }
+  ScreenWriter writer(ColorMode::k16);
+  OutputBuffer out;
+  writer.update(con, out);
+  const std::string_view s = out.view();
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b == 0x1b) {
+      // Only our own CSI sequences: ESC [ parameters final.
+      ASSERT_LT(i + 1, s.size());
+      ASSERT_EQ(s[i + 1], '[') << "at " << i;
+      continue;
+    }
+    ASSERT_TRUE(b >= 0x20 && b != 0x7f) << "control byte " << int(b) << " at " << i;
+  }
+}
+
+TEST(ScreenWriter, ColourSequencesPerMode) {
+  struct Case {
+    ColorMode mode;
+    std::uint8_t attr;
+    const char* sgr;  // what a first cell in that attribute is preceded by
+  };
+  const Case cases[] = {
+      {ColorMode::kTrueColor, 0x06, "\x1b[38;2;170;85;0;48;2;0;0;0;25m"},  // brown is #AA5500
+      {ColorMode::k256, 0x06, "\x1b[38;5;130;48;5;16;25m"},
+      {ColorMode::k16, 0x14, "\x1b[31;44;25m"},   // red on blue: ANSI swaps them
+      {ColorMode::k16, 0x0C, "\x1b[91;40;25m"},   // light red as a bright colour
+      {ColorMode::k8, 0x0C, "\x1b[1;31;40;25m"},  // light red as bold red
+      {ColorMode::k8, 0x84, "\x1b[22;31;40;5m"},  // blinking red
+  };
+  for (const Case& c : cases) {
+    Console con;
+    setcursorshape(con, kCursorHiddenStart, kCursorHiddenEnd);
+    for (std::size_t i = 1; i < con.cells.size(); i += 2) con.cells[i] = c.attr;
+    ScreenWriter writer(c.mode);
+    OutputBuffer out;
+    writer.update(con, out);
+    const std::string expected = std::string("\x1b[0m\x1b[H\x1b[2J\x1b[?25l") + c.sgr + " ";
+    EXPECT_EQ(std::string(out.view().substr(0, expected.size())), expected)
+        << "attribute " << int(c.attr);
+  }
+}
+
+TEST(ScreenWriter, CursorAndBell) {
+  Console con;
+  ScreenWriter writer(ColorMode::kTrueColor);
+  VtScreen vt(kRows, kColumns);
+  OutputBuffer out;
+  gotoxy(con, 30, 10);
+  writer.update(con, out);
+  vt.feed(out.view());
+  EXPECT_TRUE(vt.cursorvisible());
+  EXPECT_EQ(vt.cursorx(), 30);
+  EXPECT_EQ(vt.cursory(), 10);
+
+  setcursorshape(con, kCursorHiddenStart, kCursorHiddenEnd);
+  cprintf(con, "\a");
+  out.clear();
+  writer.update(con, out);
+  vt.feed(out.view());
+  EXPECT_FALSE(vt.cursorvisible());
+  EXPECT_EQ(vt.bells(), 1);
+}
+
+}  // namespace
+}  // namespace psri
