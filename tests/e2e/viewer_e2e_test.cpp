@@ -1,0 +1,275 @@
+// The built viewer in a pseudo-terminal, its screen read back through a
+// real terminal emulator.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/cp437.hpp"
+#include "platform/files.hpp"
+#include "platform/palette.hpp"
+#include "ptyrun.hpp"
+#include "viewer/session.hpp"
+
+namespace psri {
+namespace {
+
+using test::PtyOptions;
+using test::PtyRun;
+using test::TempDir;
+
+const std::string kBanner = "\nParvelin Single Review Interface";
+const std::string kProgram = PSRI_BINARY;
+
+std::string sample() {
+  std::ifstream in(std::string(PSRI_EXAMPLES) + "/REVIEW.DAT", std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The screen the viewer draws for a file after some key codes, drawn here
+// on the emulated console.
+Session& expected(const std::string& file, std::initializer_list<std::uint8_t> codes = {}) {
+  static Session s;
+  s = Session{};
+  const std::int16_t h =
+      dos::openmemory({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()});
+  loadreview(s, h);
+  dos::close(h);
+  drawscreen(s);
+  drawview(s);
+  for (std::uint8_t c : codes) {
+    applykey(s, c);
+    drawview(s);
+  }
+  return s;
+}
+
+// Every cell shows the console's glyph in its exact CGA colours.
+void expectscreen(const test::VtScreen& vt, const Console& con) {
+  for (int y = 1; y <= kRows; ++y) {
+    for (int x = 1; x <= kColumns; ++x) {
+      const test::VtCell c = vt.cell(x, y);
+      const auto fg = palette::kCga[con.attr(x, y) & 15];
+      const auto bg = palette::kCga[(con.attr(x, y) >> 4) & 7];
+      ASSERT_EQ(c.glyph, cp437::display(con.character(x, y))) << "cell " << x << "," << y;
+      ASSERT_EQ(c.fg, (test::Rgb{fg.r, fg.g, fg.b})) << "cell " << x << "," << y;
+      ASSERT_EQ(c.bg, (test::Rgb{bg.r, bg.g, bg.b})) << "cell " << x << "," << y;
+    }
+  }
+}
+
+bool sametermios(const struct termios& a, const struct termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cflag == b.c_cflag;
+}
+
+// Cleared, with the cursor shown at the top-left and the line mode back.
+void expectrestored(const PtyRun& run) {
+  EXPECT_TRUE(sametermios(run.termios(), run.startingtermios()));
+  EXPECT_TRUE(run.screen().cursorvisible());
+  EXPECT_EQ(run.screen().cursorx(), 1);
+  EXPECT_EQ(run.screen().cursory(), 1);
+  for (int y = 1; y <= run.screen().rows(); ++y) {
+    EXPECT_EQ(run.screen().row(y), std::string(static_cast<std::size_t>(run.screen().cols()), ' '))
+        << "row " << y;
+  }
+  EXPECT_TRUE(run.screen().cell(1, 1).fgdefault);
+  EXPECT_TRUE(run.screen().cell(1, 1).bgdefault);
+}
+
+TEST(ViewerE2E, NoReviewFile) {
+  TempDir dir;
+  PtyRun run(kProgram, dir.path());
+  ASSERT_TRUE(run.waitexit());
+  EXPECT_TRUE(WIFEXITED(run.status()));
+  EXPECT_EQ(WEXITSTATUS(run.status()), 1);
+  // The terminal turns the line feeds into CR LF; nothing else is written.
+  EXPECT_EQ(run.output(), "\r\nParvelin Single Review Interface\r\n Error opening/reading REVIEW.DAT\r\n");
+  EXPECT_TRUE(run.screen().cursorvisible());
+  EXPECT_TRUE(sametermios(run.termios(), run.startingtermios()));
+}
+
+TEST(ViewerE2E, DirectoryNamedReviewDatIsAFailedOpen) {
+  TempDir dir;
+  ASSERT_EQ(mkdir((dir.path() + "/REVIEW.DAT").c_str(), 0755), 0);
+  PtyRun run(kProgram, dir.path());
+  ASSERT_TRUE(run.waitexit());
+  EXPECT_EQ(WEXITSTATUS(run.status()), 1);
+}
+
+TEST(ViewerE2E, SampleScreenScrollingAndEsc) {
+  TempDir dir;
+  const std::string file = sample();
+  dir.write("REVIEW.DAT", file);
+  PtyRun run(kProgram, dir.path(), {}, {"ignored", "--arguments"});
+  run.settle();
+  expectscreen(run.screen(), expected(file).con);
+  EXPECT_FALSE(run.screen().cursorvisible());
+
+  run.send("\x1b[B\x1b[B");  // Down twice, CSI form
+  run.settle();
+  expectscreen(run.screen(), expected(file, {0, 80, 0, 80}).con);
+  run.send("\x1bOB");  // Down, SS3 form
+  run.settle();
+  expectscreen(run.screen(), expected(file, {0, 80, 0, 80, 0, 80}).con);
+  run.send("\x1b[6~");  // PgDn
+  run.settle();
+  expectscreen(run.screen(), expected(file, {0, 81}).con);
+  run.send("\x03");  // Ctrl+C is a key like any other
+  run.send("\x1b[5~");  // PgUp
+  run.settle();
+  expectscreen(run.screen(), expected(file).con);
+  EXPECT_FALSE(run.exited());
+
+  run.send("\x1b");
+  ASSERT_TRUE(run.waitexit());
+  EXPECT_TRUE(WIFEXITED(run.status()));
+  EXPECT_EQ(WEXITSTATUS(run.status()), 0);
+  expectrestored(run);
+}
+
+TEST(ViewerE2E, EscAsTheFirstKey) {
+  TempDir dir;
+  dir.write("review.dat", sample());
+  PtyRun run(kProgram, dir.path());
+  run.settle();
+  run.send("\x1b");
+  ASSERT_TRUE(run.waitexit());
+  EXPECT_EQ(WEXITSTATUS(run.status()), 0);
+  expectrestored(run);
+}
+
+TEST(ViewerE2E, StandardOutputRedirected) {
+  TempDir dir;
+  const std::string file = sample();
+  dir.write("REVIEW.DAT", file);
+  PtyOptions options;
+  options.stdoutfile = dir.path() + "/out.txt";
+  PtyRun run(kProgram, dir.path(), options);
+  run.settle();
+  expectscreen(run.screen(), expected(file).con);
+  run.send("\x1b");
+  ASSERT_TRUE(run.waitexit());
+  EXPECT_EQ(WEXITSTATUS(run.status()), 0);
+  EXPECT_EQ(dir.read("out.txt"), kBanner);
+}
+
+TEST(ViewerE2E, EscapeSequencesInTheFileShowAsGlyphs) {
+  TempDir dir;
+  const std::string file =
+      "0808080808081507140310" "\x1b]0;pwned\x07\x13" "\x1b[2J\x13"
+      "\x1b[31mred\x1b[0m \x1b]2;title\x07 \x1b[?25h\x9b" "A\r\n";
+  dir.write("REVIEW.DAT", file);
+  PtyRun run(kProgram, dir.path());
+  run.settle();
+  expectscreen(run.screen(), expected(file).con);
+  // The game name's ESC shows as its glyph, the arrow, and the frame stays.
+  EXPECT_EQ(run.screen().cell(11, 1).glyph, U'←');
+  EXPECT_EQ(run.screen().cell(1, 25).glyph, U'└');
+  EXPECT_FALSE(run.screen().cursorvisible());
+  run.send("\x1b");
+  ASSERT_TRUE(run.waitexit());
+  EXPECT_EQ(run.output().find("pwned"), run.output().rfind("pwned"));  // only as glyphs
+  EXPECT_EQ(run.output().find("\x1b]"), std::string::npos);
+}
+
+class ViewerSignals : public ::testing::TestWithParam<int> {};
+
+TEST_P(ViewerSignals, RestoreTheTerminal) {
+  TempDir dir;
+  dir.write("REVIEW.DAT", sample());
+  PtyRun run(kProgram, dir.path());
+  run.settle();
+  ASSERT_FALSE(run.screen().cursorvisible());
+  ASSERT_FALSE(sametermios(run.termios(), run.startingtermios()));
+  run.signal(GetParam());
+  ASSERT_TRUE(run.waitexit());
+  EXPECT_TRUE(WIFSIGNALED(run.status()));
+  EXPECT_EQ(WTERMSIG(run.status()), GetParam());
+  expectrestored(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ViewerSignals,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST(ViewerE2E, SmallTerminalShowsANoticeUntilItGrows) {
+  TempDir dir;
+  const std::string file = sample();
+  dir.write("REVIEW.DAT", file);
+  PtyOptions options;
+  options.rows = 20;
+  options.cols = 60;
+  PtyRun run(kProgram, dir.path(), options);
+  run.settle();
+  EXPECT_NE(run.screen().row(1).find("80x25"), std::string::npos) << run.screen().row(1);
+  run.send("\x1b[B");  // keys still work while the notice shows
+  run.settle();
+  run.resize(25, 80);
+  run.settle();
+  expectscreen(run.screen(), expected(file, {0, 80}).con);
+  // Larger still: the screen stays at the top-left corner, the rest blank.
+  run.resize(30, 100);
+  run.settle();
+  expectscreen(run.screen(), expected(file, {0, 80}).con);
+  EXPECT_EQ(run.screen().row(30), std::string(100, ' '));
+  run.send("\x1b");
+  ASSERT_TRUE(run.waitexit());
+  EXPECT_EQ(WEXITSTATUS(run.status()), 0);
+  expectrestored(run);
+}
+
+TEST(ViewerE2E, SmallTerminalEscEnds) {
+  TempDir dir;
+  dir.write("REVIEW.DAT", sample());
+  PtyOptions options;
+  options.rows = 20;
+  options.cols = 60;
+  PtyRun run(kProgram, dir.path(), options);
+  run.settle();
+  run.send("\x1b");
+  ASSERT_TRUE(run.waitexit());
+  EXPECT_EQ(WEXITSTATUS(run.status()), 0);
+  expectrestored(run);
+}
+
+TEST(ViewerE2E, UnusableTerminalTypes) {
+  for (const char* term : {"dumb", "no-such-terminal-type"}) {
+    TempDir dir;
+    dir.write("REVIEW.DAT", sample());
+    PtyOptions options;
+    options.term = term;
+    PtyRun run(kProgram, dir.path(), options);
+    ASSERT_TRUE(run.waitexit()) << term;
+    EXPECT_TRUE(WIFEXITED(run.status())) << term;
+    EXPECT_EQ(WEXITSTATUS(run.status()), 2) << term;
+    EXPECT_EQ(run.output().rfind("\r\nParvelin Single Review Interface\r\npsri: no usable terminal", 0), 0u)
+        << run.output();
+    EXPECT_TRUE(sametermios(run.termios(), run.startingtermios()));
+  }
+}
+
+TEST(ViewerE2E, NoControllingTerminal) {
+  TempDir dir;
+  dir.write("REVIEW.DAT", sample());
+  const std::string command = "cd " + dir.path() + " && setsid " + kProgram +
+                              " </dev/null >out.txt 2>err.txt";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(dir.read("out.txt"), kBanner);
+  const std::string err = dir.read("err.txt");
+  EXPECT_EQ(err.rfind("psri: no usable terminal", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+}
+
+}  // namespace
+}  // namespace psri

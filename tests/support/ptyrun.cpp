@@ -1,0 +1,157 @@
+#include "ptyrun.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace psri::test {
+
+namespace {
+
+long long nowms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  char pattern[] = "/tmp/psri-test-XXXXXX";
+  if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() { std::filesystem::remove_all(path_); }
+
+void TempDir::write(const std::string& name, std::string_view bytes) const {
+  std::ofstream out(path_ + "/" + name, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string TempDir::read(const std::string& name) const {
+  std::ifstream in(path_ + "/" + name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+PtyRun::PtyRun(const std::string& program, const std::string& dir, const PtyOptions& options,
+               const std::vector<std::string>& args)
+    : vt_(options.rows, options.cols) {
+  struct winsize ws {};
+  ws.ws_row = static_cast<unsigned short>(options.rows);
+  ws.ws_col = static_cast<unsigned short>(options.cols);
+  if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
+  tcgetattr(slave_, &start_);
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork");
+  if (pid_ == 0) {
+    setsid();
+    ioctl(slave_, TIOCSCTTY, 0);
+    dup2(slave_, 0);
+    dup2(slave_, 1);
+    dup2(slave_, 2);
+    if (!options.stdoutfile.empty()) {
+      const int fd = open(options.stdoutfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, 1);
+    }
+    close(master_);
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    setenv("TERM", options.term.c_str(), 1);
+    if (options.colorterm.empty()) {
+      unsetenv("COLORTERM");
+    } else {
+      setenv("COLORTERM", options.colorterm.c_str(), 1);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+PtyRun::~PtyRun() {
+  if (!exited_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status_, 0);
+  }
+  close(master_);
+  close(slave_);
+}
+
+bool PtyRun::readsome(int timeoutms) {
+  pollfd p{master_, POLLIN, 0};
+  if (poll(&p, 1, timeoutms) <= 0) return false;
+  char buffer[8192];
+  const ssize_t n = read(master_, buffer, sizeof buffer);
+  if (n <= 0) return false;
+  output_.append(buffer, static_cast<std::size_t>(n));
+  vt_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+  return true;
+}
+
+void PtyRun::send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n <= 0) break;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+std::string PtyRun::settle(int quietms, int maxms) {
+  const std::size_t before = output_.size();
+  const long long end = nowms() + maxms;
+  long long lastdata = nowms();
+  while (nowms() < end) {
+    if (readsome(20)) {
+      lastdata = nowms();
+    } else if (nowms() - lastdata >= quietms) {
+      break;
+    }
+  }
+  return output_.substr(before);
+}
+
+bool PtyRun::waitexit(int maxms) {
+  const long long end = nowms() + maxms;
+  while (!exited_ && nowms() < end) {
+    readsome(20);
+    if (waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+  }
+  while (readsome(20)) {
+  }
+  return exited_;
+}
+
+void PtyRun::signal(int sig) { kill(pid_, sig); }
+
+void PtyRun::resize(int rows, int cols) {
+  struct winsize ws {};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  vt_.resize(rows, cols);
+  ioctl(master_, TIOCSWINSZ, &ws);  // the kernel signals the program
+}
+
+struct termios PtyRun::termios() const {
+  struct termios t {};
+  tcgetattr(slave_, &t);
+  return t;
+}
+
+}  // namespace psri::test

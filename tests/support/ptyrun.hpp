@@ -1,0 +1,77 @@
+// Runs a program in a pseudo-terminal and reads its screen back through a
+// real terminal emulator: keys in, screen out.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vtscreen.hpp"
+
+namespace psri::test {
+
+// A folder of its own for one run, removed afterwards.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  [[nodiscard]] const std::string& path() const { return path_; }
+  void write(const std::string& name, std::string_view bytes) const;
+  [[nodiscard]] std::string read(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+struct PtyOptions {
+  int rows = 25;
+  int cols = 80;
+  std::string term = "xterm-256color";
+  std::string colorterm = "truecolor";  // empty: unset
+  std::string stdoutfile;               // empty: standard output is the terminal
+};
+
+class PtyRun {
+ public:
+  PtyRun(const std::string& program, const std::string& dir, const PtyOptions& options = {},
+         const std::vector<std::string>& args = {});
+  ~PtyRun();
+  PtyRun(const PtyRun&) = delete;
+  PtyRun& operator=(const PtyRun&) = delete;
+
+  void send(std::string_view bytes);
+  // Reads output until none has come for quietms, or maxms have passed.
+  // Returns the bytes read.
+  std::string settle(int quietms = 150, int maxms = 5000);
+  // Waits for the program to end, reading its output; true when it ended.
+  bool waitexit(int maxms = 5000);
+  void signal(int sig);
+  void resize(int rows, int cols);
+
+  [[nodiscard]] int status() const { return status_; }  // as waitpid gives it
+  [[nodiscard]] bool exited() const { return exited_; }
+  [[nodiscard]] const VtScreen& screen() const { return vt_; }
+  [[nodiscard]] const std::string& output() const { return output_; }
+  // The terminal's settings as the program left them.
+  [[nodiscard]] struct termios termios() const;
+  [[nodiscard]] struct termios startingtermios() const { return start_; }
+
+ private:
+  bool readsome(int timeoutms);
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  int slave_ = -1;
+  int status_ = 0;
+  bool exited_ = false;
+  struct termios start_ {};
+  VtScreen vt_;
+  std::string output_;
+};
+
+}  // namespace psri::test
