@@ -25,8 +25,10 @@ void grow(std::int32_t& revlength, std::int32_t blanks) noexcept {
 
 }  // namespace
 
-void formattext(std::int16_t openret, const ReviewHeader& header, std::uint8_t* formdat,
-                std::int32_t& revlength) noexcept {
+FormatStats formattext(std::int16_t openret, const ReviewHeader& header, std::uint8_t* formdat,
+                       std::int32_t& revlength) noexcept {
+  const std::int32_t textstart = dos::tell(openret);
+  const std::int32_t textend = dos::filelength(openret);
   std::int32_t formloop = 0;
   std::int16_t linenum = 0;
 
@@ -62,6 +64,11 @@ void formattext(std::int16_t openret, const ReviewHeader& header, std::uint8_t* 
     formloop += 2;
   }
   if (revlength > kFormCells) revlength = kFormCells;
+  FormatStats stats;
+  const std::int32_t at = dos::tell(openret);
+  stats.textread = (at < textend ? at : textend) - textstart;
+  stats.cut = at < textend;
+  return stats;
 }
 
 void cuttorows(std::int32_t& revlength) noexcept { revlength -= revlength % kRowCells; }

@@ -30,10 +30,17 @@ struct FormBuffer {
   }
 };
 
+// What the formatter did, for the tools that explain a file; the viewer
+// needs none of it.
+struct FormatStats {
+  std::int32_t textread = 0;  // bytes of text read, skipped bytes included
+  bool cut = false;           // the buffer was full before the text ended
+};
+
 // Reads the review text byte by byte from openret, positioned at its first
 // byte, into formdat (all zero on entry). revlength comes in as the text's
 // length in bytes and grows by the blanks written at line breaks.
-void formattext(std::int16_t openret, const ReviewHeader& header, std::uint8_t* formdat,
+FormatStats formattext(std::int16_t openret, const ReviewHeader& header, std::uint8_t* formdat,
                 std::int32_t& revlength) noexcept;
 
 // Cuts revlength down to whole rows of 76 cells.

@@ -17,7 +17,7 @@ constexpr std::uint8_t kEscCode = 27;
 
 void loadreview(Session& s, std::int16_t openret) noexcept {
   readheader(openret, s.header, s.revlength);
-  formattext(openret, s.header, s.form.formdat(), s.revlength);
+  (void)formattext(openret, s.header, s.form.formdat(), s.revlength);
 }
 
 void drawscreen(Session& s) noexcept {

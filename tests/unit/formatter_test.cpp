@@ -14,6 +14,7 @@ struct Laid {
   FormBuffer form;
   std::int32_t revlength = 0;  // before the cut
   std::int32_t cut = 0;        // after it
+  FormatStats stats;
 
   [[nodiscard]] int ch(int cell) const { return form.formdat()[cell * 2]; }
   [[nodiscard]] int attr(int cell) const { return form.formdat()[cell * 2 + 1]; }
@@ -33,7 +34,7 @@ void lay(const std::string& text, Laid& out, const ReviewHeader& header = colour
   const std::int16_t h =
       dos::openmemory({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
   out.revlength = static_cast<std::int32_t>(text.size());
-  formattext(h, header, out.form.formdat(), out.revlength);
+  out.stats = formattext(h, header, out.form.formdat(), out.revlength);
   out.cut = out.revlength;
   cuttorows(out.cut);
   dos::close(h);
@@ -132,18 +133,22 @@ TEST(Formatter, Capacity) {
     int rows;
     std::int32_t revlength;  // before the cut
     std::int32_t cut;
+    bool textcut;            // text was left unread
   };
   // Each row's LF counts in the length but takes no cell, so 76 rows add a
   // row of trailing cells. Up to 8000 cells the text fits; past them it is
   // cut to the 105 whole rows the buffer holds.
   const Case cases[] = {
-      {100, 7700, 101 * 76}, {103, 7931, 104 * 76}, {104, 8000, 105 * 76}, {5000, 8000, 105 * 76}};
+      {100, 7700, 101 * 76, false}, {103, 7931, 104 * 76, false},
+      {104, 8000, 105 * 76, false},  // all of its text fits; only trailing cells are lost
+      {5000, 8000, 105 * 76, true}};
   for (const Case& c : cases) {
     static Laid l;
     l = Laid{};
     lay(rows(c.rows), l);
     EXPECT_EQ(l.revlength, c.revlength) << c.rows;
     EXPECT_EQ(l.cut, c.cut) << c.rows;
+    EXPECT_EQ(l.stats.cut, c.textcut) << c.rows;
     EXPECT_EQ(l.ch(99 * 76), 'a' + 99 % 26) << c.rows;
     if (c.rows > 103) {
       EXPECT_EQ(l.ch(103 * 76), 'a' + 103 % 26) << c.rows;

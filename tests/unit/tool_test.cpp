@@ -1,0 +1,188 @@
+// psri-tool's pack, unpack and check, on files and sources in memory.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tool/check.hpp"
+#include "tool/reviewsource.hpp"
+
+namespace psri::tool {
+namespace {
+
+const std::string kHeader = "087.50910 68.5" "1507140310" "Demo Critic\x13" "Sample Quest\x13";
+
+std::string rows(int count, int width) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += std::string(static_cast<std::size_t>(width), 'a' + i % 26) + "\r\n";
+  return text;
+}
+
+// Files that check finds clean: unpack, then pack, gives each back byte for
+// byte.
+TEST(Tool, CleanFilesRoundTrip) {
+  const std::string files[] = {
+      kHeader + "Hello\r\nWorld\r\n",
+      kHeader,                                   // no text
+      kHeader + "\r\n",                          // one empty line
+      kHeader + "no line end at the end",
+      kHeader + "\x01\x02\x0a\x7f\x80\xb3\xe0\xfd\xfe\xff and \xad\r\n",  // pictures, LF alone, high bytes
+      "0800091000" "00" "1430071410" " Spaced \x13" "\"Quoted\"\x13" "text\r\n",
+      kHeader + rows(104, 75),                   // as much text as fits
+      kHeader + rows(3, 76) + rows(2, 90),       // rows that fill or overflow a row
+  };
+  for (const std::string& file : files) {
+    const CheckReport report = check(file);
+    ASSERT_TRUE(report.warnings.empty()) << report.listing << report.warnings[0];
+    std::vector<std::string> notes;
+    const std::string source = unpack(file, notes);
+    EXPECT_TRUE(notes.empty()) << source;
+    std::string again;
+    std::vector<Diagnostic> diagnostics;
+    ASSERT_TRUE(pack(source, {}, again, diagnostics)) << source << diagnostics[0].message;
+    EXPECT_EQ(again, file) << source;
+  }
+}
+
+TEST(Tool, FieldsThatAreNotCanonicalAreQuoted) {
+  const std::string file = std::string(" 88 .5 79.9-0") + " 9079 3010" + "\x13\x13";
+  std::vector<std::string> notes;
+  const std::string source = unpack(file, notes);
+  EXPECT_NE(source.find("graphics: \" 8\"\n"), std::string::npos) << source;
+  EXPECT_NE(source.find("music: \"8 \"\n"), std::string::npos) << source;
+  EXPECT_NE(source.find("playability: \".5\"\n"), std::string::npos) << source;
+  EXPECT_NE(source.find("capitals: \" 9\"\n"), std::string::npos) << source;
+  EXPECT_NE(source.find("digits: \"9 \"\n"), std::string::npos) << source;
+  EXPECT_NE(source.find("other: yellow on blue\n"), std::string::npos) << source;
+}
+
+struct PackError {
+  const char* name;
+  std::string line;  // replaces the header line with the same key, or is added to the text
+  int lineno;
+  int column;
+  const char* words;  // part of the message
+};
+
+std::string source(const std::string& replace, bool intext) {
+  std::string s =
+      "graphics: 8\nmusic: 7.5\nplayability: 9\nscrolling: 10\nsound: 6\noverall: 8.5\n"
+      "capitals: white\nlowercase: lightgrey\ndigits: yellow\nother: cyan\nmeter: lightgreen\n"
+      "reviewer: Demo Critic\ngame: Sample Quest\n\nThe text.\n";
+  if (intext) return s + replace + "\n";
+  const std::string key = replace.substr(0, replace.find(':') + 1);
+  const std::size_t at = s.find("\n" + key);
+  const std::size_t start = at == std::string::npos ? 0 : at + 1;
+  const std::size_t end = s.find('\n', start);
+  return s.substr(0, start) + replace + s.substr(end);
+}
+
+TEST(Tool, PackErrorsNameLineAndColumn) {
+  const PackError cases[] = {
+      {"rating_over_10", "graphics: 10.5", 1, 11, "0 to 10"},
+      {"rating_negative", "graphics: -1", 1, 11, "0 to 10"},
+      {"two_decimals", "music: 7.55", 2, 8, "one decimal"},
+      {"colour_over_99", "capitals: white on brown", 7, 11, "too large"},
+      {"colour_unknown", "capitals: pink", 7, 11, "a colour is"},
+      {"bright_background", "capitals: red on yellow", 7, 11, "background"},
+      {"name_too_long", "game: " + std::string(30, 'g'), 13, 36, "29 bytes"},
+      {"name_control", "reviewer: a\xe2\x99\xaa" "b", 12, 12, "control byte 13"},
+      {"not_cp437", "x \xe2\x82\xac", 16, 3, "not in code page 437"},
+      {"tab_in_text", "a\tb", 16, 2, "tab"},
+      {"note_is_a_line_break", "\xe2\x99\xaa", 16, 1, "line break"},
+      {"unknown_key", "colour: 7", 1, 1, "unknown key"},
+  };
+  for (const PackError& c : cases) {
+    const bool intext = c.lineno == 16;
+    const std::string src = c.name == std::string("unknown_key") ? c.line + "\n" + source("", true)
+                                                                   : source(c.line, intext);
+    std::string file = "untouched";
+    std::vector<Diagnostic> d;
+    EXPECT_FALSE(pack(src, {}, file, d)) << c.name;
+    EXPECT_EQ(file, "untouched") << c.name;
+    ASSERT_FALSE(d.empty()) << c.name;
+    EXPECT_TRUE(d[0].error) << c.name;
+    EXPECT_EQ(d[0].line, c.lineno) << c.name << ": " << d[0].message;
+    EXPECT_EQ(d[0].column, c.column) << c.name << ": " << d[0].message;
+    EXPECT_NE(d[0].message.find(c.words), std::string::npos) << c.name << ": " << d[0].message;
+  }
+}
+
+TEST(Tool, PackTextOverCapacityIsAnError) {
+  std::string src = source("", true);
+  for (int i = 0; i < 120; ++i) src += std::string(60, 'x') + "\n";
+  std::string file;
+  std::vector<Diagnostic> d;
+  EXPECT_FALSE(pack(src, {}, file, d));
+  ASSERT_FALSE(d.empty());
+  EXPECT_NE(d.back().message.find("longer than the viewer holds"), std::string::npos);
+  EXPECT_GT(d.back().line, 100);
+}
+
+TEST(Tool, LongLinesWarnOrWrap) {
+  const std::string words = "lorem ipsum dolor sit amet ";
+  std::string line;
+  while (line.size() < 100) line += words;
+  line.pop_back();
+  std::string file;
+  std::vector<Diagnostic> d;
+  ASSERT_TRUE(pack(source(line, true), {}, file, d));
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_FALSE(d[0].error);
+  EXPECT_EQ(d[0].line, 16);
+
+  d.clear();
+  PackOptions wrap;
+  wrap.wrap = true;
+  ASSERT_TRUE(pack(source(line, true), wrap, file, d));
+  EXPECT_TRUE(d.empty());
+  // Every line of the text now fits 75 columns and breaks between words.
+  const std::string text = file.substr(file.find("The text.\r\n") + 11);
+  std::size_t start = 0;
+  int pieces = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    const std::string piece = text.substr(start, end - start);
+    EXPECT_LE(piece.size(), 75u) << piece;
+    EXPECT_NE(piece.back(), ' ') << piece;
+    start = end + 2;
+    ++pieces;
+  }
+  EXPECT_EQ(pieces, 2);
+}
+
+TEST(Tool, CheckWarnings) {
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"rating_not_a_number", "??7.50910 68.5" "1507140310" "a\x13" "b\x13", "not a number"},
+      {"rating_out_of_range", "997.50910 68.5" "1507140310" "a\x13" "b\x13", "outside 0-10"},
+      {"colour_not_a_number", "087.50910 68.5" "xx07140310" "a\x13" "b\x13", "not a number"},
+      {"black_on_black", "087.50910 68.5" "1507140010" "a\x13" "b\x13", "can't be seen"},
+      {"same_fg_and_bg", "087.50910 68.5" "1507143410" "a\x13" "b\x13", "can't be seen"},
+      {"name_too_long", "087.50910 68.5" "1507140310" + std::string(30, 'a') + "\x13" "b\x13",
+       "keeps the first 29"},
+      {"name_control", "087.50910 68.5" "1507140310" "a\x07" "b\x13" "b\x13", "control byte 7"},
+      {"truncated", "087.50910 68.5" "1507140310" "ab", "ends inside the header"},
+      {"cut_at_capacity", kHeader + rows(200, 60), "is cut here"},
+      {"cr_without_lf", kHeader + "ab\rcd\r\n", "not a line feed"},
+      {"cr_at_the_end", kHeader + "ab\r", "without its line feed"},
+  };
+  for (const Case& c : cases) {
+    const CheckReport report = check(c.file);
+    ASSERT_EQ(report.warnings.size(), 1u) << c.name << ": " << report.listing
+                                          << (report.warnings.empty() ? "" : report.warnings[1]);
+    EXPECT_NE(report.warnings[0].find(c.words), std::string::npos) << c.name << ": "
+                                                                   << report.warnings[0];
+  }
+  const CheckReport clean = check(kHeader + "Hi\r\n");
+  EXPECT_TRUE(clean.warnings.empty());
+  EXPECT_NE(clean.listing.find("     2  37 2E 35"), std::string::npos) << clean.listing;
+  EXPECT_NE(clean.listing.find("1 rows of the 105"), std::string::npos) << clean.listing;
+}
+
+}  // namespace
+}  // namespace psri::tool
