@@ -14,6 +14,7 @@
 #include "tool/check.hpp"
 #include "tool/reviewsource.hpp"
 #include "tool/outputfile.hpp"
+#include "tool/render.hpp"
 
 namespace {
 
@@ -29,6 +30,8 @@ constexpr const char* kUsage =
     "  pack SOURCE [-o FILE] [--wrap]  make a review file from its readable source\n"
     "  check FILE                      explain a review file and warn about its faults\n"
     "  unpack FILE [-o SOURCE]         turn a review file back into its source\n"
+    "  render FILE (--png F | --html F | --ansi) [--row N | --pages] [--narrow]\n"
+    "                                  draw the viewer's screen as a picture, a page or text\n"
     "\n"
     "'psri-tool COMMAND --help' tells more of each.\n";
 
@@ -218,6 +221,7 @@ int main(int argc, char** argv) {
   if (command == "pack") return pack(args);
   if (command == "check") return check(args);
   if (command == "unpack") return unpack(args);
+  if (command == "render") return tool::render(args);
   std::fprintf(stderr, "psri-tool: unknown command '%s'\n\n", command.c_str());
   return usage(kUsage);
 }

@@ -1,0 +1,25 @@
+// PC Screen Font (PSF 1 and 2) files, as the Linux console keeps its fonts,
+// plain or gzip-compressed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace psri::render {
+
+
+struct Font {
+  static constexpr int kWidth = 8;
+  static constexpr int kHeight = 16;
+  // The glyph of each CP437 byte, one byte per pixel row, the leftmost
+  // pixel in the top bit.
+  std::array<std::array<std::uint8_t, kHeight>, 256> glyphs{};
+};
+
+// Reads an 8x16 font and finds, through its Unicode table, the glyph of
+// every CP437 character. False, with the reason, when the file can't be
+// read, isn't such a font, or lacks a character.
+[[nodiscard]] bool loadfont(const std::string& path, Font& font, std::string& why);
+
+}  // namespace psri::render

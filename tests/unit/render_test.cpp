@@ -1,0 +1,152 @@
+// Rendering the viewer's screen: which views are drawn, and the PNG's
+// pixels cell by cell against the console font.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/palette.hpp"
+#include "render/formats.hpp"
+#include "render/psf.hpp"
+#include "tool/render.hpp"
+
+namespace psri {
+namespace {
+
+// Ratings 10, 7.5, 0, 1, 9.9, 0.5; yellow-on-blue capitals, white-on-red
+// meter; 30 rows of text.
+std::string fixture(int rows = 30) {
+  std::string file = "107.500019.9.5" "3007140379" "Critic\x13" "Game\x13";
+  for (int r = 0; r < rows; ++r) file += "Row " + std::to_string(r) + " of the text\r\n";
+  return file;
+}
+
+std::string rowtext(const Console& con, int y) {
+  std::string s;
+  for (int x = 3; x <= 78; ++x) s += static_cast<char>(con.character(x, y));
+  return s.substr(0, s.find_last_not_of(" \0", std::string::npos, 2) + 1);
+}
+
+TEST(Render, Views) {
+  using tool::Views;
+  const std::string file = fixture();
+  EXPECT_EQ(rowtext(tool::screens(file, {})[0], 2), "Row 0 of the text");
+  EXPECT_EQ(rowtext(tool::screens(file, Views{false, 5})[0], 2), "Row 5 of the text");
+  // Past the last page: held at the last page, as the keys are.
+  EXPECT_EQ(rowtext(tool::screens(file, Views{false, 50})[0], 2), "Row 11 of the text");
+  const auto pages = tool::screens(file, Views{true, -1});
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(rowtext(pages[0], 2), "Row 0 of the text");
+  EXPECT_EQ(rowtext(pages[1], 2), "Row 11 of the text");
+  EXPECT_EQ(pages[1].character(28, 21), 254);  // the meter is full on the last page
+  EXPECT_EQ(tool::screens(fixture(19 * 3), Views{true, -1}).size(), 3u);
+  EXPECT_EQ(tool::screens(fixture(5), Views{true, -1}).size(), 1u);
+}
+
+class RenderPng : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string why;
+    loaded_ = render::loadfont(PSRI_DEFAULT_FONT, font_, why);
+  }
+  void SetUp() override {
+    if (!loaded_) GTEST_SKIP() << "no console font at " << PSRI_DEFAULT_FONT;
+  }
+
+  // Every pixel of the cell is the glyph's foreground or background.
+  static void expectcell(const render::Image& image, const Console& con, int x, int y,
+                         bool narrow) {
+    const int w = narrow ? 8 : 9;
+    const std::uint8_t ch = con.character(x, y);
+    const int fg = con.attr(x, y) & 15, bg = (con.attr(x, y) >> 4) & 7;
+    for (int row = 0; row < 16; ++row) {
+      const std::uint8_t bits = font_.glyphs[ch][static_cast<std::size_t>(row)];
+      for (int col = 0; col < w; ++col) {
+        const bool on = col < 8 ? (bits & (0x80 >> col)) != 0
+                                : (ch >= 0xC0 && ch <= 0xDF && (bits & 1));
+        const int px = (x - 1) * w + col, py = (y - 1) * 16 + row;
+        ASSERT_EQ(image.pixels[static_cast<std::size_t>(py * image.width + px)], on ? fg : bg)
+            << "cell " << x << "," << y << " pixel " << col << "," << row;
+      }
+    }
+  }
+
+  static render::Font font_;
+  static bool loaded_;
+};
+render::Font RenderPng::font_;
+bool RenderPng::loaded_ = false;
+
+TEST_F(RenderPng, CellsAreTheFontsGlyphsInTheirColours) {
+  const Console con = tool::screens(fixture(), {})[0];
+  for (bool narrow : {false, true}) {
+    const render::Image image = render::rasterize(con, font_, narrow);
+    EXPECT_EQ(image.width, narrow ? 640 : 720);
+    EXPECT_EQ(image.height, 400);
+    for (int y = 1; y <= 25; ++y) {
+      for (int x = 1; x <= 80; ++x) expectcell(image, con, x, y, narrow);
+    }
+  }
+}
+
+TEST_F(RenderPng, KnownCells) {
+  const Console con = tool::screens(fixture(), {})[0];
+  const render::Image image = render::rasterize(con, font_, false);
+  const auto pixel = [&](int x, int y) {
+    return image.pixels[static_cast<std::size_t>(y * image.width + x)];
+  };
+  // The top-left corner: its line runs through the ninth column into the
+  // next cell, in the frame's dark red.
+  int cornerrow = -1;
+  for (int row = 0; row < 16 && cornerrow < 0; ++row) {
+    if (font_.glyphs[218][static_cast<std::size_t>(row)] & 1) cornerrow = row;
+  }
+  ASSERT_GE(cornerrow, 0);
+  EXPECT_EQ(pixel(8, cornerrow), 4);
+  EXPECT_EQ(pixel(9, cornerrow), 4);
+  // The first square of the Graphics bar is green, the 10th red.
+  EXPECT_EQ(pixel(12 * 9 + 3, 22 * 16 + 7), 2);
+  EXPECT_EQ(pixel(21 * 9 + 3, 22 * 16 + 7), 4);
+  // The φ of the meter label is cyan on black, and nothing else.
+  bool cyan = false;
+  for (int row = 0; row < 16; ++row) {
+    for (int col = 0; col < 9; ++col) {
+      const int v = pixel(17 * 9 + col, 20 * 16 + row);
+      EXPECT_TRUE(v == 3 || v == 0);
+      cyan = cyan || v == 3;
+    }
+  }
+  EXPECT_TRUE(cyan);
+  // Capitals are yellow on blue: the cell of "R" at column 3, row 2 has a
+  // blue background.
+  EXPECT_EQ(pixel(2 * 9, 1 * 16), 1);
+}
+
+TEST_F(RenderPng, SameInputSameBytes) {
+  const Console con = tool::screens(fixture(), {})[0];
+  const std::string a = render::encodepng(render::rasterize(con, font_, false));
+  const std::string b = render::encodepng(render::rasterize(con, font_, false));
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a.substr(1, 3), "PNG");
+}
+
+TEST(RenderFont, ErrorsAreClear) {
+  render::Font font;
+  std::string why;
+  EXPECT_FALSE(render::loadfont("/no/such/font.psf.gz", font, why));
+  EXPECT_NE(why.find("can't read"), std::string::npos);
+  EXPECT_FALSE(render::loadfont("/etc/hostname", font, why));
+}
+
+TEST(RenderText, HtmlAndAnsi) {
+  const std::vector<Console> shots = tool::screens(fixture(), {});
+  const std::string html = render::tohtml(shots, "Game <&>");
+  EXPECT_NE(html.find("<title>Game &lt;&amp;&gt;</title>"), std::string::npos);
+  EXPECT_NE(html.find(".f6 { color: #AA5500; }"), std::string::npos);
+  EXPECT_NE(html.find("<span class=\"f4 b0\">┌</span>"), std::string::npos);
+  const std::string ansi = render::toansi(shots);
+  EXPECT_EQ(ansi.find('\x1b' + std::string("[0;38;2;170;0;0;48;2;0;0;0m┌")), 0u);
+  EXPECT_EQ(std::count(ansi.begin(), ansi.end(), '\n'), 25);
+}
+
+}  // namespace
+}  // namespace psri
