@@ -2,9 +2,13 @@
 // the bytes the terminal receives for a key.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "platform/cp437.hpp"
 #include "platform/files.hpp"
+#include "platform/palette.hpp"
 #include "platform/screenwriter.hpp"
 #include "viewer/session.hpp"
 
@@ -12,38 +16,46 @@ namespace {
 
 using namespace psri;
 
-// A review that fills the text buffer: 105 rows of mixed text.
-std::string fullreview() {
-  std::string file = "087.50910 68.5" "1507140310" "Bench Critic\x13" "Bench Quest\x13";
-  const std::string words = "The Quick brown fox, 42 times over; jumps LAZY dogs! ";
-  for (int row = 0; file.size() < 20000; ++row) {
-    std::string line;
-    while (line.size() < 70) line += words;
-    line.resize(70 + static_cast<std::size_t>(row % 6));
-    file += line + "\r\n";
-  }
+// The sample review for what a key costs on screen, and a review that fills
+// the text buffer (the sample's text over and over) for loading.
+std::string readfile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+const std::string& sample() {
+  static const std::string file = readfile(PSRI_SAMPLE);
   return file;
 }
 
-const std::string& review() {
-  static const std::string file = fullreview();
+const std::string& fullreview() {
+  static const std::string file = [] {
+    const std::string& s = sample();
+    const std::size_t textstart = s.find("Sample Quest\x13") + 13;
+    std::string f = s;
+    while (f.size() < 20000) f += s.substr(textstart);
+    return f;
+  }();
   return file;
 }
 
 Session session;
 
-void load() {
+void load(const std::string& file = sample()) {
   session = Session{};
   const std::int16_t h =
-      dos::openmemory({reinterpret_cast<const std::uint8_t*>(review().data()), review().size()});
+      dos::openmemory({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()});
   loadreview(session, h);
   dos::close(h);
 }
 
 void BM_LoadFullCapacity(benchmark::State& state) {
   for (auto _ : state) {
+    const std::string& review = fullreview();
     const std::int16_t h =
-        dos::openmemory({reinterpret_cast<const std::uint8_t*>(review().data()), review().size()});
+        dos::openmemory({reinterpret_cast<const std::uint8_t*>(review.data()), review.size()});
     session.revlength = 0;
     session.form = FormBuffer{};
     loadreview(session, h);
@@ -51,7 +63,7 @@ void BM_LoadFullCapacity(benchmark::State& state) {
     benchmark::DoNotOptimize(session.form.storage.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(review().size()));
+                          static_cast<std::int64_t>(fullreview().size()));
   state.counters["rows"] = static_cast<double>(session.revlength / kRowCells);
 }
 BENCHMARK(BM_LoadFullCapacity);
@@ -59,10 +71,11 @@ BENCHMARK(BM_LoadFullCapacity);
 // One pass: window copy and meter into the emulated screen, then the
 // terminal update, alternating Down and Up so that every pass changes.
 void BM_KeyLoopPass(benchmark::State& state) {
-  load();
+  load(fullreview());
   drawscreen(session);
   drawview(session);
   static ScreenWriter writer(ColorMode::kTrueColor);
+  writer.setscrollrows(kWindowTop, kWindowBottom);
   static OutputBuffer out;
   writer.invalidate();
   writer.update(session.con, out);
@@ -78,22 +91,70 @@ void BM_KeyLoopPass(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyLoopPass);
 
-// Bytes sent to the terminal for one key's two codes, from the top of the
-// text, in each colour mode.
-void terminalbytes(benchmark::State& state, std::uint8_t scancode, bool repaint) {
+// The fewest bytes any writer could send to draw the cells that differ
+// between two screens without scrolling: each changed glyph, the cheapest
+// cursor move (3 bytes) before each run of changed cells, and for every
+// change of colours along the way the shortest SGR naming only what changed.
+std::size_t lowerbound(const Console& before, const Console& after, ColorMode mode) {
+  // The text naming one colour, "38;2;170;85;0" or "38;5;130" or "33".
+  const auto colourbytes = [&](int colour) -> std::size_t {
+    const auto digits = [](unsigned v) -> std::size_t { return v >= 100 ? 3 : v >= 10 ? 2 : 1; };
+    if (mode == ColorMode::kTrueColor) {
+      const auto c = palette::kCga[static_cast<std::size_t>(colour)];
+      return 5 + digits(c.r) + digits(c.g) + digits(c.b) + 2;
+    }
+    if (mode == ColorMode::k256) return 5 + digits(palette::k256OfCga[static_cast<std::size_t>(colour)]);
+    return 2;
+  };
+  const auto sgrcost = [&](std::uint8_t from, std::uint8_t to) -> std::size_t {
+    std::size_t parts = 0, bytes = 3;  // ESC [ ... m
+    if ((from & 15) != (to & 15)) ++parts, bytes += colourbytes(to & 15);
+    if ((from & 0x70) != (to & 0x70)) ++parts, bytes += colourbytes((to >> 4) & 7);
+    if ((from & 0x80) != (to & 0x80)) ++parts, bytes += 1;
+    return parts == 0 ? 0 : bytes + parts - 1;
+  };
+  std::size_t total = 0;
+  int attr = -1;
+  for (int y = 1; y <= kRows; ++y) {
+    bool inrun = false;
+    for (int x = 1; x <= kColumns; ++x) {
+      const bool changed = before.character(x, y) != after.character(x, y) ||
+                           before.attr(x, y) != after.attr(x, y);
+      if (!changed) {
+        inrun = false;
+        continue;
+      }
+      if (!inrun) total += 3;
+      inrun = true;
+      const std::uint8_t a = after.attr(x, y);
+      if (attr >= 0) total += sgrcost(static_cast<std::uint8_t>(attr), a);
+      attr = a;
+      char u[4];
+      total += cp437::encode_utf8(cp437::display(after.character(x, y)), u);
+    }
+  }
+  return total;
+}
+
+// Bytes sent to the terminal for one key's two codes from the top of the
+// sample text, in each colour mode, with and without the scroll region.
+void terminalbytes(benchmark::State& state, std::uint8_t scancode) {
   const auto mode = static_cast<ColorMode>(state.range(0));
+  const bool scrolling = state.range(1) != 0;
   static OutputBuffer out;
-  std::size_t first = 0, total = 0;
+  std::size_t first = 0, total = 0, bound = 0;
   for (auto _ : state) {
     state.PauseTiming();
     load();
     drawscreen(session);
     drawview(session);
     ScreenWriter writer(mode);
+    if (scrolling) writer.setscrollrows(kWindowTop, kWindowBottom);
     out.clear();
     writer.update(session.con, out);
+    const Console before = session.con;
     state.ResumeTiming();
-    if (repaint) {
+    if (scancode == 0) {
       writer.invalidate();
       out.clear();
       writer.update(session.con, out);
@@ -111,17 +172,25 @@ void terminalbytes(benchmark::State& state, std::uint8_t scancode, bool repaint)
       writer.update(session.con, out);
       total = first + out.size();
     }
+    state.PauseTiming();
+    bound = scancode == 0 ? 0 : lowerbound(before, session.con, mode);
+    state.ResumeTiming();
   }
   state.counters["bytes"] = static_cast<double>(total);
   state.counters["first_code_bytes"] = static_cast<double>(first);
+  if (bound > 0) {
+    state.counters["no_scroll_minimum"] = static_cast<double>(bound);
+    state.counters["ratio_to_minimum"] = static_cast<double>(total) / static_cast<double>(bound);
+  }
 }
 
-void BM_TerminalBytesDown(benchmark::State& state) { terminalbytes(state, 80, false); }
-void BM_TerminalBytesPgDn(benchmark::State& state) { terminalbytes(state, 81, false); }
-void BM_TerminalBytesRepaint(benchmark::State& state) { terminalbytes(state, 0, true); }
-// 0 true colour, 1 256 colours, 2 16 colours, 3 8 colours
-BENCHMARK(BM_TerminalBytesDown)->DenseRange(0, 3);
-BENCHMARK(BM_TerminalBytesPgDn)->DenseRange(0, 3);
-BENCHMARK(BM_TerminalBytesRepaint)->DenseRange(0, 3);
+void BM_TerminalBytesDown(benchmark::State& state) { terminalbytes(state, 80); }
+void BM_TerminalBytesPgDn(benchmark::State& state) { terminalbytes(state, 81); }
+void BM_TerminalBytesRepaint(benchmark::State& state) { terminalbytes(state, 0); }
+// Mode 0 true colour, 1 256 colours, 2 16 colours, 3 8 colours; then 0
+// without the scroll region, 1 with it.
+BENCHMARK(BM_TerminalBytesDown)->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
+BENCHMARK(BM_TerminalBytesPgDn)->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
+BENCHMARK(BM_TerminalBytesRepaint)->ArgsProduct({{0, 1, 2, 3}, {0}});
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/screenwriter.hpp"
 
+#include <cstring>
+
 #include "platform/cp437.hpp"
 #include "platform/palette.hpp"
 
@@ -57,11 +59,48 @@ void OutputBuffer::appendnumber(unsigned value) noexcept {
 
 void ScreenWriter::moveto(int x, int y, OutputBuffer& out) noexcept {
   if (cursorx_ == x && cursory_ == y) return;
-  if (cursory_ == y && cursorx_ > 0 && cursorx_ < x &&
-      cufcost(x - cursorx_) < cupcost(x, y)) {
-    out.append("\x1b[");  // CUF: cursor forward
-    if (x - cursorx_ > 1) out.appendnumber(static_cast<unsigned>(x - cursorx_));
-    out.append('C');
+  // A relative move is often shorter than an absolute one: line feeds
+  // (the terminal's output processing is off, so LF keeps the column),
+  // carriage return, and cursor up, forward and back.
+  unsigned relative = ~0u;
+  int down = 0, up = 0;  // rows
+  bool cr = false;
+  int forward = 0, back = 0;  // columns
+  if (cursorx_ > 0) {
+    const int dy = y - cursory_;
+    unsigned cost = 0;
+    if (dy > 0) {
+      down = dy;
+      cost += static_cast<unsigned>(dy);
+    } else if (dy < 0) {
+      up = -dy;
+      cost += cufcost(up);
+    }
+    int from = cursorx_;
+    const unsigned straight = x > from ? cufcost(x - from) : (x < from ? cufcost(from - x) : 0);
+    const unsigned viacr = 1 + (x > 1 ? cufcost(x - 1) : 0);
+    if (x != from && viacr < straight) {
+      cr = true;
+      from = 1;
+      cost += viacr;
+    } else {
+      cost += straight;
+    }
+    forward = x > from ? x - from : 0;
+    back = x < from ? from - x : 0;
+    relative = cost;
+  }
+  if (relative < cupcost(x, y)) {
+    for (int i = 0; i < down; ++i) out.append('\n');
+    const auto csi = [&](int n, char final) {
+      out.append("\x1b[");
+      if (n > 1) out.appendnumber(static_cast<unsigned>(n));
+      out.append(final);
+    };
+    if (up > 0) csi(up, 'A');  // CUU: cursor up
+    if (cr) out.append('\r');
+    if (forward > 0) csi(forward, 'C');  // CUF: cursor forward
+    if (back > 0) csi(back, 'D');        // CUB: cursor back
   } else {
     out.append("\x1b[");  // CUP: cursor to row;column
     out.appendnumber(static_cast<unsigned>(y));
@@ -142,7 +181,128 @@ void ScreenWriter::setattribute(std::uint8_t attr, OutputBuffer& out) noexcept {
   attrknown_ = true;
 }
 
+bool ScreenWriter::same(const Console& con, int x, int y, int shownrow) const noexcept {
+  const auto at = static_cast<std::size_t>(((y - 1) * kColumns + (x - 1)) * 2);
+  const auto from = static_cast<std::size_t>(((shownrow - 1) * kColumns + (x - 1)) * 2);
+  return !stale_[from / 2] && con.cells[at] == shown_[from] && con.cells[at + 1] == shown_[from + 1];
+}
+
+void ScreenWriter::scroll(const Console& con, OutputBuffer& out) noexcept {
+  if (scrolltop_ < 1 || scrollbottom_ <= scrolltop_ || scrollbottom_ > kRows) return;
+  const int height = scrollbottom_ - scrolltop_ + 1;
+  // Roughly the bytes the drawing takes if row y shows what row y + shift
+  // showed before: each differing glyph, a cursor move before each run of
+  // them, and a colour change wherever the colours change along the way.
+  // It stops counting once it passes the best so far.
+  const unsigned sgrbytes = mode_ == ColorMode::kTrueColor ? 19 : mode_ == ColorMode::k256 ? 11 : 6;
+  const auto cost = [&](int shift, unsigned limit) {
+    unsigned bytes = 0;
+    int attr = -1;
+    for (int y = scrolltop_; y <= scrollbottom_ && bytes < limit; ++y) {
+      const int from = y + shift;
+      const bool brought = from < scrolltop_ || from > scrollbottom_;
+      bool run = false;
+      for (int x = 1; x <= kColumns; ++x) {
+        if (!brought && same(con, x, y, from)) {
+          run = false;
+          continue;
+        }
+        const auto at = static_cast<std::size_t>(((y - 1) * kColumns + (x - 1)) * 2);
+        if (!run) bytes += 6;
+        run = true;
+        if (con.cells[at + 1] != attr) bytes += sgrbytes;
+        attr = con.cells[at + 1];
+        bytes += kGlyphUtf8[con.cells[at]].length;
+      }
+    }
+    return bytes;
+  };
+  // Only the shifts that bring the most whole rows back into place are
+  // worth counting in full.
+  const auto rowsame = [&](int y, int from) {
+    const auto at = static_cast<std::size_t>((y - 1) * kColumns * 2);
+    const auto src = static_cast<std::size_t>((from - 1) * kColumns * 2);
+    for (int x = 0; x < kColumns; ++x) {
+      if (stale_[src / 2 + static_cast<std::size_t>(x)]) return false;
+    }
+    return std::memcmp(con.cells.data() + at, shown_.data() + src,
+                       static_cast<std::size_t>(kColumns * 2)) == 0;
+  };
+  std::array<int, 2 * kRows> rowsback{};
+  int mostrows = 1;
+  for (int shift = 1 - height; shift < height; ++shift) {
+    if (shift == 0) continue;
+    int rows = 0;
+    for (int y = scrolltop_; y <= scrollbottom_; ++y) {
+      const int from = y + shift;
+      if (from >= scrolltop_ && from <= scrollbottom_ && rowsame(y, from)) ++rows;
+    }
+    rowsback[static_cast<std::size_t>(shift + kRows)] = rows;
+    if (rows > mostrows) mostrows = rows;
+  }
+
+  // Setting and resetting the region, the moves and the colour reset.
+  constexpr unsigned kOverhead = 24;
+  int best = 0;
+  unsigned bestcost = cost(0, ~0u);
+  for (int shift = 1 - height; shift < height; ++shift) {
+    if (shift == 0 || bestcost <= kOverhead) continue;
+    if (rowsback[static_cast<std::size_t>(shift + kRows)] < mostrows) continue;
+    const unsigned c = cost(shift, bestcost - kOverhead) + kOverhead;
+    if (c < bestcost) {
+      bestcost = c;
+      best = shift;
+    }
+  }
+  if (best == 0) return;
+
+  // Default colours first: the lines a scroll brings in are erased in the
+  // current background, across the terminal's whole width.
+  out.append("[0m");  // SGR reset
+  attrknown_ = false;
+  out.append("[");  // DECSTBM: the scroll region
+  out.appendnumber(static_cast<unsigned>(scrolltop_));
+  out.append(';');
+  out.appendnumber(static_cast<unsigned>(scrollbottom_));
+  out.append('r');
+  out.append("[");
+  out.appendnumber(static_cast<unsigned>(best > 0 ? scrollbottom_ : scrolltop_));
+  out.append(";1H");
+  for (int i = 0; i < (best > 0 ? best : -best); ++i) {
+    out.append(best > 0 ? "\n" : "\x1bM");  // LF at the bottom margin scrolls up; RI at the top, down
+  }
+  out.append("\x1b[r");  // the whole screen again; the cursor goes home
+  cursorx_ = 1;
+  cursory_ = 1;
+
+  // What the terminal now shows: the rows moved, the new ones unknown.
+  const auto rowbytes = static_cast<std::size_t>(kColumns * 2);
+  const auto rowat = [&](int y) { return static_cast<std::size_t>((y - 1) * kColumns * 2); };
+  const auto moverow = [&](int to, int from) {
+    for (std::size_t i = 0; i < rowbytes; ++i) shown_[rowat(to) + i] = shown_[rowat(from) + i];
+    for (int x = 0; x < kColumns; ++x) {
+      stale_[static_cast<std::size_t>((to - 1) * kColumns + x)] =
+          stale_[static_cast<std::size_t>((from - 1) * kColumns + x)];
+    }
+  };
+  const auto blankrow = [&](int y) {
+    for (int x = 0; x < kColumns; ++x) stale_[static_cast<std::size_t>((y - 1) * kColumns + x)] = true;
+  };
+  if (best > 0) {
+    for (int y = scrolltop_; y <= scrollbottom_; ++y) {
+      if (y + best <= scrollbottom_) moverow(y, y + best);
+      else blankrow(y);
+    }
+  } else {
+    for (int y = scrollbottom_; y >= scrolltop_; --y) {
+      if (y + best >= scrolltop_) moverow(y, y + best);
+      else blankrow(y);
+    }
+  }
+}
+
 void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
+  if (valid_) scroll(con, out);
   if (!valid_) {
     out.append("\x1b[0m\x1b[H\x1b[2J");  // default colours, home, erase the display
     cursorx_ = 1;
@@ -150,6 +310,7 @@ void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
     attrknown_ = false;
     cursorshown_ = !con.cursorvisible();  // forces the cursor state out below
     bells_ = con.bells;
+    stale_.fill(false);
   }
   const bool hide = !con.cursorvisible();
   if (hide && cursorshown_) {
@@ -162,7 +323,7 @@ void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
       const auto at = static_cast<std::size_t>(((y - 1) * kColumns + (x - 1)) * 2);
       const std::uint8_t ch = con.cells[at];
       const std::uint8_t attr = con.cells[at + 1];
-      if (valid_ && shown_[at] == ch && shown_[at + 1] == attr) continue;
+      if (valid_ && !stale_[at / 2] && shown_[at] == ch && shown_[at + 1] == attr) continue;
 
       // A short run of unchanged cells in the current colours is cheaper to
       // write again than to move across.
@@ -171,7 +332,7 @@ void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
         bool possible = true;
         for (int gx = cursorx_; gx < x && possible; ++gx) {
           const auto g = static_cast<std::size_t>(((y - 1) * kColumns + (gx - 1)) * 2);
-          possible = shown_[g + 1] == attr_;
+          possible = !stale_[g / 2] && shown_[g + 1] == attr_;
           rewrite += kGlyphUtf8[shown_[g]].length;
         }
         if (possible && rewrite < cufcost(x - cursorx_)) {
@@ -189,6 +350,7 @@ void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
       out.append(std::string_view(glyph.bytes.data(), glyph.length));
       shown_[at] = ch;
       shown_[at + 1] = attr;
+      stale_[at / 2] = false;
       // After the last column the terminal holds a pending wrap; the next
       // write moves explicitly.
       cursorx_ = x < kColumns ? x + 1 : 0;

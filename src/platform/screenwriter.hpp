@@ -46,6 +46,14 @@ class ScreenWriter {
   // every cell.
   void invalidate() noexcept { valid_ = false; }
 
+  // Rows top to bottom (full width) may be moved by scrolling the terminal
+  // inside a scroll region, when that and the cells still differing cost
+  // fewer bytes than drawing the rows again. 0 turns it off.
+  void setscrollrows(int top, int bottom) noexcept {
+    scrolltop_ = top;
+    scrollbottom_ = bottom;
+  }
+
   // Appends to out what brings the terminal from what it shows to con.
   // Nothing is appended when nothing changed.
   void update(const Console& con, OutputBuffer& out) noexcept;
@@ -56,10 +64,17 @@ class ScreenWriter {
   void moveto(int x, int y, OutputBuffer& out) noexcept;
   void setattribute(std::uint8_t attr, OutputBuffer& out) noexcept;
   void appendcolor(bool foreground, int colour, OutputBuffer& out) const noexcept;
+  void scroll(const Console& con, OutputBuffer& out) noexcept;
+  [[nodiscard]] bool same(const Console& con, int x, int y, int shownrow) const noexcept;
 
   ColorMode mode_;
   bool valid_ = false;
   std::array<std::uint8_t, kScreenBytes> shown_{};
+  // Cells whose content on the terminal is not known (rows a scroll brought
+  // in); they are drawn at the next update whatever they hold.
+  std::array<bool, kCells> stale_{};
+  int scrolltop_ = 0;
+  int scrollbottom_ = 0;
   // The terminal's cursor and colours as the last output left them;
   // cursor x of 0 means unknown (after the last column was written).
   int cursorx_ = 0;

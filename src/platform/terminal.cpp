@@ -24,9 +24,10 @@ namespace {
 // enough that Esc on its own feels immediate.
 constexpr int kEscapeWaitMs = 25;
 
-// Sent on every way out: default colours, cursor home, erase the display,
-// show the cursor. The program switches no other mode on.
-constexpr std::string_view kRestore = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h";
+// Sent on every way out: the whole screen as the scroll region, default
+// colours, cursor home, erase the display, show the cursor. The program
+// switches no other mode on.
+constexpr std::string_view kRestore = "\x1b[r\x1b[0m\x1b[H\x1b[2J\x1b[?25h";
 
 // The state the signal handlers need lives at namespace scope, set once.
 int ttyfd = -1;
@@ -184,7 +185,7 @@ ColorMode colormode(int colors) noexcept {
 
 }  // namespace
 
-const char* Terminal::start(const Console& con) noexcept {
+const char* Terminal::start(const Console& con, int scrolltop, int scrollbottom) noexcept {
   ttyfd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (ttyfd < 0) return "no controlling terminal";
   if (!::isatty(ttyfd) || ::tcgetattr(ttyfd, &saved) != 0) {
@@ -199,6 +200,7 @@ const char* Terminal::start(const Console& con) noexcept {
 
   static ScreenWriter screenwriter(colormode(facts.colors));
   writer = &screenwriter;
+  if (facts.scrollregion) writer->setscrollrows(scrolltop, scrollbottom);
   shown = &con;
 
   installhandlers();

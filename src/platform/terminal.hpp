@@ -23,9 +23,12 @@ class KeySource {
 
 class Terminal final : public KeySource {
  public:
-  // Takes over the controlling terminal and shows con from now on. Returns
-  // nullptr on success, else a short reason why no usable terminal is there.
-  [[nodiscard]] const char* start(const Console& con) noexcept;
+  // Takes over the controlling terminal and shows con from now on. Rows
+  // scrolltop to scrollbottom may be moved by scrolling the terminal, where
+  // it can. Returns nullptr on success, else a short reason why no usable
+  // terminal is there.
+  [[nodiscard]] const char* start(const Console& con, int scrolltop = 0,
+                                  int scrollbottom = 0) noexcept;
 
   // Brings the terminal up to date and then waits for the next code.
   std::uint8_t getch() override;

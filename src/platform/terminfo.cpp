@@ -24,6 +24,7 @@ TerminalFacts loadterminfo(int fd) noexcept {
   if (!present(tigetstr(const_cast<char*>("cup")))) return facts;
   facts.usable = true;
   facts.colors = tigetnum(const_cast<char*>("colors"));
+  facts.scrollregion = present(tigetstr(const_cast<char*>("csr")));
 
   struct Name {
     const char* capability;

@@ -30,7 +30,7 @@ int main() {
   loadreview(session, openret);
 
   std::fflush(stdout);
-  if (const char* why = terminal.start(session.con)) {
+  if (const char* why = terminal.start(session.con, kWindowTop, kWindowBottom)) {
     // The banner ends without a line break; on a shared screen the message
     // starts a line of its own.
     const bool shared = ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO);

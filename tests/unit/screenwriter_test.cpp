@@ -98,6 +98,52 @@ TEST(Palette, NearestOf256) {
   for (int i = 0; i < 16; ++i) EXPECT_EQ(palette::k256OfCga[static_cast<std::size_t>(i)], expected[i]) << i;
 }
 
+// Scrolling a band of rows: random shifts of rows 2-20 with random changes
+// on top, and the emulator still shows exactly the console.
+TEST(ScreenWriter, ScrollRegionIsExact) {
+  std::mt19937 rng(99);
+  Console con;
+  ScreenWriter writer(ColorMode::kTrueColor);
+  writer.setscrollrows(2, 20);
+  VtScreen vt(kRows, kColumns + 10);  // wider than the screen, as many terminals are
+  OutputBuffer out;
+  for (int y = 1; y <= kRows; ++y) {
+    for (int x = 1; x <= kColumns; ++x) {
+      setcell(con, x, y, static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()));
+    }
+  }
+  int scrolls = 0;
+  for (int round = 0; round < 60; ++round) {
+    out.clear();
+    writer.update(con, out);
+    vt.feed(out.view());
+    scrolls += std::string(out.view()).find("\x1b[2;20r") != std::string::npos ? 1 : 0;
+    expectsame(con, vt, ColorMode::kTrueColor);
+    for (int x = kColumns + 1; x <= kColumns + 10; ++x) {
+      ASSERT_TRUE(vt.cell(x, 20).bgdefault) << "beyond the screen";
+    }
+    // Shift rows 2-20 by -3..3, then change a few cells anywhere.
+    const int shift = static_cast<int>(rng() % 7) - 3;
+    Console next = con;
+    for (int y = 2; y <= 20; ++y) {
+      const int from = y + shift;
+      for (int x = 1; x <= kColumns; ++x) {
+        if (from >= 2 && from <= 20) {
+          setcell(next, x, y, con.character(x, from), con.attr(x, from));
+        } else {
+          setcell(next, x, y, static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()));
+        }
+      }
+    }
+    for (int i = 0; i < 10; ++i) {
+      setcell(next, 1 + static_cast<int>(rng() % kColumns), 1 + static_cast<int>(rng() % kRows),
+              static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()));
+    }
+    con = next;
+  }
+  EXPECT_GT(scrolls, 20);
+}
+
 TEST(ScreenWriter, NothingChangedWritesNothing) {
   Console con;
   ScreenWriter writer(ColorMode::kTrueColor);
