@@ -28,6 +28,7 @@ struct Slot {
   std::int64_t position = 0;                 // the logical position
   std::int64_t bufferstart = 0;              // file offset of buffer[0]
   std::size_t bufferfill = 0;                // valid bytes in buffer
+  std::int64_t end = -1;                     // where a read found the end, once it has
   std::array<std::uint8_t, kBufferSize> buffer{};
 };
 
@@ -50,6 +51,7 @@ std::int16_t claim(int fd, const std::uint8_t* memory, std::int64_t length) noex
     s.position = 0;
     s.bufferstart = 0;
     s.bufferfill = 0;
+    s.end = -1;
     return static_cast<std::int16_t>(i + 1);
   }
   return -1;
@@ -132,6 +134,9 @@ int openanycase(const char* name) noexcept {
 
 bool refill(Slot& s) noexcept {
   if (s.fd < 0) return false;
+  // Past a known end nothing more is read: the formatter's passes after the
+  // text's last byte cost no system call.
+  if (s.end >= 0 && s.position >= s.end) return false;
   if (::lseek(s.fd, static_cast<off_t>(s.position), SEEK_SET) < 0) return false;
   ssize_t n;
   do {
@@ -139,6 +144,7 @@ bool refill(Slot& s) noexcept {
   } while (n < 0 && errno == EINTR);
   s.bufferstart = s.position;
   s.bufferfill = n > 0 ? static_cast<std::size_t>(n) : 0;
+  if (n == 0) s.end = s.position;
   return s.bufferfill > 0;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/screenwriter.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/cp437.hpp"
@@ -66,7 +67,10 @@ void ScreenWriter::moveto(int x, int y, OutputBuffer& out) noexcept {
   int down = 0, up = 0;  // rows
   bool cr = false;
   int forward = 0, back = 0;  // columns
-  if (cursorx_ > 0) {
+  // Column 0 with a known row is the pending wrap after the last column:
+  // a carriage return leaves it for column 1 of the same row.
+  const bool pendingwrap = cursorx_ == 0 && cursory_ > 0;
+  if (cursorx_ > 0 || pendingwrap) {
     const int dy = y - cursory_;
     unsigned cost = 0;
     if (dy > 0) {
@@ -79,7 +83,7 @@ void ScreenWriter::moveto(int x, int y, OutputBuffer& out) noexcept {
     int from = cursorx_;
     const unsigned straight = x > from ? cufcost(x - from) : (x < from ? cufcost(from - x) : 0);
     const unsigned viacr = 1 + (x > 1 ? cufcost(x - 1) : 0);
-    if (x != from && viacr < straight) {
+    if (pendingwrap || (x != from && viacr < straight)) {
       cr = true;
       from = 1;
       cost += viacr;
@@ -91,6 +95,7 @@ void ScreenWriter::moveto(int x, int y, OutputBuffer& out) noexcept {
     relative = cost;
   }
   if (relative < cupcost(x, y)) {
+    if (cr) out.append('\r');  // first: it also ends a pending wrap
     for (int i = 0; i < down; ++i) out.append('\n');
     const auto csi = [&](int n, char final) {
       out.append("\x1b[");
@@ -98,7 +103,6 @@ void ScreenWriter::moveto(int x, int y, OutputBuffer& out) noexcept {
       out.append(final);
     };
     if (up > 0) csi(up, 'A');  // CUU: cursor up
-    if (cr) out.append('\r');
     if (forward > 0) csi(forward, 'C');  // CUF: cursor forward
     if (back > 0) csi(back, 'D');        // CUB: cursor back
   } else {
@@ -181,15 +185,49 @@ void ScreenWriter::setattribute(std::uint8_t attr, OutputBuffer& out) noexcept {
   attrknown_ = true;
 }
 
-bool ScreenWriter::same(const Console& con, int x, int y, int shownrow) const noexcept {
-  const auto at = static_cast<std::size_t>(((y - 1) * kColumns + (x - 1)) * 2);
-  const auto from = static_cast<std::size_t>(((shownrow - 1) * kColumns + (x - 1)) * 2);
-  return !stale_[from / 2] && con.cells[at] == shown_[from] && con.cells[at + 1] == shown_[from + 1];
+bool ScreenWriter::rowclean(const Console& con, int y) const noexcept {
+  const auto at = static_cast<std::size_t>((y - 1) * kColumns * 2);
+  return !stalerow_[static_cast<std::size_t>(y)] &&
+         std::memcmp(con.cells.data() + at, shown_.data() + at, static_cast<std::size_t>(kColumns * 2)) == 0;
 }
 
 void ScreenWriter::scroll(const Console& con, OutputBuffer& out) noexcept {
   if (scrolltop_ < 1 || scrollbottom_ <= scrolltop_ || scrollbottom_ > kRows) return;
   const int height = scrollbottom_ - scrolltop_ + 1;
+  {
+    // Most passes leave the band as the terminal shows it.
+    bool changed = false;
+    for (int y = scrolltop_; y <= scrollbottom_ && !changed; ++y) changed = !rowclean(con, y);
+    if (!changed) return;
+  }
+  // Rows are compared by hashes first: of the whole row, and of the row
+  // without its first and last cells, which frames often colour row by row
+  // and which are cheap to draw again.
+  const auto hash = [](const std::uint8_t* row, int from, int to) {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a over 8-byte words
+    for (int i = from; i < to; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, row + std::min(i, to - 8), sizeof word);
+      h = (h ^ word) * 1099511628211ull;
+    }
+    return h;
+  };
+  constexpr int kRowBytes = kColumns * 2;
+  std::array<std::uint64_t, kRows + 1> newhash{}, shownhash{}, newinner{}, showninner{};
+  for (int y = scrolltop_; y <= scrollbottom_; ++y) {
+    const auto i = static_cast<std::size_t>(y);
+    const std::uint8_t* now = con.cells.data() + (y - 1) * kRowBytes;
+    const std::uint8_t* was = shown_.data() + (y - 1) * kRowBytes;
+    newhash[i] = hash(now, 0, kRowBytes);
+    shownhash[i] = hash(was, 0, kRowBytes);
+    newinner[i] = hash(now, 2, kRowBytes - 2);
+    showninner[i] = hash(was, 2, kRowBytes - 2);
+  }
+  const auto rowsame = [&](int y, int from) {
+    if (newhash[static_cast<std::size_t>(y)] != shownhash[static_cast<std::size_t>(from)]) return false;
+    return std::memcmp(con.cells.data() + (y - 1) * kRowBytes, shown_.data() + (from - 1) * kRowBytes,
+                       static_cast<std::size_t>(kRowBytes)) == 0;
+  };
   // Roughly the bytes the drawing takes if row y shows what row y + shift
   // showed before: each differing glyph, a cursor move before each run of
   // them, and a colour change wherever the colours change along the way.
@@ -201,71 +239,66 @@ void ScreenWriter::scroll(const Console& con, OutputBuffer& out) noexcept {
     for (int y = scrolltop_; y <= scrollbottom_ && bytes < limit; ++y) {
       const int from = y + shift;
       const bool brought = from < scrolltop_ || from > scrollbottom_;
+      if (!brought && rowsame(y, from)) continue;  // the whole row is in place
+      const std::uint8_t* now = con.cells.data() + (y - 1) * kColumns * 2;
+      const std::uint8_t* was = shown_.data() + (brought ? 0 : (from - 1) * kColumns * 2);
       bool run = false;
-      for (int x = 1; x <= kColumns; ++x) {
-        if (!brought && same(con, x, y, from)) {
+      for (int x = 0; x < kColumns * 2; x += 2) {
+        if (!brought && now[x] == was[x] && now[x + 1] == was[x + 1]) {
           run = false;
           continue;
         }
-        const auto at = static_cast<std::size_t>(((y - 1) * kColumns + (x - 1)) * 2);
         if (!run) bytes += 6;
         run = true;
-        if (con.cells[at + 1] != attr) bytes += sgrbytes;
-        attr = con.cells[at + 1];
-        bytes += kGlyphUtf8[con.cells[at]].length;
+        if (now[x + 1] != attr) bytes += sgrbytes;
+        attr = now[x + 1];
+        bytes += kGlyphUtf8[now[x]].length;
       }
     }
     return bytes;
   };
-  // Only the shifts that bring the most whole rows back into place are
-  // worth counting in full.
-  const auto rowsame = [&](int y, int from) {
-    const auto at = static_cast<std::size_t>((y - 1) * kColumns * 2);
-    const auto src = static_cast<std::size_t>((from - 1) * kColumns * 2);
-    for (int x = 0; x < kColumns; ++x) {
-      if (stale_[src / 2 + static_cast<std::size_t>(x)]) return false;
-    }
-    return std::memcmp(con.cells.data() + at, shown_.data() + src,
-                       static_cast<std::size_t>(kColumns * 2)) == 0;
-  };
+  // Only the shifts that bring the most rows back into place, edges aside,
+  // are worth counting in full.
   std::array<int, 2 * kRows> rowsback{};
   int mostrows = 1;
   for (int shift = 1 - height; shift < height; ++shift) {
     if (shift == 0) continue;
     int rows = 0;
-    for (int y = scrolltop_; y <= scrollbottom_; ++y) {
-      const int from = y + shift;
-      if (from >= scrolltop_ && from <= scrollbottom_ && rowsame(y, from)) ++rows;
+    for (int y = std::max(scrolltop_, scrolltop_ - shift); y <= std::min(scrollbottom_, scrollbottom_ - shift); ++y) {
+      rows += newinner[static_cast<std::size_t>(y)] == showninner[static_cast<std::size_t>(y + shift)] ? 1 : 0;
     }
     rowsback[static_cast<std::size_t>(shift + kRows)] = rows;
     if (rows > mostrows) mostrows = rows;
   }
+  if (mostrows <= 1) return;  // no shift brings rows back
 
   // Setting and resetting the region, the moves and the colour reset.
+  // The candidates are counted first: drawing in place is then counted only
+  // up to the cheapest of them.
   constexpr unsigned kOverhead = 24;
   int best = 0;
-  unsigned bestcost = cost(0, ~0u);
+  unsigned bestcost = ~0u;
   for (int shift = 1 - height; shift < height; ++shift) {
-    if (shift == 0 || bestcost <= kOverhead) continue;
-    if (rowsback[static_cast<std::size_t>(shift + kRows)] < mostrows) continue;
-    const unsigned c = cost(shift, bestcost - kOverhead) + kOverhead;
+    if (shift == 0 || rowsback[static_cast<std::size_t>(shift + kRows)] < mostrows) continue;
+    const unsigned c = cost(shift, bestcost) + kOverhead;
     if (c < bestcost) {
       bestcost = c;
       best = shift;
     }
   }
+  if (cost(0, bestcost) < bestcost) best = 0;
   if (best == 0) return;
 
   // Default colours first: the lines a scroll brings in are erased in the
   // current background, across the terminal's whole width.
-  out.append("[0m");  // SGR reset
+  out.append("\x1b[0m");  // SGR reset
   attrknown_ = false;
-  out.append("[");  // DECSTBM: the scroll region
+  out.append("\x1b[");  // DECSTBM: the scroll region
   out.appendnumber(static_cast<unsigned>(scrolltop_));
   out.append(';');
   out.appendnumber(static_cast<unsigned>(scrollbottom_));
   out.append('r');
-  out.append("[");
+  out.append("\x1b[");
   out.appendnumber(static_cast<unsigned>(best > 0 ? scrollbottom_ : scrolltop_));
   out.append(";1H");
   for (int i = 0; i < (best > 0 ? best : -best); ++i) {
@@ -279,15 +312,9 @@ void ScreenWriter::scroll(const Console& con, OutputBuffer& out) noexcept {
   const auto rowbytes = static_cast<std::size_t>(kColumns * 2);
   const auto rowat = [&](int y) { return static_cast<std::size_t>((y - 1) * kColumns * 2); };
   const auto moverow = [&](int to, int from) {
-    for (std::size_t i = 0; i < rowbytes; ++i) shown_[rowat(to) + i] = shown_[rowat(from) + i];
-    for (int x = 0; x < kColumns; ++x) {
-      stale_[static_cast<std::size_t>((to - 1) * kColumns + x)] =
-          stale_[static_cast<std::size_t>((from - 1) * kColumns + x)];
-    }
+    std::memcpy(shown_.data() + rowat(to), shown_.data() + rowat(from), rowbytes);
   };
-  const auto blankrow = [&](int y) {
-    for (int x = 0; x < kColumns; ++x) stale_[static_cast<std::size_t>((y - 1) * kColumns + x)] = true;
-  };
+  const auto blankrow = [&](int y) { stalerow_[static_cast<std::size_t>(y)] = true; };
   if (best > 0) {
     for (int y = scrolltop_; y <= scrollbottom_; ++y) {
       if (y + best <= scrollbottom_) moverow(y, y + best);
@@ -310,7 +337,7 @@ void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
     attrknown_ = false;
     cursorshown_ = !con.cursorvisible();  // forces the cursor state out below
     bells_ = con.bells;
-    stale_.fill(false);
+    stalerow_.fill(false);
   }
   const bool hide = !con.cursorvisible();
   if (hide && cursorshown_) {
@@ -319,11 +346,14 @@ void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
   }
 
   for (int y = 1; y <= kRows; ++y) {
+    if (valid_ && rowclean(con, y)) continue;
+    const bool stale = stalerow_[static_cast<std::size_t>(y)];
+    stalerow_[static_cast<std::size_t>(y)] = false;  // all of it is drawn below
     for (int x = 1; x <= kColumns; ++x) {
       const auto at = static_cast<std::size_t>(((y - 1) * kColumns + (x - 1)) * 2);
       const std::uint8_t ch = con.cells[at];
       const std::uint8_t attr = con.cells[at + 1];
-      if (valid_ && !stale_[at / 2] && shown_[at] == ch && shown_[at + 1] == attr) continue;
+      if (valid_ && !stale && shown_[at] == ch && shown_[at + 1] == attr) continue;
 
       // A short run of unchanged cells in the current colours is cheaper to
       // write again than to move across.
@@ -332,7 +362,7 @@ void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
         bool possible = true;
         for (int gx = cursorx_; gx < x && possible; ++gx) {
           const auto g = static_cast<std::size_t>(((y - 1) * kColumns + (gx - 1)) * 2);
-          possible = !stale_[g / 2] && shown_[g + 1] == attr_;
+          possible = !stale && shown_[g + 1] == attr_;
           rewrite += kGlyphUtf8[shown_[g]].length;
         }
         if (possible && rewrite < cufcost(x - cursorx_)) {
@@ -350,7 +380,6 @@ void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
       out.append(std::string_view(glyph.bytes.data(), glyph.length));
       shown_[at] = ch;
       shown_[at + 1] = attr;
-      stale_[at / 2] = false;
       // After the last column the terminal holds a pending wrap; the next
       // write moves explicitly.
       cursorx_ = x < kColumns ? x + 1 : 0;

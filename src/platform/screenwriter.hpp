@@ -65,18 +65,21 @@ class ScreenWriter {
   void setattribute(std::uint8_t attr, OutputBuffer& out) noexcept;
   void appendcolor(bool foreground, int colour, OutputBuffer& out) const noexcept;
   void scroll(const Console& con, OutputBuffer& out) noexcept;
-  [[nodiscard]] bool same(const Console& con, int x, int y, int shownrow) const noexcept;
+  // A row the terminal shows exactly as the screen holds it.
+  [[nodiscard]] bool rowclean(const Console& con, int y) const noexcept;
 
   ColorMode mode_;
   bool valid_ = false;
   std::array<std::uint8_t, kScreenBytes> shown_{};
-  // Cells whose content on the terminal is not known (rows a scroll brought
-  // in); they are drawn at the next update whatever they hold.
-  std::array<bool, kCells> stale_{};
+  // Rows whose content on the terminal is not known: the rows a scroll
+  // brings in. They exist only inside one update, between the scroll and the
+  // drawing, which draws every cell of them whatever it holds.
+  std::array<bool, kRows + 1> stalerow_{};
   int scrolltop_ = 0;
   int scrollbottom_ = 0;
   // The terminal's cursor and colours as the last output left them;
-  // cursor x of 0 means unknown (after the last column was written).
+  // cursor x of 0 is the pending wrap after the last column of row
+  // cursor y; both 0 means unknown.
   int cursorx_ = 0;
   int cursory_ = 0;
   bool attrknown_ = false;

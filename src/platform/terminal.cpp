@@ -35,6 +35,9 @@ struct termios saved {};
 volatile sig_atomic_t active = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;
+// The signal mask while waiting for a key: the program's own, with a resize
+// and a return from a stop let through.
+sigset_t waitmask;
 
 const Console* shown = nullptr;
 ScreenWriter* writer = nullptr;
@@ -136,7 +139,9 @@ void installhandlers() noexcept {
   sigemptyset(&set);
   sigaddset(&set, SIGWINCH);
   sigaddset(&set, SIGCONT);
-  ::sigprocmask(SIG_BLOCK, &set, nullptr);
+  ::sigprocmask(SIG_BLOCK, &set, &waitmask);
+  sigdelset(&waitmask, SIGWINCH);
+  sigdelset(&waitmask, SIGCONT);
 }
 
 void atexitrestore() noexcept { restore(); }
@@ -212,11 +217,6 @@ const char* Terminal::start(const Console& con, int scrolltop, int scrollbottom)
 }
 
 std::uint8_t Terminal::getch() {
-  sigset_t waitmask;
-  ::sigprocmask(SIG_SETMASK, nullptr, &waitmask);
-  sigdelset(&waitmask, SIGWINCH);
-  sigdelset(&waitmask, SIGCONT);
-
   std::uint8_t bytes[256];
   for (;;) {
     if (decoder.available()) return decoder.next();

@@ -55,6 +55,7 @@ PtyRun::PtyRun(const std::string& program, const std::string& dir, const PtyOpti
   ws.ws_col = static_cast<unsigned short>(options.cols);
   if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
   tcgetattr(slave_, &start_);
+  started_ = lastoutput_ = std::chrono::steady_clock::now();
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
@@ -100,6 +101,7 @@ bool PtyRun::readsome(int timeoutms) {
   char buffer[8192];
   const ssize_t n = read(master_, buffer, sizeof buffer);
   if (n <= 0) return false;
+  lastoutput_ = std::chrono::steady_clock::now();
   output_.append(buffer, static_cast<std::size_t>(n));
   vt_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
   return true;
@@ -131,7 +133,7 @@ bool PtyRun::waitexit(int maxms) {
   const long long end = nowms() + maxms;
   while (!exited_ && nowms() < end) {
     readsome(20);
-    if (waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+    if (wait4(pid_, &status_, WNOHANG, &usage_) == pid_) exited_ = true;
   }
   while (readsome(20)) {
   }

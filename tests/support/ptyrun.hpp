@@ -2,9 +2,11 @@
 // real terminal emulator: keys in, screen out.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +56,11 @@ class PtyRun {
   void resize(int rows, int cols);
 
   [[nodiscard]] int status() const { return status_; }  // as waitpid gives it
+  // What the program used, once it has ended.
+  [[nodiscard]] const struct rusage& usage() const { return usage_; }
+  // When the program was started, and when its output last arrived.
+  [[nodiscard]] std::chrono::steady_clock::time_point started() const { return started_; }
+  [[nodiscard]] std::chrono::steady_clock::time_point lastoutput() const { return lastoutput_; }
   [[nodiscard]] bool exited() const { return exited_; }
   [[nodiscard]] const VtScreen& screen() const { return vt_; }
   [[nodiscard]] const std::string& output() const { return output_; }
@@ -70,6 +77,8 @@ class PtyRun {
   int status_ = 0;
   bool exited_ = false;
   struct termios start_ {};
+  struct rusage usage_ {};
+  std::chrono::steady_clock::time_point started_, lastoutput_;
   VtScreen vt_;
   std::string output_;
 };

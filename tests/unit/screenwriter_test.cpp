@@ -177,16 +177,24 @@ TEST(ScreenWriter, NoCellByteReachesTheTerminalAsAControl) {
   OutputBuffer out;
   writer.update(con, out);
   const std::string_view s = out.view();
+  // Besides our own CSI sequences and the CR and LF of cursor moves, only
+  // glyphs: one UTF-8 character for each of the cells, none of them a control.
+  int glyphs = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const auto b = static_cast<unsigned char>(s[i]);
     if (b == 0x1b) {
-      // Only our own CSI sequences: ESC [ parameters final.
+      // ESC [ parameters final.
       ASSERT_LT(i + 1, s.size());
       ASSERT_EQ(s[i + 1], '[') << "at " << i;
+      i += 2;
+      while (i < s.size() && (s[i] < 0x40 || s[i] > 0x7e)) ++i;
       continue;
     }
+    if (b == '\r' || b == '\n') continue;
     ASSERT_TRUE(b >= 0x20 && b != 0x7f) << "control byte " << int(b) << " at " << i;
+    if ((b & 0xc0) != 0x80) ++glyphs;
   }
+  EXPECT_EQ(glyphs, kCells);
 }
 
 TEST(ScreenWriter, ColourSequencesPerMode) {

@@ -1,0 +1,184 @@
+// psri against a pager (less) on the same review text, each in a
+// pseudo-terminal of 80x25 read back through a terminal emulator:
+// time to the first complete screen, per-key latency, bytes per key, peak
+// memory and CPU time. Rounds alternate which program goes first.
+//
+//   psri_pager_compare [ROUNDS] [REVIEW.DAT]
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.hpp"
+#include "platform/files.hpp"
+#include "ptyrun.hpp"
+#include "viewer/session.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using psri::test::PtyOptions;
+using psri::test::PtyRun;
+using psri::test::TempDir;
+
+// Output has settled when none has come for this long. Every wait is
+// bounded by kMaxWaitMs.
+constexpr int kQuietMs = 60;
+constexpr int kMaxWaitMs = 3000;
+
+struct Key {
+  const char* name;
+  const char* bytes;
+  int repeat;
+};
+// From the top: down a few rows, back up, a page down and up again.
+constexpr Key kKeys[] = {{"Down", "\x1b[B", 8}, {"Up", "\x1b[A", 8}, {"PgDn", "\x1b[6~", 2},
+                         {"PgUp", "\x1b[5~", 2}};
+
+struct Run {
+  double startms = 0;                           // to the first complete screen
+  std::map<std::string, std::vector<double>> latencyms, bytes;  // per key press
+  double peakkb = 0, cpums = 0;
+  bool ok = false;
+};
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+Run measure(const std::string& program, const std::vector<std::string>& args,
+            const std::string& dir, const char* quit) {
+  Run r;
+  PtyOptions options;
+  PtyRun run(program, dir, options, args);
+  // The first screen is complete when output stops: both programs then
+  // wait for a key.
+  run.settle(kQuietMs * 3, kMaxWaitMs);
+  r.startms = ms(run.lastoutput() - run.started());
+  for (const Key& key : kKeys) {
+    for (int i = 0; i < key.repeat; ++i) {
+      const std::size_t before = run.output().size();
+      const auto sent = Clock::now();
+      run.send(key.bytes);
+      run.settle(kQuietMs, kMaxWaitMs);
+      const std::size_t written = run.output().size() - before;
+      r.latencyms[key.name].push_back(written > 0 ? ms(run.lastoutput() - sent) : 0.0);
+      r.bytes[key.name].push_back(static_cast<double>(written));
+    }
+  }
+  run.send(quit);
+  r.ok = run.waitexit(kMaxWaitMs);
+  const struct rusage& u = run.usage();
+  r.peakkb = static_cast<double>(u.ru_maxrss);
+  r.cpums = (static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+             static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0);
+  return r;
+}
+
+// The review text as the viewer lays it out: each 76-cell row a line of
+// UTF-8, trailing blanks dropped.
+std::string astext(const std::string& file) {
+  static psri::Session s;
+  const std::int16_t h =
+      psri::dos::openmemory({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()});
+  psri::loadreview(s, h);
+  psri::dos::close(h);
+  psri::cuttorows(s.revlength);
+  std::string text;
+  for (int row = 0; row < s.revlength / psri::kRowCells; ++row) {
+    std::string line;
+    for (int c = 0; c < psri::kRowCells; ++c) {
+      char u[4];
+      line.append(u, psri::cp437::encode_utf8(
+                         psri::cp437::display(s.form.formdat()[(row * psri::kRowCells + c) * 2]), u));
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    text += line + "\n";
+  }
+  return text;
+}
+
+std::string readfile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  const std::string review = readfile(argc > 2 ? argv[2] : PSRI_SAMPLE);
+  if (review.empty()) {
+    std::fprintf(stderr, "no review to compare on\n");
+    return 2;
+  }
+  TempDir dir;
+  dir.write("REVIEW.DAT", review);
+  dir.write("review.txt", astext(review));
+  // less as it comes: no options from the environment, no history file.
+  unsetenv("LESS");
+  unsetenv("LESSOPEN");
+  unsetenv("LESSCLOSE");
+  setenv("LESSHISTFILE", "-", 1);
+
+  std::vector<Run> psri, less;
+  for (int round = 0; round < rounds; ++round) {
+    const auto p = [&] { psri.push_back(measure(PSRI_BINARY, {}, dir.path(), "\x1b")); };
+    const auto l = [&] { less.push_back(measure(PSRI_LESS, {"review.txt"}, dir.path(), "q")); };
+    if (round % 2 == 0) {
+      p();
+      l();
+    } else {
+      l();
+      p();
+    }
+    if (!psri.back().ok || !less.back().ok) {
+      std::fprintf(stderr, "a program did not end when asked to\n");
+      return 1;
+    }
+  }
+
+  // Medians over the rounds, and the median of the per-round ratios.
+  const auto row = [&](const char* name, auto get) {
+    std::vector<double> a, b, ratio;
+    for (int i = 0; i < rounds; ++i) {
+      const double x = get(psri[static_cast<std::size_t>(i)]);
+      const double y = get(less[static_cast<std::size_t>(i)]);
+      a.push_back(x);
+      b.push_back(y);
+      if (y > 0) ratio.push_back(x / y);
+    }
+    std::printf("| %-26s | %12.3f | %12.3f | %8.2f |\n", name, median(a), median(b), median(ratio));
+  };
+  std::printf("%d rounds, 80x25, TERM=xterm-256color; medians\n\n", rounds);
+  std::printf("| %-26s | %12s | %12s | %8s |\n", "measure", "psri", "less", "psri/less");
+  std::printf("|%s|%s|%s|%s|\n", std::string(28, '-').c_str(), std::string(14, '-').c_str(),
+              std::string(14, '-').c_str(), std::string(10, '-').c_str());
+  row("first screen (ms)", [](const Run& r) { return r.startms; });
+  for (const Key& key : kKeys) {
+    const std::string name = key.name;
+    row((name + " latency (ms)").c_str(), [&](const Run& r) { return median(r.latencyms.at(name)); });
+  }
+  for (const Key& key : kKeys) {
+    const std::string name = key.name;
+    row((name + " bytes").c_str(), [&](const Run& r) { return median(r.bytes.at(name)); });
+  }
+  row("peak resident memory (KiB)", [](const Run& r) { return r.peakkb; });
+  row("CPU time (ms)", [](const Run& r) { return r.cpums; });
+  return 0;
+}
