@@ -40,7 +40,7 @@ constexpr unsigned cufcost(int n) { return n == 1 ? 3 : 3 + digits(static_cast<u
 void OutputBuffer::append(std::string_view text) noexcept {
   const std::size_t room = data_.size() - size_;
   const std::size_t n = text.size() < room ? text.size() : room;
-  for (std::size_t i = 0; i < n; ++i) data_[size_ + i] = text[i];
+  if (n > 0) std::memcpy(data_.data() + size_, text.data(), n);
   size_ += n;
 }
 
@@ -116,31 +116,55 @@ void ScreenWriter::moveto(int x, int y, OutputBuffer& out) noexcept {
   cursory_ = y;
 }
 
-void ScreenWriter::appendcolor(bool foreground, int colour, OutputBuffer& out) const noexcept {
-  switch (mode_) {
-    case ColorMode::kTrueColor: {
-      const palette::Rgb c = palette::kCga[static_cast<std::size_t>(colour)];
-      out.append(foreground ? "38;2;" : "48;2;");
-      out.appendnumber(c.r);
-      out.append(';');
-      out.appendnumber(c.g);
-      out.append(';');
-      out.appendnumber(c.b);
-      return;
-    }
-    case ColorMode::k256:
-      out.append(foreground ? "38;5;" : "48;5;");
-      out.appendnumber(palette::k256OfCga[static_cast<std::size_t>(colour)]);
-      return;
-    case ColorMode::k16:
-    case ColorMode::k8: {
-      const unsigned ansi = palette::kAnsiOfCga[static_cast<std::size_t>(colour & 7)];
-      unsigned base = foreground ? 30 : 40;
-      if (mode_ == ColorMode::k16 && foreground && colour >= 8) base = 90;
-      out.appendnumber(base + ansi);
-      return;
+ScreenWriter::ScreenWriter(ColorMode mode) noexcept : mode_(mode) {
+  // The parameters naming each colour, written once: "38;2;170;85;0",
+  // "38;5;130" or "33".
+  for (int i = 0; i < 24; ++i) {
+    const bool foreground = i < 16;
+    const int colour = foreground ? i : i - 16;
+    ColourText& text = colourtext_[static_cast<std::size_t>(i)];
+    const auto put = [&](std::string_view part) {
+      for (const char c : part) text.bytes[text.length++] = c;
+    };
+    const auto number = [&](unsigned value) {
+      char digits[3];
+      int n = 0;
+      do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+      } while (value != 0);
+      while (n > 0) text.bytes[text.length++] = digits[--n];
+    };
+    switch (mode_) {
+      case ColorMode::kTrueColor: {
+        const palette::Rgb c = palette::kCga[static_cast<std::size_t>(colour)];
+        put(foreground ? "38;2;" : "48;2;");
+        number(c.r);
+        put(";");
+        number(c.g);
+        put(";");
+        number(c.b);
+        break;
+      }
+      case ColorMode::k256:
+        put(foreground ? "38;5;" : "48;5;");
+        number(palette::k256OfCga[static_cast<std::size_t>(colour)]);
+        break;
+      case ColorMode::k16:
+      case ColorMode::k8: {
+        const unsigned ansi = palette::kAnsiOfCga[static_cast<std::size_t>(colour & 7)];
+        unsigned base = foreground ? 30 : 40;
+        if (mode_ == ColorMode::k16 && foreground && colour >= 8) base = 90;
+        number(base + ansi);
+        break;
+      }
     }
   }
+}
+
+void ScreenWriter::appendcolor(bool foreground, int colour, OutputBuffer& out) const noexcept {
+  const ColourText& text = colourtext_[static_cast<std::size_t>(foreground ? colour : 16 + colour)];
+  out.append(std::string_view(text.bytes.data(), text.length));
 }
 
 void ScreenWriter::setattribute(std::uint8_t attr, OutputBuffer& out) noexcept {
@@ -200,32 +224,28 @@ void ScreenWriter::scroll(const Console& con, OutputBuffer& out) noexcept {
     for (int y = scrolltop_; y <= scrollbottom_ && !changed; ++y) changed = !rowclean(con, y);
     if (!changed) return;
   }
-  // Rows are compared by hashes first: of the whole row, and of the row
-  // without its first and last cells, which frames often colour row by row
-  // and which are cheap to draw again.
-  const auto hash = [](const std::uint8_t* row, int from, int to) {
+  // Candidate shifts are found by a hash of each row without its first and
+  // last cells, which frames often colour row by row and which are cheap to
+  // draw again.
+  constexpr int kRowBytes = kColumns * 2;
+  const auto innerhash = [](const std::uint8_t* row) {
     std::uint64_t h = 1469598103934665603ull;  // FNV-1a over 8-byte words
-    for (int i = from; i < to; i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, row + std::min(i, to - 8), sizeof word);
+    std::uint64_t word = 0;
+    for (int i = 2; i + 8 <= kRowBytes - 2; i += 8) {
+      std::memcpy(&word, row + i, sizeof word);
       h = (h ^ word) * 1099511628211ull;
     }
-    return h;
+    std::memcpy(&word, row + kRowBytes - 10, sizeof word);  // the tail, overlapping
+    return (h ^ word) * 1099511628211ull;
   };
-  constexpr int kRowBytes = kColumns * 2;
-  std::array<std::uint64_t, kRows + 1> newhash{}, shownhash{}, newinner{}, showninner{};
+  std::array<std::uint64_t, kRows + 1> newinner{}, showninner{};
   for (int y = scrolltop_; y <= scrollbottom_; ++y) {
-    const auto i = static_cast<std::size_t>(y);
-    const std::uint8_t* now = con.cells.data() + (y - 1) * kRowBytes;
-    const std::uint8_t* was = shown_.data() + (y - 1) * kRowBytes;
-    newhash[i] = hash(now, 0, kRowBytes);
-    shownhash[i] = hash(was, 0, kRowBytes);
-    newinner[i] = hash(now, 2, kRowBytes - 2);
-    showninner[i] = hash(was, 2, kRowBytes - 2);
+    newinner[static_cast<std::size_t>(y)] = innerhash(con.cells.data() + (y - 1) * kRowBytes);
+    showninner[static_cast<std::size_t>(y)] = innerhash(shown_.data() + (y - 1) * kRowBytes);
   }
   const auto rowsame = [&](int y, int from) {
-    if (newhash[static_cast<std::size_t>(y)] != shownhash[static_cast<std::size_t>(from)]) return false;
-    return std::memcmp(con.cells.data() + (y - 1) * kRowBytes, shown_.data() + (from - 1) * kRowBytes,
+    return newinner[static_cast<std::size_t>(y)] == showninner[static_cast<std::size_t>(from)] &&
+           std::memcmp(con.cells.data() + (y - 1) * kRowBytes, shown_.data() + (from - 1) * kRowBytes,
                        static_cast<std::size_t>(kRowBytes)) == 0;
   };
   // Roughly the bytes the drawing takes if row y shows what row y + shift
@@ -243,16 +263,27 @@ void ScreenWriter::scroll(const Console& con, OutputBuffer& out) noexcept {
       const std::uint8_t* now = con.cells.data() + (y - 1) * kColumns * 2;
       const std::uint8_t* was = shown_.data() + (brought ? 0 : (from - 1) * kColumns * 2);
       bool run = false;
-      for (int x = 0; x < kColumns * 2; x += 2) {
-        if (!brought && now[x] == was[x] && now[x + 1] == was[x + 1]) {
-          run = false;
-          continue;
+      for (int word = 0; word < kRowBytes; word += 8) {
+        if (!brought) {
+          std::uint64_t a, b;
+          std::memcpy(&a, now + word, sizeof a);
+          std::memcpy(&b, was + word, sizeof b);
+          if (a == b) {
+            run = false;  // four cells in place
+            continue;
+          }
         }
-        if (!run) bytes += 6;
-        run = true;
-        if (now[x + 1] != attr) bytes += sgrbytes;
-        attr = now[x + 1];
-        bytes += kGlyphUtf8[now[x]].length;
+        for (int x = word; x < word + 8; x += 2) {
+          if (!brought && now[x] == was[x] && now[x + 1] == was[x + 1]) {
+            run = false;
+            continue;
+          }
+          if (!run) bytes += 6;
+          run = true;
+          if (now[x + 1] != attr) bytes += sgrbytes;
+          attr = now[x + 1];
+          bytes += kGlyphUtf8[now[x]].length;
+        }
       }
     }
     return bytes;
@@ -351,6 +382,15 @@ void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
     stalerow_[static_cast<std::size_t>(y)] = false;  // all of it is drawn below
     for (int x = 1; x <= kColumns; ++x) {
       const auto at = static_cast<std::size_t>(((y - 1) * kColumns + (x - 1)) * 2);
+      if (valid_ && !stale && (x & 3) == 1) {
+        std::uint64_t a, b;
+        std::memcpy(&a, con.cells.data() + at, sizeof a);
+        std::memcpy(&b, shown_.data() + at, sizeof b);
+        if (a == b) {
+          x += 3;  // four cells the terminal already shows
+          continue;
+        }
+      }
       const std::uint8_t ch = con.cells[at];
       const std::uint8_t attr = con.cells[at + 1];
       if (valid_ && !stale && shown_[at] == ch && shown_[at + 1] == attr) continue;

@@ -40,7 +40,7 @@ class OutputBuffer {
 
 class ScreenWriter {
  public:
-  explicit ScreenWriter(ColorMode mode) noexcept : mode_(mode) {}
+  explicit ScreenWriter(ColorMode mode) noexcept;
 
   // Forget what the terminal shows: the next update clears it and draws
   // every cell.
@@ -69,6 +69,12 @@ class ScreenWriter {
   [[nodiscard]] bool rowclean(const Console& con, int y) const noexcept;
 
   ColorMode mode_;
+  struct ColourText {
+    std::array<char, 16> bytes{};
+    std::size_t length = 0;
+  };
+  // The SGR parameters of the 16 foreground, then the 8 background colours.
+  std::array<ColourText, 24> colourtext_{};
   bool valid_ = false;
   std::array<std::uint8_t, kScreenBytes> shown_{};
   // Rows whose content on the terminal is not known: the rows a scroll
