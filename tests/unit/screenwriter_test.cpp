@@ -99,7 +99,9 @@ TEST(Palette, NearestOf256) {
 }
 
 // Scrolling a band of rows: random shifts of rows 2-20 with random changes
-// on top, and the emulator still shows exactly the console.
+// on top, and a frame whose side cells change colour from row to row and
+// stay in place, so that no row comes back whole. The emulator still shows
+// exactly the console, and the band is scrolled rather than drawn again.
 TEST(ScreenWriter, ScrollRegionIsExact) {
   std::mt19937 rng(99);
   Console con;
@@ -134,6 +136,11 @@ TEST(ScreenWriter, ScrollRegionIsExact) {
           setcell(next, x, y, static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()));
         }
       }
+    }
+    for (int y = 2; y <= 20; ++y) {
+      const auto side = static_cast<std::uint8_t>(1 + y % 15);  // no two rows alike
+      setcell(next, 1, y, 0xB3, side);
+      setcell(next, kColumns, y, 0xB3, side);
     }
     for (int i = 0; i < 10; ++i) {
       setcell(next, 1 + static_cast<int>(rng() % kColumns), 1 + static_cast<int>(rng() % kRows),
