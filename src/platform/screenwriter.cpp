@@ -262,6 +262,16 @@ void ScreenWriter::scroll(const Console& con, OutputBuffer& out) noexcept {
       if (!brought && rowsame(y, from)) continue;  // the whole row is in place
       const std::uint8_t* now = con.cells.data() + (y - 1) * kColumns * 2;
       const std::uint8_t* was = shown_.data() + (brought ? 0 : (from - 1) * kColumns * 2);
+      if (!brought && newinner[static_cast<std::size_t>(y)] == showninner[static_cast<std::size_t>(from)]) {
+        // All but the edges in place (by the hash: this is an estimate; the
+        // drawing compares every cell).
+        for (const int x : {0, kRowBytes - 2}) {
+          if (now[x] == was[x] && now[x + 1] == was[x + 1]) continue;
+          bytes += 6 + (now[x + 1] != attr ? sgrbytes : 0) + kGlyphUtf8[now[x]].length;
+          attr = now[x + 1];
+        }
+        continue;
+      }
       bool run = false;
       for (int word = 0; word < kRowBytes; word += 8) {
         if (!brought) {
