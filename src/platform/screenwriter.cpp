@@ -228,6 +228,7 @@ void ScreenWriter::scroll(const Console& con, OutputBuffer& out) noexcept {
   // last cells, which frames often colour row by row and which are cheap to
   // draw again.
   constexpr int kRowBytes = kColumns * 2;
+  static_assert(kRowBytes % 8 == 0, "rows are compared four cells at a time");
   const auto innerhash = [](const std::uint8_t* row) {
     std::uint64_t h = 1469598103934665603ull;  // FNV-1a over 8-byte words
     std::uint64_t word = 0;
