@@ -45,21 +45,15 @@ Session session;
 
 void load(const std::string& file = sample()) {
   session = Session{};
-  const std::int16_t h =
-      dos::openmemory({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()});
-  loadreview(session, h);
-  dos::close(h);
+  loadreview(session, file);
 }
 
 void BM_LoadFullCapacity(benchmark::State& state) {
   for (auto _ : state) {
     const std::string& review = fullreview();
-    const std::int16_t h =
-        dos::openmemory({reinterpret_cast<const std::uint8_t*>(review.data()), review.size()});
     session.revlength = 0;
     session.form = FormBuffer{};
-    loadreview(session, h);
-    dos::close(h);
+    loadreview(session, review);
     benchmark::DoNotOptimize(session.form.storage.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *

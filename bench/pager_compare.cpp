@@ -92,10 +92,7 @@ Run measure(const std::string& program, const std::vector<std::string>& args,
 // UTF-8, trailing blanks dropped.
 std::string astext(const std::string& file) {
   static psri::Session s;
-  const std::int16_t h =
-      psri::dos::openmemory({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()});
-  psri::loadreview(s, h);
-  psri::dos::close(h);
+  psri::loadreview(s, file);
   psri::cuttorows(s.revlength);
   std::string text;
   for (int row = 0; row < s.revlength / psri::kRowCells; ++row) {

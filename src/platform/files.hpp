@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace psri::dos {
 
@@ -22,6 +23,9 @@ inline constexpr int kReadOnly = 0;
 // Opens a read-only view of bytes in memory with the same semantics as a
 // file. The bytes must outlive the handle.
 [[nodiscard]] std::int16_t openmemory(std::span<const std::uint8_t> bytes) noexcept;
+inline std::int16_t openmemory(std::string_view bytes) noexcept {
+  return openmemory({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
 
 // Reads up to count bytes at the current position; returns the number read,
 // 0 at the end of the file. Bytes of destination not read keep their content.

@@ -244,11 +244,6 @@ void ScreenWriter::scroll(const Console& con, OutputBuffer& out) noexcept {
     newinner[static_cast<std::size_t>(y)] = innerhash(con.cells.data() + (y - 1) * kRowBytes);
     showninner[static_cast<std::size_t>(y)] = innerhash(shown_.data() + (y - 1) * kRowBytes);
   }
-  const auto rowsame = [&](int y, int from) {
-    return newinner[static_cast<std::size_t>(y)] == showninner[static_cast<std::size_t>(from)] &&
-           std::memcmp(con.cells.data() + (y - 1) * kRowBytes, shown_.data() + (from - 1) * kRowBytes,
-                       static_cast<std::size_t>(kRowBytes)) == 0;
-  };
   // Roughly the bytes the drawing takes if row y shows what row y + shift
   // showed before: each differing glyph, a cursor move before each run of
   // them, and a colour change wherever the colours change along the way.
@@ -260,12 +255,11 @@ void ScreenWriter::scroll(const Console& con, OutputBuffer& out) noexcept {
     for (int y = scrolltop_; y <= scrollbottom_ && bytes < limit; ++y) {
       const int from = y + shift;
       const bool brought = from < scrolltop_ || from > scrollbottom_;
-      if (!brought && rowsame(y, from)) continue;  // the whole row is in place
-      const std::uint8_t* now = con.cells.data() + (y - 1) * kColumns * 2;
-      const std::uint8_t* was = shown_.data() + (brought ? 0 : (from - 1) * kColumns * 2);
+      const std::uint8_t* now = con.cells.data() + (y - 1) * kRowBytes;
+      const std::uint8_t* was = shown_.data() + (brought ? 0 : (from - 1) * kRowBytes);
       if (!brought && newinner[static_cast<std::size_t>(y)] == showninner[static_cast<std::size_t>(from)]) {
-        // All but the edges in place (by the hash: this is an estimate; the
-        // drawing compares every cell).
+        // All but the edges in place, or the whole row (by the hash: this is
+        // an estimate; the drawing compares every cell).
         for (const int x : {0, kRowBytes - 2}) {
           if (now[x] == was[x] && now[x + 1] == was[x + 1]) continue;
           bytes += 6 + (now[x + 1] != attr ? sgrbytes : 0) + kGlyphUtf8[now[x]].length;

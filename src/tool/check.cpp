@@ -54,8 +54,7 @@ std::string printf(const char* format, auto... args) {
 
 CheckReport check(std::string_view file) {
   CheckReport report;
-  const std::int16_t h =
-      dos::openmemory({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()});
+  const std::int16_t h = dos::openmemory(file);
   ReviewHeader header;
   HeaderLayout layout;
   std::int32_t revlength = 0;

@@ -43,8 +43,7 @@ std::string numbered(const std::string& path, std::size_t page) {
 std::string pagetitle(std::string_view file) {
   ReviewHeader header;
   std::int32_t revlength = 0;
-  const std::int16_t h =
-      dos::openmemory({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()});
+  const std::int16_t h = dos::openmemory(file);
   readheader(h, header, revlength);
   dos::close(h);
   std::string title;
@@ -60,10 +59,7 @@ std::string pagetitle(std::string_view file) {
 std::vector<Console> screens(std::string_view file, const Views& views) {
   static Session s;
   s = Session{};
-  const std::int16_t h =
-      dos::openmemory({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()});
-  loadreview(s, h);
-  dos::close(h);
+  loadreview(s, file);
   drawscreen(s);
 
   std::vector<Console> out;

@@ -417,8 +417,7 @@ bool pack(std::string_view source, const PackOptions& options, std::string& file
   // Lay the text out as the viewer does to see whether all of it fits.
   static FormBuffer form;
   form = FormBuffer{};
-  const std::int16_t h =
-      dos::openmemory({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()});
+  const std::int16_t h = dos::openmemory(file);
   ReviewHeader read;
   std::int32_t revlength = 0;
   readheader(h, read, revlength);
@@ -438,8 +437,7 @@ bool pack(std::string_view source, const PackOptions& options, std::string& file
 }
 
 std::string unpack(std::string_view file, std::vector<std::string>& notes) {
-  const std::int16_t h =
-      dos::openmemory({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()});
+  const std::int16_t h = dos::openmemory(file);
   ReviewHeader header;
   HeaderLayout layout;
   std::int32_t revlength = 0;

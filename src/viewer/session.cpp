@@ -1,5 +1,6 @@
 #include "viewer/session.hpp"
 
+#include "platform/files.hpp"
 #include "screen/panels.hpp"
 #include "screen/template.hpp"
 
@@ -18,6 +19,12 @@ constexpr std::uint8_t kEscCode = 27;
 void loadreview(Session& s, std::int16_t openret) noexcept {
   readheader(openret, s.header, s.revlength);
   (void)formattext(openret, s.header, s.form.formdat(), s.revlength);
+}
+
+void loadreview(Session& s, std::string_view file) noexcept {
+  const std::int16_t h = dos::openmemory(file);
+  loadreview(s, h);
+  dos::close(h);
 }
 
 void drawscreen(Session& s) noexcept {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "layout/formatter.hpp"
 #include "platform/console.hpp"
@@ -34,6 +35,8 @@ struct Session {
 
 // Reads the header and lays out the text from the open review file.
 void loadreview(Session& s, std::int16_t openret) noexcept;
+// The same for a review file's bytes held in memory.
+void loadreview(Session& s, std::string_view file) noexcept;
 
 // Takes the screen over: hides the cursor, paints the template, cuts the
 // text to whole rows, prints the names and draws the rating bars.

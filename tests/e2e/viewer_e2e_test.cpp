@@ -39,10 +39,7 @@ std::string sample() {
 Session& expected(const std::string& file, std::initializer_list<std::uint8_t> codes = {}) {
   static Session s;
   s = Session{};
-  const std::int16_t h =
-      dos::openmemory({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()});
-  loadreview(s, h);
-  dos::close(h);
+  loadreview(s, file);
   drawscreen(s);
   drawview(s);
   for (std::uint8_t c : codes) {

@@ -31,8 +31,7 @@ ReviewHeader colours() {
 
 // The formatter sees the text as the rest of a file after its header.
 void lay(const std::string& text, Laid& out, const ReviewHeader& header = colours()) {
-  const std::int16_t h =
-      dos::openmemory({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  const std::int16_t h = dos::openmemory(text);
   out.revlength = static_cast<std::int32_t>(text.size());
   out.stats = formattext(h, header, out.form.formdat(), out.revlength);
   out.cut = out.revlength;

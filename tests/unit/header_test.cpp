@@ -18,8 +18,7 @@ struct Read {
 
 Read readbytes(const std::string& bytes) {
   Read r;
-  const std::int16_t h =
-      dos::openmemory({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  const std::int16_t h = dos::openmemory(bytes);
   readheader(h, r.header, r.revlength, &r.layout);
   r.textstart = dos::tell(h);
   dos::close(h);

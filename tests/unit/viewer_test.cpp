@@ -29,10 +29,7 @@ class Viewing {
  public:
   explicit Viewing(const std::string& file) : file_(file) {
     s = Session{};
-    const std::int16_t h =
-        dos::openmemory({reinterpret_cast<const std::uint8_t*>(file_.data()), file_.size()});
-    loadreview(s, h);
-    dos::close(h);
+    loadreview(s, file_);
     drawscreen(s);
     drawview(s);
   }
