@@ -9,7 +9,7 @@
 #include "platform/cp437.hpp"
 #include "platform/files.hpp"
 #include "platform/palette.hpp"
-#include "platform/screenwriter.hpp"
+#include "terminal/screenwriter.hpp"
 #include "viewer/session.hpp"
 
 namespace {

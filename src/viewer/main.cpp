@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "platform/files.hpp"
-#include "platform/terminal.hpp"
+#include "terminal/terminal.hpp"
 #include "viewer/session.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "layout/formatter.hpp"
 #include "platform/console.hpp"
-#include "platform/terminal.hpp"
+#include "terminal/keys.hpp"
 #include "review/header.hpp"
 
 namespace psri {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys.hpp"
+#include "terminal/keys.hpp"
 
 namespace psri {
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/console.hpp"
 #include "platform/cp437.hpp"
 #include "platform/palette.hpp"
-#include "platform/screenwriter.hpp"
+#include "terminal/screenwriter.hpp"
 #include "vtscreen.hpp"
 
 namespace psri {

@@ -1,4 +1,4 @@
-#include "platform/terminal.hpp"
+#include "terminal/terminal.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,9 +12,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/keys.hpp"
-#include "platform/screenwriter.hpp"
-#include "platform/terminfo.hpp"
+#include "terminal/keys.hpp"
+#include "terminal/screenwriter.hpp"
+#include "terminal/terminfo.hpp"
 
 namespace psri {
 

@@ -1,4 +1,4 @@
-#include "platform/keys.hpp"
+#include "terminal/keys.hpp"
 
 #include "platform/cp437.hpp"
 

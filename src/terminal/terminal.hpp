@@ -9,17 +9,9 @@
 #include <cstdint>
 
 #include "platform/console.hpp"
+#include "terminal/keys.hpp"
 
 namespace psri {
-
-// Where the key loop gets its codes from: the terminal, or a test's script.
-class KeySource {
- public:
-  virtual ~KeySource() = default;
-  // Waits for a key and returns one code per call, 0-255; a key without a
-  // character gives 0 and then its scan code.
-  virtual std::uint8_t getch() = 0;
-};
 
 class Terminal final : public KeySource {
  public:

@@ -29,6 +29,15 @@ inline constexpr std::uint8_t kDel = 83;
 
 inline constexpr std::uint8_t kEsc = 27;
 
+// Where the key loop gets its codes from: the terminal, or a test's script.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // Waits for a key and returns one code per call, 0-255; a key without a
+  // character gives 0 and then its scan code.
+  virtual std::uint8_t getch() = 0;
+};
+
 class KeyDecoder {
  public:
   // A key string the terminal's description names (from terminfo), for

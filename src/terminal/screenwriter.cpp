@@ -1,4 +1,4 @@
-#include "platform/screenwriter.hpp"
+#include "terminal/screenwriter.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "platform/terminfo.hpp"
+#include "terminal/terminfo.hpp"
 
-#include "platform/keys.hpp"
+#include "terminal/keys.hpp"
 
 // term.h defines many lower-case macros; it comes last and only here.
 #include <curses.h>
