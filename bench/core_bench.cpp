@@ -97,7 +97,8 @@ std::size_t lowerbound(const Console& before, const Console& after, ColorMode mo
       const auto c = palette::kCga[static_cast<std::size_t>(colour)];
       return 5 + digits(c.r) + digits(c.g) + digits(c.b) + 2;
     }
-    if (mode == ColorMode::k256) return 5 + digits(palette::k256OfCga[static_cast<std::size_t>(colour)]);
+    if (mode == ColorMode::k256)
+      return 5 + digits(palette::k256OfCga[static_cast<std::size_t>(colour)]);
     return 2;
   };
   const auto sgrcost = [&](std::uint8_t from, std::uint8_t to) -> std::size_t {
@@ -112,8 +113,8 @@ std::size_t lowerbound(const Console& before, const Console& after, ColorMode mo
   for (int y = 1; y <= kRows; ++y) {
     bool inrun = false;
     for (int x = 1; x <= kColumns; ++x) {
-      const bool changed = before.character(x, y) != after.character(x, y) ||
-                           before.attr(x, y) != after.attr(x, y);
+      const bool changed =
+          before.character(x, y) != after.character(x, y) || before.attr(x, y) != after.attr(x, y);
       if (!changed) {
         inrun = false;
         continue;
@@ -178,9 +179,15 @@ void terminalbytes(benchmark::State& state, std::uint8_t scancode) {
   }
 }
 
-void BM_TerminalBytesDown(benchmark::State& state) { terminalbytes(state, 80); }
-void BM_TerminalBytesPgDn(benchmark::State& state) { terminalbytes(state, 81); }
-void BM_TerminalBytesRepaint(benchmark::State& state) { terminalbytes(state, 0); }
+void BM_TerminalBytesDown(benchmark::State& state) {
+  terminalbytes(state, 80);
+}
+void BM_TerminalBytesPgDn(benchmark::State& state) {
+  terminalbytes(state, 81);
+}
+void BM_TerminalBytesRepaint(benchmark::State& state) {
+  terminalbytes(state, 0);
+}
 // Mode 0 true colour, 1 256 colours, 2 16 colours, 3 8 colours; then 0
 // without the scroll region, 1 with it.
 BENCHMARK(BM_TerminalBytesDown)->ArgsProduct({{0, 1, 2, 3}, {0, 1}});

@@ -40,17 +40,19 @@ struct Key {
   int repeat;
 };
 // From the top: down a few rows, back up, a page down and up again.
-constexpr Key kKeys[] = {{"Down", "\x1b[B", 8}, {"Up", "\x1b[A", 8}, {"PgDn", "\x1b[6~", 2},
-                         {"PgUp", "\x1b[5~", 2}};
+constexpr Key kKeys[] = {
+    {"Down", "\x1b[B", 8}, {"Up", "\x1b[A", 8}, {"PgDn", "\x1b[6~", 2}, {"PgUp", "\x1b[5~", 2}};
 
 struct Run {
-  double startms = 0;                           // to the first complete screen
+  double startms = 0;                                           // to the first complete screen
   std::map<std::string, std::vector<double>> latencyms, bytes;  // per key press
   double peakkb = 0, cpums = 0;
   bool ok = false;
 };
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double median(std::vector<double> v) {
   if (v.empty()) return 0;
@@ -99,8 +101,9 @@ std::string astext(const std::string& file) {
     std::string line;
     for (int c = 0; c < psri::kRowCells; ++c) {
       char u[4];
-      line.append(u, psri::cp437::encode_utf8(
-                         psri::cp437::display(s.form.formdat()[(row * psri::kRowCells + c) * 2]), u));
+      line.append(u,
+                  psri::cp437::encode_utf8(
+                      psri::cp437::display(s.form.formdat()[(row * psri::kRowCells + c) * 2]), u));
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     text += line + "\n";
@@ -169,7 +172,8 @@ int main(int argc, char** argv) {
   row("first screen (ms)", [](const Run& r) { return r.startms; });
   for (const Key& key : kKeys) {
     const std::string name = key.name;
-    row((name + " latency (ms)").c_str(), [&](const Run& r) { return median(r.latencyms.at(name)); });
+    row((name + " latency (ms)").c_str(),
+        [&](const Run& r) { return median(r.latencyms.at(name)); });
   }
   for (const Key& key : kKeys) {
     const std::string name = key.name;

@@ -71,6 +71,8 @@ FormatStats formattext(std::int16_t openret, const ReviewHeader& header, std::ui
   return stats;
 }
 
-void cuttorows(std::int32_t& revlength) noexcept { revlength -= revlength % kRowCells; }
+void cuttorows(std::int32_t& revlength) noexcept {
+  revlength -= revlength % kRowCells;
+}
 
 }  // namespace psri

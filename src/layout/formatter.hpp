@@ -41,7 +41,7 @@ struct FormatStats {
 // byte, into formdat (all zero on entry). revlength comes in as the text's
 // length in bytes and grows by the blanks written at line breaks.
 FormatStats formattext(std::int16_t openret, const ReviewHeader& header, std::uint8_t* formdat,
-                std::int32_t& revlength) noexcept;
+                       std::int32_t& revlength) noexcept;
 
 // Cuts revlength down to whole rows of 76 cells.
 void cuttorows(std::int32_t& revlength) noexcept;

@@ -38,20 +38,13 @@ void linefeed(Console& con) noexcept {
 
 void putbyte(Console& con, std::uint8_t byte) noexcept {
   switch (byte) {
-    case 7:
-      ++con.bells;
-      return;
+    case 7: ++con.bells; return;
     case 8:
       if (con.cursorx > 1) --con.cursorx;
       return;
-    case 10:
-      linefeed(con);
-      return;
-    case 13:
-      con.cursorx = 1;
-      return;
-    default:
-      break;
+    case 10: linefeed(con); return;
+    case 13: con.cursorx = 1; return;
+    default: break;
   }
   const std::size_t at = offset(con.cursorx, con.cursory);
   con.cells[at] = byte;
@@ -101,8 +94,8 @@ int cprintf(Console& con, const char* format, ...) noexcept {
   const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
   if (n <= 0) return n;
-  const auto written = static_cast<std::size_t>(n) < sizeof buffer ? static_cast<std::size_t>(n)
-                                                                   : sizeof buffer - 1;
+  const auto written =
+      static_cast<std::size_t>(n) < sizeof buffer ? static_cast<std::size_t>(n) : sizeof buffer - 1;
   cputs(con, buffer, written);
   return n;
 }

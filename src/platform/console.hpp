@@ -66,8 +66,7 @@ void gotoxy(Console& con, int x, int y) noexcept;
 // Formats like printf into a fixed buffer and writes the result at the
 // cursor; 7, 8, 10 and 13 act as bell, backspace, line feed and carriage
 // return. Returns the number of characters formatted.
-int cprintf(Console& con, const char* format, ...) noexcept
-    __attribute__((format(printf, 2, 3)));
+int cprintf(Console& con, const char* format, ...) noexcept __attribute__((format(printf, 2, 3)));
 
 // Writes raw bytes as cprintf writes its formatted text.
 void cputs(Console& con, const char* text, std::size_t length) noexcept;

@@ -22,13 +22,13 @@ constexpr std::size_t kNameMax = 4096;
 
 struct Slot {
   bool used = false;
-  int fd = -1;                               // -1 for a memory view
-  const std::uint8_t* memory = nullptr;      // the view's bytes
-  std::int64_t length = 0;                   // the view's length
-  std::int64_t position = 0;                 // the logical position
-  std::int64_t bufferstart = 0;              // file offset of buffer[0]
-  std::size_t bufferfill = 0;                // valid bytes in buffer
-  std::int64_t end = -1;                     // where a read found the end, once it has
+  int fd = -1;                           // -1 for a memory view
+  const std::uint8_t* memory = nullptr;  // the view's bytes
+  std::int64_t length = 0;               // the view's length
+  std::int64_t position = 0;             // the logical position
+  std::int64_t bufferstart = 0;          // file offset of buffer[0]
+  std::size_t bufferfill = 0;            // valid bytes in buffer
+  std::int64_t end = -1;                 // where a read found the end, once it has
   std::array<std::uint8_t, kBufferSize> buffer{};
 };
 
@@ -104,7 +104,8 @@ int openanycase(const char* name) noexcept {
 
   // The spelling in capitals comes first.
   std::memcpy(path.data(), name, length + 1);
-  for (char* p = path.data() + (base - name); *p; ++p) *p = static_cast<char>(upper(static_cast<unsigned char>(*p)));
+  for (char* p = path.data() + (base - name); *p; ++p)
+    *p = static_cast<char>(upper(static_cast<unsigned char>(*p)));
   if (std::strcmp(path.data(), name) != 0) {
     const int fd = openregular(path.data());
     if (fd >= 0) return fd;

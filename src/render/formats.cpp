@@ -45,9 +45,10 @@ Image rasterize(const Console& con, const Font& font, bool narrow) {
       const bool linedrawing = ch >= 0xC0 && ch <= 0xDF;
       for (int row = 0; row < Font::kHeight; ++row) {
         const std::uint8_t bits = font.glyphs[ch][static_cast<std::size_t>(row)];
-        std::uint8_t* line = image.pixels.data() +
-                             static_cast<std::size_t>(((y - 1) * Font::kHeight + row) * image.width +
-                                                      (x - 1) * cellwidth);
+        std::uint8_t* line =
+            image.pixels.data() +
+            static_cast<std::size_t>(((y - 1) * Font::kHeight + row) * image.width +
+                                     (x - 1) * cellwidth);
         for (int col = 0; col < 8; ++col) {
           line[col] = static_cast<std::uint8_t>((bits & (0x80 >> col)) ? fg : bg);
         }
@@ -91,10 +92,14 @@ std::string encodepng(const Image& image) {
 std::string tohtml(const std::vector<Console>& screens, const std::string& title) {
   std::string escapedtitle;
   for (char c : title) {
-    if (c == '&') escapedtitle += "&amp;";
-    else if (c == '<') escapedtitle += "&lt;";
-    else if (c == '>') escapedtitle += "&gt;";
-    else escapedtitle += c;
+    if (c == '&')
+      escapedtitle += "&amp;";
+    else if (c == '<')
+      escapedtitle += "&lt;";
+    else if (c == '>')
+      escapedtitle += "&gt;";
+    else
+      escapedtitle += c;
   }
   std::string page =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
@@ -107,7 +112,8 @@ std::string tohtml(const std::vector<Console>& screens, const std::string& title
       "  text-align: center; white-space: pre; }\n"
       ".k { animation: blink 0.9s step-end infinite; }\n"
       "@keyframes blink { 50% { color: transparent; } }\n";
-  for (int i = 0; i < 16; ++i) page += ".f" + std::to_string(i) + " { color: " + hexcolour(i) + "; }\n";
+  for (int i = 0; i < 16; ++i)
+    page += ".f" + std::to_string(i) + " { color: " + hexcolour(i) + "; }\n";
   for (int i = 0; i < 8; ++i) {
     page += ".b" + std::to_string(i) + " { background: " + hexcolour(i) + "; }\n";
   }
@@ -120,10 +126,14 @@ std::string tohtml(const std::vector<Console>& screens, const std::string& title
         const std::uint8_t attr = con.attr(x, y);
         page += "<span class=\"f" + std::to_string(attr & 15) + " b" +
                 std::to_string((attr >> 4) & 7) + ((attr & 0x80) ? " k" : "") + "\">";
-        if (ch == '&') page += "&amp;";
-        else if (ch == '<') page += "&lt;";
-        else if (ch == '>') page += "&gt;";
-        else page += utf8(ch);
+        if (ch == '&')
+          page += "&amp;";
+        else if (ch == '<')
+          page += "&lt;";
+        else if (ch == '>')
+          page += "&gt;";
+        else
+          page += utf8(ch);
         page += "</span>";
       }
       page += "\n";

@@ -78,8 +78,10 @@ bool loadfont(const std::string& path, Font& font, std::string& why) {
         const unsigned v = b[at] | b[at + 1] << 8;
         at += 2;
         if (v == 0xFFFF) break;
-        if (v == 0xFFFE) sequence = true;
-        else if (!sequence) byunicode.emplace(v, g);
+        if (v == 0xFFFE)
+          sequence = true;
+        else if (!sequence)
+          byunicode.emplace(v, g);
       } else {
         const std::uint8_t c = b[at];
         if (c == 0xFF) {

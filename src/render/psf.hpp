@@ -8,7 +8,6 @@
 
 namespace psri::render {
 
-
 struct Font {
   static constexpr int kWidth = 8;
   static constexpr int kHeight = 16;

@@ -8,7 +8,7 @@
 namespace psri {
 
 inline constexpr int kRatings = 6;
-inline constexpr int kNameBytes = 29;    // a name's longest length
+inline constexpr int kNameBytes = 29;         // a name's longest length
 inline constexpr std::uint8_t kNameEnd = 19;  // the byte that ends a name
 
 struct ReviewHeader {

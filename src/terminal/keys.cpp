@@ -23,27 +23,36 @@ std::uint8_t csikey(int first, std::uint8_t final) noexcept {
     case 'D': return scan::kLeft;
     case 'H': return scan::kHome;
     case 'F': return scan::kEnd;
-    case 'P': case 'Q': case 'R': case 'S':
-      return static_cast<std::uint8_t>(scan::kF1 + (final - 'P'));
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return static_cast<std::uint8_t>(scan::kF1 + (final - 'P'));
     case 'Z': return kShiftTab;
     case '~':
       switch (first) {
-        case 1: case 7: return scan::kHome;
+        case 1:
+        case 7: return scan::kHome;
         case 2: return scan::kIns;
         case 3: return scan::kDel;
-        case 4: case 8: return scan::kEnd;
+        case 4:
+        case 8: return scan::kEnd;
         case 5: return scan::kPgUp;
         case 6: return scan::kPgDn;
-        case 11: case 12: case 13: case 14: case 15:
-          return static_cast<std::uint8_t>(scan::kF1 + (first - 11));
-        case 17: case 18: case 19: case 20: case 21:
-          return static_cast<std::uint8_t>(scan::kF1 + 5 + (first - 17));
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15: return static_cast<std::uint8_t>(scan::kF1 + (first - 11));
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21: return static_cast<std::uint8_t>(scan::kF1 + 5 + (first - 17));
         case 23: return kF11;
         case 24: return kF12;
         default: return 0;
       }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -55,8 +64,10 @@ std::uint8_t ss3key(std::uint8_t final) noexcept {
     case 'D': return scan::kLeft;
     case 'H': return scan::kHome;
     case 'F': return scan::kEnd;
-    case 'P': case 'Q': case 'R': case 'S':
-      return static_cast<std::uint8_t>(scan::kF1 + (final - 'P'));
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return static_cast<std::uint8_t>(scan::kF1 + (final - 'P'));
     default: return 0;
   }
 }
@@ -219,8 +230,7 @@ void KeyDecoder::sequence() noexcept {
       if (b < 0x20) byte(b);
       return;
     }
-    case Parse::kKey:
-      return;
+    case Parse::kKey: return;
   }
 }
 

@@ -27,13 +27,17 @@ constexpr std::array<Glyph, 256> makeglyphs() {
 // UTF-8 of every byte's glyph; none of them is a control character.
 constexpr std::array<Glyph, 256> kGlyphUtf8 = makeglyphs();
 
-constexpr unsigned digits(unsigned v) { return v >= 10 ? 2 : 1; }
+constexpr unsigned digits(unsigned v) {
+  return v >= 10 ? 2 : 1;
+}
 
 // Bytes of "ESC [ y ; x H" and of "ESC [ n C".
 constexpr unsigned cupcost(int x, int y) {
   return 4 + digits(static_cast<unsigned>(y)) + digits(static_cast<unsigned>(x));
 }
-constexpr unsigned cufcost(int n) { return n == 1 ? 3 : 3 + digits(static_cast<unsigned>(n)); }
+constexpr unsigned cufcost(int n) {
+  return n == 1 ? 3 : 3 + digits(static_cast<unsigned>(n));
+}
 
 }  // namespace
 
@@ -102,7 +106,7 @@ void ScreenWriter::moveto(int x, int y, OutputBuffer& out) noexcept {
       if (n > 1) out.appendnumber(static_cast<unsigned>(n));
       out.append(final);
     };
-    if (up > 0) csi(up, 'A');  // CUU: cursor up
+    if (up > 0) csi(up, 'A');            // CUU: cursor up
     if (forward > 0) csi(forward, 'C');  // CUF: cursor forward
     if (back > 0) csi(back, 'D');        // CUB: cursor back
   } else {
@@ -212,7 +216,8 @@ void ScreenWriter::setattribute(std::uint8_t attr, OutputBuffer& out) noexcept {
 bool ScreenWriter::rowclean(const Console& con, int y) const noexcept {
   const auto at = static_cast<std::size_t>((y - 1) * kColumns * 2);
   return !stalerow_[static_cast<std::size_t>(y)] &&
-         std::memcmp(con.cells.data() + at, shown_.data() + at, static_cast<std::size_t>(kColumns * 2)) == 0;
+         std::memcmp(con.cells.data() + at, shown_.data() + at,
+                     static_cast<std::size_t>(kColumns * 2)) == 0;
 }
 
 void ScreenWriter::scroll(const Console& con, OutputBuffer& out) noexcept {
@@ -257,7 +262,8 @@ void ScreenWriter::scroll(const Console& con, OutputBuffer& out) noexcept {
       const bool brought = from < scrolltop_ || from > scrollbottom_;
       const std::uint8_t* now = con.cells.data() + (y - 1) * kRowBytes;
       const std::uint8_t* was = shown_.data() + (brought ? 0 : (from - 1) * kRowBytes);
-      if (!brought && newinner[static_cast<std::size_t>(y)] == showninner[static_cast<std::size_t>(from)]) {
+      if (!brought &&
+          newinner[static_cast<std::size_t>(y)] == showninner[static_cast<std::size_t>(from)]) {
         // All but the edges in place, or the whole row (by the hash: this is
         // an estimate; the drawing compares every cell).
         for (const int x : {0, kRowBytes - 2}) {
@@ -300,8 +306,12 @@ void ScreenWriter::scroll(const Console& con, OutputBuffer& out) noexcept {
   for (int shift = 1 - height; shift < height; ++shift) {
     if (shift == 0) continue;
     int rows = 0;
-    for (int y = std::max(scrolltop_, scrolltop_ - shift); y <= std::min(scrollbottom_, scrollbottom_ - shift); ++y) {
-      rows += newinner[static_cast<std::size_t>(y)] == showninner[static_cast<std::size_t>(y + shift)] ? 1 : 0;
+    for (int y = std::max(scrolltop_, scrolltop_ - shift);
+         y <= std::min(scrollbottom_, scrollbottom_ - shift); ++y) {
+      rows +=
+          newinner[static_cast<std::size_t>(y)] == showninner[static_cast<std::size_t>(y + shift)]
+              ? 1
+              : 0;
     }
     rowsback[static_cast<std::size_t>(shift + kRows)] = rows;
     if (rows > mostrows) mostrows = rows;
@@ -338,7 +348,8 @@ void ScreenWriter::scroll(const Console& con, OutputBuffer& out) noexcept {
   out.appendnumber(static_cast<unsigned>(best > 0 ? scrollbottom_ : scrolltop_));
   out.append(";1H");
   for (int i = 0; i < (best > 0 ? best : -best); ++i) {
-    out.append(best > 0 ? "\n" : "\x1bM");  // LF at the bottom margin scrolls up; RI at the top, down
+    out.append(best > 0 ? "\n"
+                        : "\x1bM");  // LF at the bottom margin scrolls up; RI at the top, down
   }
   out.append("\x1b[r");  // the whole screen again; the cursor goes home
   cursorx_ = 1;
@@ -353,13 +364,17 @@ void ScreenWriter::scroll(const Console& con, OutputBuffer& out) noexcept {
   const auto blankrow = [&](int y) { stalerow_[static_cast<std::size_t>(y)] = true; };
   if (best > 0) {
     for (int y = scrolltop_; y <= scrollbottom_; ++y) {
-      if (y + best <= scrollbottom_) moverow(y, y + best);
-      else blankrow(y);
+      if (y + best <= scrollbottom_)
+        moverow(y, y + best);
+      else
+        blankrow(y);
     }
   } else {
     for (int y = scrollbottom_; y >= scrolltop_; --y) {
-      if (y + best >= scrolltop_) moverow(y, y + best);
-      else blankrow(y);
+      if (y + best >= scrolltop_)
+        moverow(y, y + best);
+      else
+        blankrow(y);
     }
   }
 }

@@ -113,7 +113,9 @@ void oncontinue(int) noexcept {
   errno = err;
 }
 
-void onresize(int) noexcept { resized = 1; }
+void onresize(int) noexcept {
+  resized = 1;
+}
 
 void installhandlers() noexcept {
   struct sigaction fatal {};
@@ -144,7 +146,9 @@ void installhandlers() noexcept {
   sigdelset(&waitmask, SIGCONT);
 }
 
-void atexitrestore() noexcept { restore(); }
+void atexitrestore() noexcept {
+  restore();
+}
 
 bool largeenough() noexcept {
   struct winsize ws {};
@@ -180,7 +184,8 @@ void refresh() noexcept {
 
 ColorMode colormode(int colors) noexcept {
   const char* colorterm = std::getenv("COLORTERM");
-  if (colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
+  if (colorterm &&
+      (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
     return ColorMode::kTrueColor;
   }
   if (colors >= 256) return ColorMode::k256;
@@ -222,7 +227,9 @@ std::uint8_t Terminal::getch() {
     if (decoder.available()) return decoder.next();
     refresh();
     pollfd p{ttyfd, POLLIN, 0};
-    struct timespec wait {0, kEscapeWaitMs * 1000000L};
+    struct timespec wait {
+      0, kEscapeWaitMs * 1000000L
+    };
     const int ready = ::ppoll(&p, 1, decoder.pending() ? &wait : nullptr, &waitmask);
     if (ready < 0) continue;  // a signal: a resize or a return from a stop
     if (ready == 0) {
@@ -241,6 +248,8 @@ std::uint8_t Terminal::getch() {
   }
 }
 
-void Terminal::finish() noexcept { restore(); }
+void Terminal::finish() noexcept {
+  restore();
+}
 
 }  // namespace psri

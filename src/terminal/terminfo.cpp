@@ -31,13 +31,13 @@ TerminalFacts loadterminfo(int fd) noexcept {
     std::uint8_t scancode;
   };
   static constexpr Name kNames[] = {
-      {"kcuu1", scan::kUp},      {"kcud1", scan::kDown},      {"kcub1", scan::kLeft},
-      {"kcuf1", scan::kRight},   {"khome", scan::kHome},      {"kend", scan::kEnd},
-      {"kpp", scan::kPgUp},      {"knp", scan::kPgDn},        {"kich1", scan::kIns},
-      {"kdch1", scan::kDel},     {"kf1", scan::kF1},          {"kf2", scan::kF1 + 1},
-      {"kf3", scan::kF1 + 2},    {"kf4", scan::kF1 + 3},      {"kf5", scan::kF1 + 4},
-      {"kf6", scan::kF1 + 5},    {"kf7", scan::kF1 + 6},      {"kf8", scan::kF1 + 7},
-      {"kf9", scan::kF1 + 8},    {"kf10", scan::kF1 + 9},
+      {"kcuu1", scan::kUp},    {"kcud1", scan::kDown},  {"kcub1", scan::kLeft},
+      {"kcuf1", scan::kRight}, {"khome", scan::kHome},  {"kend", scan::kEnd},
+      {"kpp", scan::kPgUp},    {"knp", scan::kPgDn},    {"kich1", scan::kIns},
+      {"kdch1", scan::kDel},   {"kf1", scan::kF1},      {"kf2", scan::kF1 + 1},
+      {"kf3", scan::kF1 + 2},  {"kf4", scan::kF1 + 3},  {"kf5", scan::kF1 + 4},
+      {"kf6", scan::kF1 + 5},  {"kf7", scan::kF1 + 6},  {"kf8", scan::kF1 + 7},
+      {"kf9", scan::kF1 + 8},  {"kf10", scan::kF1 + 9},
   };
   for (const Name& n : kNames) {
     const char* s = tigetstr(const_cast<char*>(n.capability));

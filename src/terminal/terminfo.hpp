@@ -7,8 +7,8 @@
 namespace psri {
 
 struct TerminalFacts {
-  bool usable = false;  // known to terminfo and able to address the cursor
-  int colors = 0;       // the colour count it announces
+  bool usable = false;        // known to terminfo and able to address the cursor
+  int colors = 0;             // the colour count it announces
   bool scrollregion = false;  // it can scroll a band of rows (DECSTBM)
   // Key strings the description names, with the DOS scan code of each key.
   struct Key {

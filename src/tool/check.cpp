@@ -13,7 +13,7 @@ namespace psri::tool {
 
 namespace {
 
-constexpr const char* kRatingLabels[6] = {"Graphics", "Music",     "Playability",
+constexpr const char* kRatingLabels[6] = {"Graphics",  "Music",     "Playability",
                                           "Scrolling", "Sound F/X", "Overall"};
 constexpr const char* kColourLabels[5] = {"capitals colour", "lower-case colour", "digit colour",
                                           "other colour", "meter colour"};
@@ -86,12 +86,13 @@ CheckReport check(std::string_view file) {
     double value = 0;
     if (f.length > 0 && !fieldnumber(bytes, value)) {
       warn.push_back(printf("offset %d: the %s rating \"%s\" is not a number; the viewer reads %g",
-                            static_cast<int>(f.offset), kRatingLabels[i], glyphs(bytes).c_str(), r));
+                            static_cast<int>(f.offset), kRatingLabels[i], glyphs(bytes).c_str(),
+                            r));
     } else if (r < 0 || r > 10) {
-      warn.push_back(printf("offset %d: the %s rating %g lies outside 0-10; its bar shows %s",
-                            static_cast<int>(f.offset), kRatingLabels[i], r,
-                            r < 0 && r > -1 ? "a grey square left of the bar"
-                                            : "no coloured square"));
+      warn.push_back(
+          printf("offset %d: the %s rating %g lies outside 0-10; its bar shows %s",
+                 static_cast<int>(f.offset), kRatingLabels[i], r,
+                 r < 0 && r > -1 ? "a grey square left of the bar" : "no coloured square"));
     }
   }
   const std::int16_t colours[5] = {header.capscolor, header.lowcasecolor, header.numcolor,
@@ -99,7 +100,8 @@ CheckReport check(std::string_view file) {
   for (int i = 0; i < 5; ++i) {
     const HeaderField& f = layout.colors[static_cast<std::size_t>(i)];
     const int attr = colours[i] & 0xFF;
-    line(f, kColourLabels[i], printf("%d, %s", static_cast<int>(colours[i]), colourname(attr).c_str()));
+    line(f, kColourLabels[i],
+         printf("%d, %s", static_cast<int>(colours[i]), colourname(attr).c_str()));
     const std::string bytes(field(f));
     double value = 0;
     if (f.length > 0 && !fieldnumber(bytes, value, false)) {
@@ -108,7 +110,8 @@ CheckReport check(std::string_view file) {
                             static_cast<int>(colours[i]), colourname(attr).c_str()));
     } else if ((attr & 15) == ((attr >> 4) & 7)) {
       warn.push_back(printf("offset %d: the %s is %s: what it colours can't be seen",
-                            static_cast<int>(f.offset), kColourLabels[i], colourname(attr).c_str()));
+                            static_cast<int>(f.offset), kColourLabels[i],
+                            colourname(attr).c_str()));
     }
   }
   const auto name = [&](const HeaderField& f, std::int16_t length, const char* label) {
@@ -116,7 +119,8 @@ CheckReport check(std::string_view file) {
     line(f, label, printf("\"%s\" (%d bytes)", glyphs(bytes).c_str(), static_cast<int>(length)));
     if (length > kNameBytes) {
       warn.push_back(printf("offset %d: the %s has %d bytes; the viewer keeps the first %d",
-                            static_cast<int>(f.offset), label, static_cast<int>(length), kNameBytes));
+                            static_cast<int>(f.offset), label, static_cast<int>(length),
+                            kNameBytes));
     }
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       const auto b = static_cast<std::uint8_t>(bytes[i]);
@@ -144,10 +148,11 @@ CheckReport check(std::string_view file) {
                 static_cast<int>(textstart), "", "text", static_cast<int>(textlength),
                 static_cast<int>(revlength / kRowCells), kMaxRows);
   if (stats.cut) {
-    warn.push_back(printf("offset %d: the text is cut here: the viewer holds %d rows of 76 "
-                          "columns, and the %d bytes after this are not shown",
-                          static_cast<int>(textstart + stats.textread), kMaxRows,
-                          static_cast<int>(textlength - stats.textread)));
+    warn.push_back(
+        printf("offset %d: the text is cut here: the viewer holds %d rows of 76 "
+               "columns, and the %d bytes after this are not shown",
+               static_cast<int>(textstart + stats.textread), kMaxRows,
+               static_cast<int>(textlength - stats.textread)));
   }
   const std::string_view text = file.substr(static_cast<std::size_t>(textstart));
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -156,10 +161,11 @@ CheckReport check(std::string_view file) {
       warn.push_back(printf("offset %d: the text ends with a carriage return without its line feed",
                             static_cast<int>(textstart + static_cast<std::int32_t>(i))));
     } else if (text[i + 1] != '\n') {
-      warn.push_back(printf("offset %d: a carriage return is followed by byte %d, not a line "
-                            "feed; the viewer skips that byte unseen",
-                            static_cast<int>(textstart + static_cast<std::int32_t>(i)),
-                            static_cast<unsigned char>(text[i + 1])));
+      warn.push_back(
+          printf("offset %d: a carriage return is followed by byte %d, not a line "
+                 "feed; the viewer skips that byte unseen",
+                 static_cast<int>(textstart + static_cast<std::int32_t>(i)),
+                 static_cast<unsigned char>(text[i + 1])));
     }
     ++i;  // the byte after a CR is never looked at
   }

@@ -12,9 +12,9 @@
 
 #include "platform/files.hpp"
 #include "tool/check.hpp"
-#include "tool/reviewsource.hpp"
 #include "tool/outputfile.hpp"
 #include "tool/render.hpp"
+#include "tool/reviewsource.hpp"
 
 namespace {
 
@@ -194,7 +194,8 @@ int unpack(const std::vector<std::string>& args) {
   if (!readfile(positional[0], file)) return cantread(positional[0]);
   std::vector<std::string> notes;
   const std::string source = tool::unpack(file, notes);
-  for (const std::string& n : notes) std::fprintf(stderr, "%s: note: %s\n", positional[0].c_str(), n.c_str());
+  for (const std::string& n : notes)
+    std::fprintf(stderr, "%s: note: %s\n", positional[0].c_str(), n.c_str());
   if (output.empty()) {
     std::fwrite(source.data(), 1, source.size(), stdout);
     return 0;

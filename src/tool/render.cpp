@@ -140,7 +140,8 @@ int render(const std::vector<std::string>& args) {
       return 2;
     }
     bytes.resize(static_cast<std::size_t>(dos::filelength(h)));
-    const int n = bytes.empty() ? 0 : dos::read(h, bytes.data(), static_cast<unsigned>(bytes.size()));
+    const int n =
+        bytes.empty() ? 0 : dos::read(h, bytes.data(), static_cast<unsigned>(bytes.size()));
     dos::close(h);
     bytes.resize(static_cast<std::size_t>(n > 0 ? n : 0));
   }

@@ -16,10 +16,10 @@ namespace psri::tool {
 
 namespace {
 
-constexpr const char* kColourNames[16] = {
-    "black",    "blue",      "green",      "cyan",      "red",      "magenta",
-    "brown",    "lightgrey", "darkgrey",   "lightblue", "lightgreen", "lightcyan",
-    "lightred", "lightmagenta", "yellow",  "white"};
+constexpr const char* kColourNames[16] = {"black",    "blue",         "green",      "cyan",
+                                          "red",      "magenta",      "brown",      "lightgrey",
+                                          "darkgrey", "lightblue",    "lightgreen", "lightcyan",
+                                          "lightred", "lightmagenta", "yellow",     "white"};
 
 // The widest text line that shows without being split; one column more and
 // the line break lands on the next row and leaves it empty.
@@ -37,7 +37,9 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-bool quoted(std::string_view v) { return v.size() >= 2 && v.front() == '"' && v.back() == '"'; }
+bool quoted(std::string_view v) {
+  return v.size() >= 2 && v.front() == '"' && v.back() == '"';
+}
 
 std::string unquote(std::string_view v) {
   return std::string(quoted(v) ? v.substr(1, v.size() - 2) : v);
@@ -109,7 +111,8 @@ class Packer {
       return std::nullopt;
     }
     if (!inname && byte == 13) {
-      error(line, column, std::string("'") + shown + "' is byte 13, which the viewer takes as a line break");
+      error(line, column,
+            std::string("'") + shown + "' is byte 13, which the viewer takes as a line break");
       return std::nullopt;
     }
     return static_cast<std::uint8_t>(byte);
@@ -327,8 +330,8 @@ bool pack(std::string_view source, const PackOptions& options, std::string& file
     }
     const int valuecolumn = columns(line.substr(0, valuestart)) + 1;
     if (seen.count(key)) {
-      p.error(lineno, 1, "'" + key + "' is given twice (first on line " +
-                             std::to_string(seen[key]) + ")");
+      p.error(lineno, 1,
+              "'" + key + "' is given twice (first on line " + std::to_string(seen[key]) + ")");
       continue;
     }
     seen[key] = lineno;
@@ -447,8 +450,8 @@ std::string unpack(std::string_view file, std::vector<std::string>& notes) {
   if (layout.truncated) notes.push_back("the file ends inside the header");
 
   const auto field = [&](const HeaderField& f) {
-    return std::string(file.substr(static_cast<std::size_t>(f.offset),
-                                   static_cast<std::size_t>(f.length)));
+    return std::string(
+        file.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.length)));
   };
   const auto utf8 = [](std::string_view bytes) {
     std::string out;
@@ -487,7 +490,7 @@ std::string unpack(std::string_view file, std::vector<std::string>& notes) {
     std::string bytes = field(f).substr(0, static_cast<std::size_t>(length));
     const std::string u = utf8(bytes);
     const bool needquotes = !u.empty() && (u.front() == ' ' || u.back() == ' ' ||
-                                          (u.front() == '"' && u.back() == '"' && u.size() > 1));
+                                           (u.front() == '"' && u.back() == '"' && u.size() > 1));
     return needquotes ? "\"" + u + "\"" : u;
   };
   source += "reviewer: " + name(layout.authorname, layout.authorlength) + "\n";

@@ -26,8 +26,8 @@ struct PackOptions {
 };
 
 // The header keys in file order.
-inline constexpr std::array<const char*, 6> kRatingKeys = {
-    "graphics", "music", "playability", "scrolling", "sound", "overall"};
+inline constexpr std::array<const char*, 6> kRatingKeys = {"graphics",  "music", "playability",
+                                                           "scrolling", "sound", "overall"};
 inline constexpr std::array<const char*, 5> kColourKeys = {"capitals", "lowercase", "digits",
                                                            "other", "meter"};
 

@@ -1,7 +1,8 @@
 // psri: shows the review in review.dat on an 80x25 colour text screen.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "platform/files.hpp"
 #include "terminal/terminal.hpp"

@@ -9,8 +9,8 @@
 
 #include "layout/formatter.hpp"
 #include "platform/console.hpp"
-#include "terminal/keys.hpp"
 #include "review/header.hpp"
+#include "terminal/keys.hpp"
 
 namespace psri {
 
@@ -21,7 +21,7 @@ inline constexpr const char* kOpenError = "\n Error opening/reading REVIEW.DAT\n
 // The window's place on the screen.
 inline constexpr int kWindowLeft = 3;
 inline constexpr int kWindowTop = 2;
-inline constexpr int kWindowRight = kWindowLeft + kRowCells - 1;   // 78
+inline constexpr int kWindowRight = kWindowLeft + kRowCells - 1;    // 78
 inline constexpr int kWindowBottom = kWindowTop + kWindowRows - 1;  // 20
 
 struct Session {

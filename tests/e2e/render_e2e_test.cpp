@@ -1,7 +1,6 @@
 // psri-tool render as a user runs it: output against committed golden
 // files, errors that leave no file, and the HTML page in a real browser.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,13 +52,16 @@ TEST(RenderE2E, OutputMatchesGoldenFiles) {
   };
   for (const Case& c : cases) {
     ASSERT_EQ(run(dir, kTool + " render " + review + " " + c.args), 0) << c.args;
-    EXPECT_TRUE(dir.read(c.output) == readgolden(c.golden)) << c.args << " differs from " << c.golden;
+    EXPECT_TRUE(dir.read(c.output) == readgolden(c.golden))
+        << c.args << " differs from " << c.golden;
   }
 }
 
 TEST(RenderE2E, PagesAreNumberedFiles) {
   TempDir dir;
-  std::string file = "0808080808081507140310a\x13" "b\x13";
+  std::string file =
+      "0808080808081507140310a\x13"
+      "b\x13";
   for (int r = 0; r < 40; ++r) file += "row " + std::to_string(r) + "\r\n";
   dir.write("REVIEW.DAT", file);
   ASSERT_EQ(run(dir, kTool + " render REVIEW.DAT --pages --png shot.png"), 0);
@@ -77,7 +79,7 @@ TEST(RenderE2E, ErrorsLeaveNoFile) {
       "render MISSING.DAT --png shot.png",
       "render REVIEW.DAT --png no/such/dir/shot.png",
       "render REVIEW.DAT --html no/such/dir/page.html",
-      "render REVIEW.DAT",                       // no format
+      "render REVIEW.DAT",  // no format
       "render REVIEW.DAT --png a.png --html b.html",
       "render REVIEW.DAT --png shot.png --row -1",
   };
@@ -86,7 +88,8 @@ TEST(RenderE2E, ErrorsLeaveNoFile) {
     EXPECT_NE(dir.read("err.txt"), "") << c;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
       const std::string name = entry.path().filename();
-      EXPECT_TRUE(name == "REVIEW.DAT" || name == "out.txt" || name == "err.txt") << c << ": " << name;
+      EXPECT_TRUE(name == "REVIEW.DAT" || name == "out.txt" || name == "err.txt")
+          << c << ": " << name;
     }
   }
 }
@@ -113,8 +116,11 @@ TEST(RenderE2E, HtmlPageLooksLikeThePng) {
       "timeout 120 " + chromium + " --headless" + sandbox +
       " --disable-gpu --disable-quic --no-first-run --disable-background-networking"
       " --disable-component-update --disable-sync --hide-scrollbars"
-      " --user-data-dir='" + dir.path() + "/profile' --window-size=720,400"
-      " --screenshot='" + dir.path() + "/browser.png' 'file://" + dir.path() + "/page.html'";
+      " --user-data-dir='" +
+      dir.path() +
+      "/profile' --window-size=720,400"
+      " --screenshot='" +
+      dir.path() + "/browser.png' 'file://" + dir.path() + "/page.html'";
   ASSERT_EQ(run(dir, command), 0) << dir.read("err.txt");
   psri::test::RgbImage browser, png;
   ASSERT_TRUE(psri::test::readpng(dir.path() + "/browser.png", browser));

@@ -1,7 +1,6 @@
 // psri-tool as a user runs it: exit statuses, messages, and output files
 // that are written whole or left alone.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -47,7 +46,10 @@ TEST(ToolE2E, PackWritesAndFailedPackLeavesTheOutputAlone) {
   EXPECT_EQ(written.substr(0, 14), "087.50910068.5");
 
   const std::string bad[] = {
-      "graphics: 12\n", "music: 7.25\n", "capitals: 123\n", "game: " + std::string(30, 'x') + "\n",
+      "graphics: 12\n",
+      "music: 7.25\n",
+      "capitals: 123\n",
+      "game: " + std::string(30, 'x') + "\n",
       "reviewer: caf\xc3\xa9 \xe2\x82\xac\n",
   };
   for (const std::string& line : bad) {
@@ -86,7 +88,12 @@ TEST(ToolE2E, CheckStatusAndUnpackRoundTrip) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("Sample Quest"), std::string::npos);
 
-  dir.write("odd.dat", "??7.50910 68.5" "1507140310" "a\x13" "b\x13" "x\ry\r\n");
+  dir.write("odd.dat",
+            "??7.50910 68.5"
+            "1507140310"
+            "a\x13"
+            "b\x13"
+            "x\ry\r\n");
   r = run(dir, kTool + " check odd.dat");
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("warning: offset 0:"), std::string::npos) << r.out;

@@ -1,7 +1,6 @@
 // The built viewer in a pseudo-terminal, its screen read back through a
 // real terminal emulator.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -89,7 +88,8 @@ TEST(ViewerE2E, NoReviewFile) {
   EXPECT_TRUE(WIFEXITED(run.status()));
   EXPECT_EQ(WEXITSTATUS(run.status()), 1);
   // The terminal turns the line feeds into CR LF; nothing else is written.
-  EXPECT_EQ(run.output(), "\r\nParvelin Single Review Interface\r\n Error opening/reading REVIEW.DAT\r\n");
+  EXPECT_EQ(run.output(),
+            "\r\nParvelin Single Review Interface\r\n Error opening/reading REVIEW.DAT\r\n");
   EXPECT_TRUE(run.screen().cursorvisible());
   EXPECT_TRUE(sametermios(run.termios(), run.startingtermios()));
 }
@@ -120,7 +120,7 @@ TEST(ViewerE2E, SampleScreenScrollingAndEsc) {
   run.send("\x1b[6~");  // PgDn
   run.settle();
   expectscreen(run.screen(), expected(file, {0, 81}).con);
-  run.send("\x03");  // Ctrl+C is a key like any other
+  run.send("\x03");     // Ctrl+C is a key like any other
   run.send("\x1b[5~");  // PgUp
   run.settle();
   expectscreen(run.screen(), expected(file).con);
@@ -162,8 +162,11 @@ TEST(ViewerE2E, StandardOutputRedirected) {
 TEST(ViewerE2E, EscapeSequencesInTheFileShowAsGlyphs) {
   TempDir dir;
   const std::string file =
-      "0808080808081507140310" "\x1b]0;pwned\x07\x13" "\x1b[2J\x13"
-      "\x1b[31mred\x1b[0m \x1b]2;title\x07 \x1b[?25h\x9b" "A\r\n";
+      "0808080808081507140310"
+      "\x1b]0;pwned\x07\x13"
+      "\x1b[2J\x13"
+      "\x1b[31mred\x1b[0m \x1b]2;title\x07 \x1b[?25h\x9b"
+      "A\r\n";
   dir.write("REVIEW.DAT", file);
   PtyRun run(kProgram, dir.path());
   run.settle();
@@ -248,7 +251,9 @@ TEST(ViewerE2E, UnusableTerminalTypes) {
     ASSERT_TRUE(run.waitexit()) << term;
     EXPECT_TRUE(WIFEXITED(run.status())) << term;
     EXPECT_EQ(WEXITSTATUS(run.status()), 2) << term;
-    EXPECT_EQ(run.output().rfind("\r\nParvelin Single Review Interface\r\npsri: no usable terminal", 0), 0u)
+    EXPECT_EQ(
+        run.output().rfind("\r\nParvelin Single Review Interface\r\npsri: no usable terminal", 0),
+        0u)
         << run.output();
     EXPECT_TRUE(sametermios(run.termios(), run.startingtermios()));
   }
@@ -257,8 +262,8 @@ TEST(ViewerE2E, UnusableTerminalTypes) {
 TEST(ViewerE2E, NoControllingTerminal) {
   TempDir dir;
   dir.write("REVIEW.DAT", sample());
-  const std::string command = "cd " + dir.path() + " && setsid " + kProgram +
-                              " </dev/null >out.txt 2>err.txt";
+  const std::string command =
+      "cd " + dir.path() + " && setsid " + kProgram + " </dev/null >out.txt 2>err.txt";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2);

@@ -15,7 +15,8 @@ struct RgbImage {
 
   [[nodiscard]] unsigned colour(int x, int y) const {
     const auto* p = rgb.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                  static_cast<std::size_t>(x)) * 3;
+                                  static_cast<std::size_t>(x)) *
+                                     3;
     return static_cast<unsigned>(p[0]) << 16 | static_cast<unsigned>(p[1]) << 8 | p[2];
   }
 };

@@ -33,7 +33,9 @@ TempDir::TempDir() {
   path_ = pattern;
 }
 
-TempDir::~TempDir() { std::filesystem::remove_all(path_); }
+TempDir::~TempDir() {
+  std::filesystem::remove_all(path_);
+}
 
 void TempDir::write(const std::string& name, std::string_view bytes) const {
   std::ofstream out(path_ + "/" + name, std::ios::binary);
@@ -140,7 +142,9 @@ bool PtyRun::waitexit(int maxms) {
   return exited_;
 }
 
-void PtyRun::signal(int sig) { kill(pid_, sig); }
+void PtyRun::signal(int sig) {
+  kill(pid_, sig);
+}
 
 void PtyRun::resize(int rows, int cols) {
   struct winsize ws {};

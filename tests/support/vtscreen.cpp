@@ -7,7 +7,8 @@ namespace psri::test {
 namespace {
 
 int onsettermprop(VTermProp prop, VTermValue* val, void* user) {
-  if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<VtScreen*>(user)->setcursorvisible(val->boolean);
+  if (prop == VTERM_PROP_CURSORVISIBLE)
+    static_cast<VtScreen*>(user)->setcursorvisible(val->boolean);
   return 1;
 }
 
@@ -55,9 +56,13 @@ VtScreen::VtScreen(int rows, int cols) : rows_(rows), cols_(cols) {
   vterm_screen_reset(screen_, 1);
 }
 
-VtScreen::~VtScreen() { vterm_free(vt_); }
+VtScreen::~VtScreen() {
+  vterm_free(vt_);
+}
 
-void VtScreen::feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+void VtScreen::feed(std::string_view bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+}
 
 void VtScreen::resize(int rows, int cols) {
   rows_ = rows;

@@ -1,10 +1,10 @@
 // The emulated console: cprintf's wrapping, scrolling and control bytes,
 // textcolor, gotoxy, puttext and clrscr.
+#include "platform/console.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "platform/console.hpp"
 
 namespace psri {
 namespace {
@@ -19,9 +19,9 @@ std::string rowtext(const Console& con, int y, int from = 1, int to = kColumns) 
 struct CprintfCase {
   const char* name;
   int startx, starty;
-  std::string text;     // printed as data through "%s"
-  int endx, endy;       // the cursor afterwards
-  int checkx, checky;   // a cell to look at
+  std::string text;    // printed as data through "%s"
+  int endx, endy;      // the cursor afterwards
+  int checkx, checky;  // a cell to look at
   char checkchar;
   int bells;
 };
@@ -93,11 +93,11 @@ TEST(Textcolor, KeepsBackgroundTakesForegroundAndBlink) {
     std::uint8_t after;
   };
   const Case cases[] = {
-      {0x07, 12, 0x0C},   // foreground replaced
-      {0x17, 12, 0x1C},   // background kept
-      {0x87, 12, 0x0C},   // blink cleared
-      {0x70, 0x8F, 0xFF}, // blink taken from the colour
-      {0x47, 0x7E, 0x4E}, // the colour's background bits are ignored
+      {0x07, 12, 0x0C},    // foreground replaced
+      {0x17, 12, 0x1C},    // background kept
+      {0x87, 12, 0x0C},    // blink cleared
+      {0x70, 0x8F, 0xFF},  // blink taken from the colour
+      {0x47, 0x7E, 0x4E},  // the colour's background bits are ignored
   };
   for (const Case& c : cases) {
     Console con;

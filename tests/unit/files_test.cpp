@@ -1,8 +1,9 @@
 // File access: the case rule for the review's name, what counts as a failed
 // open, and the byte-wise reads, seeks and lengths.
-#include <gtest/gtest.h>
+#include "platform/files.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +12,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include "platform/files.hpp"
 
 namespace psri {
 namespace {

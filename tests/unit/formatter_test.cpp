@@ -1,10 +1,11 @@
 // The text formatter: cells, colours, line breaks, trailing cells, the cut
 // to whole rows and the buffer's capacity.
+#include "layout/formatter.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "layout/formatter.hpp"
 #include "platform/files.hpp"
 
 namespace psri {
@@ -45,7 +46,7 @@ TEST(Formatter, WorkedExample) {
   lay("Hi 5!\r\nOk\r\n", l);
   EXPECT_EQ(l.revlength, 154);
   EXPECT_EQ(l.cut, 152);
-  const int cells[][3] = {{0, 72, 14}, {1, 105, 7}, {2, 32, 3}, {3, 53, 10}, {4, 33, 3},
+  const int cells[][3] = {{0, 72, 14},  {1, 105, 7},  {2, 32, 3},  {3, 53, 10}, {4, 33, 3},
                           {76, 79, 14}, {77, 107, 7}, {152, 0, 3}, {153, 0, 3}, {154, 0, 3}};
   for (const auto& c : cells) {
     EXPECT_EQ(l.ch(c[0]), c[1]) << "cell " << c[0];
@@ -77,22 +78,34 @@ TEST(Formatter, Cases) {
       // The CR lands in column 76: no blank, it stays a CR with attribute 0.
       {"line_of_75", line75 + "\r\nX", 78, 76, {{74, 'a', 7}, {75, 13, 0}, {76, 'X', 14}}},
       // The CR lands in column 1 of the next row and blanks it: an empty row.
-      {"line_of_76", line76 + "\r\nX", 154, 152,
+      {"line_of_76",
+       line76 + "\r\nX",
+       154,
+       152,
        {{75, 'b', 7}, {76, 32, 0}, {150, 32, 0}, {151, 0, 0}, {152, 'X', 14}}},
       {"cr_last_byte", "ab\r", 76, 76, {{2, 32, 0}, {74, 32, 0}, {75, 0, 0}, {76, 0, 3}}},
       // The byte after a CR is skipped whatever it is.
       {"cr_then_letter", "a\rXb", 78, 76, {{0, 'a', 7}, {76, 'b', 7}, {77, 0, 3}}},
       {"cr_cr_lf", "a\r\r\nz", 79, 76, {{76, 10, 3}, {77, 'z', 7}}},
-      {"lone_lf_tab_26_0", std::string("\n\t\x1a\0!", 5), 5, 0,
+      {"lone_lf_tab_26_0",
+       std::string("\n\t\x1a\0!", 5),
+       5,
+       0,
        {{0, 10, 3}, {1, 9, 3}, {2, 26, 3}, {3, 0, 3}, {4, '!', 3}}},
       {"high_bytes", "\x80\xff\xb3", 3, 0, {{0, 0x80, 3}, {1, 0xff, 3}, {2, 0xb3, 3}}},
       // A last line without CR LF: inside the cut only when its cells and
       // the line breaks reach 76.
       {"last_line_outside_cut", "Hi 5!\r\nOk", 79, 76, {{76, 'O', 14}, {78, 0, 3}}},
-      {"last_line_inside_cut", "x\r\n" + std::string(75, 'y'), 152, 152,
+      {"last_line_inside_cut",
+       "x\r\n" + std::string(75, 'y'),
+       152,
+       152,
        {{76, 'y', 7}, {150, 'y', 7}, {151, 0, 3}, {152, 0, 3}}},
       // 76 empty lines: 76 rows of blanks and one more row of trailing cells.
-      {"breaks_76", breaks76, 76 * 2 + 76 * 75, 77 * 76,
+      {"breaks_76",
+       breaks76,
+       76 * 2 + 76 * 75,
+       77 * 76,
        {{0, 32, 0}, {75 * 76, 32, 0}, {76 * 76, 0, 3}, {76 * 76 + 75, 0, 3}, {77 * 76, 0, 3}}},
   };
   for (const Case& c : cases) {
@@ -132,13 +145,14 @@ TEST(Formatter, Capacity) {
     int rows;
     std::int32_t revlength;  // before the cut
     std::int32_t cut;
-    bool textcut;            // text was left unread
+    bool textcut;  // text was left unread
   };
   // Each row's LF counts in the length but takes no cell, so 76 rows add a
   // row of trailing cells. Up to 8000 cells the text fits; past them it is
   // cut to the 105 whole rows the buffer holds.
   const Case cases[] = {
-      {100, 7700, 101 * 76, false}, {103, 7931, 104 * 76, false},
+      {100, 7700, 101 * 76, false},
+      {103, 7931, 104 * 76, false},
       {104, 8000, 105 * 76, false},  // all of its text fits; only trailing cells are lost
       {5000, 8000, 105 * 76, true}};
   for (const Case& c : cases) {

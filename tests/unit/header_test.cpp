@@ -1,10 +1,11 @@
 // The header reader: field widths, conversions, names and short files.
+#include "review/header.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/files.hpp"
-#include "review/header.hpp"
 
 namespace psri {
 namespace {
@@ -30,8 +31,19 @@ const std::string kColours = "1507140310";
 // The worked example: two 3-byte ratings, then the colours at offset 14.
 TEST(Header, WorkedExample) {
   const std::string header =
-      "08" "7.5" "09" "10" " 6" "8.5" "15" "07" "14" "03" "10"
-      "Demo Critic\x13" "Sample Quest\x13";
+      "08"
+      "7.5"
+      "09"
+      "10"
+      " 6"
+      "8.5"
+      "15"
+      "07"
+      "14"
+      "03"
+      "10"
+      "Demo Critic\x13"
+      "Sample Quest\x13";
   ASSERT_EQ(header.size(), 49u);
   const Read r = readbytes(header + std::string(1000, 'x'));
   const double rates[] = {8, 7.5, 9, 10, 6, 8.5};
@@ -58,9 +70,9 @@ TEST(Header, RatingFields) {
     int length;
   };
   const Case cases[] = {
-      {"10", 10, 2},    {"08", 8, 2},      {" 8", 8, 2},  {"8 ", 8, 2},
-      {"7.5", 7.5, 3},  {"7. ", 7, 3},     {".5", 0.5, 2}, {"-1", -1, 2},
-      {"??", 0, 2},     {"1e", 1, 2},      {"9.9", 9.9, 3}, {std::string("0\0", 2), 0, 2},
+      {"10", 10, 2},   {"08", 8, 2},  {" 8", 8, 2},    {"8 ", 8, 2},
+      {"7.5", 7.5, 3}, {"7. ", 7, 3}, {".5", 0.5, 2},  {"-1", -1, 2},
+      {"??", 0, 2},    {"1e", 1, 2},  {"9.9", 9.9, 3}, {std::string("0\0", 2), 0, 2},
   };
   for (const Case& c : cases) {
     // Five more ratings of "01" follow; the first of them shows whether the
@@ -73,7 +85,10 @@ TEST(Header, RatingFields) {
   }
   // Ten written with a fraction is not one field: "10" is the rating and the
   // point begins the next one.
-  const Read ten = readbytes("10.5" "0203040" + kColours + "\x13\x13");
+  const Read ten = readbytes(
+      "10.5"
+      "0203040" +
+      kColours + "\x13\x13");
   EXPECT_EQ(ten.header.rates[0], 10);
   EXPECT_DOUBLE_EQ(ten.header.rates[1], 0.5);
 }
@@ -83,10 +98,12 @@ TEST(Header, ColourFields) {
     std::string field;
     int value;
   };
-  const Case cases[] = {{"07", 7}, {" 9", 9}, {"9 ", 9}, {"30", 30}, {"-1", -1},
-                        {"xx", 0}, {"99", 99}, {"+5", 5}};
+  const Case cases[] = {{"07", 7},  {" 9", 9}, {"9 ", 9},  {"30", 30},
+                        {"-1", -1}, {"xx", 0}, {"99", 99}, {"+5", 5}};
   for (const Case& c : cases) {
-    const Read r = readbytes("010203040506" + c.field + "02030410" "\x13\x13");
+    const Read r = readbytes("010203040506" + c.field +
+                             "02030410"
+                             "\x13\x13");
     EXPECT_EQ(r.header.capscolor, c.value) << c.field;
     EXPECT_EQ(r.header.lowcasecolor, 2) << c.field;
     EXPECT_EQ(r.header.scrollycolor, 10) << c.field;
@@ -128,7 +145,10 @@ TEST(Header, Names) {
 // read, leaves the rest 0 or empty, and finds no text.
 TEST(Header, FileEndingInsideTheHeader) {
   const std::string full =
-      "087.50910 68.5" "1507140310" "Demo Critic\x13" "Sample Quest\x13";
+      "087.50910 68.5"
+      "1507140310"
+      "Demo Critic\x13"
+      "Sample Quest\x13";
   for (std::size_t length = 0; length < full.size(); ++length) {
     const Read r = readbytes(full.substr(0, length));
     EXPECT_TRUE(r.layout.truncated) << length;
@@ -151,7 +171,10 @@ TEST(Header, FileEndingInsideTheHeader) {
   EXPECT_FALSE(whole.layout.truncated);
   EXPECT_EQ(whole.revlength, 0);
   // A partly read field is converted from the bytes that are there.
-  EXPECT_EQ(readbytes("08" "9").header.rates[1], 9);
+  EXPECT_EQ(readbytes("08"
+                      "9")
+                .header.rates[1],
+            9);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // The key decoder: terminal bytes in, DOS key codes out.
+#include "terminal/keys.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "terminal/keys.hpp"
 
 namespace psri {
 namespace {
@@ -33,53 +33,42 @@ TEST_P(KeyDecoderTest, Decodes) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyDecoderTest,
     ::testing::Values(
-        KeyCase{"up_csi", "\x1b[A", {0, 72}},
-        KeyCase{"down_csi", "\x1b[B", {0, 80}},
-        KeyCase{"right_csi", "\x1b[C", {0, 77}},
-        KeyCase{"left_csi", "\x1b[D", {0, 75}},
-        KeyCase{"up_ss3", "\x1bOA", {0, 72}},
-        KeyCase{"down_ss3", "\x1bOB", {0, 80}},
-        KeyCase{"home_ss3", "\x1bOH", {0, 71}},
-        KeyCase{"end_ss3", "\x1bOF", {0, 79}},
-        KeyCase{"home_csi_h", "\x1b[H", {0, 71}},
-        KeyCase{"home_tilde", "\x1b[1~", {0, 71}},
-        KeyCase{"home_rxvt", "\x1b[7~", {0, 71}},
-        KeyCase{"end_tilde", "\x1b[4~", {0, 79}},
-        KeyCase{"end_rxvt", "\x1b[8~", {0, 79}},
-        KeyCase{"ins", "\x1b[2~", {0, 82}},
-        KeyCase{"del", "\x1b[3~", {0, 83}},
-        KeyCase{"pgup", "\x1b[5~", {0, 73}},
-        KeyCase{"pgdn", "\x1b[6~", {0, 81}},
-        KeyCase{"f1_ss3", "\x1bOP", {0, 59}},
-        KeyCase{"f4_ss3", "\x1bOS", {0, 62}},
-        KeyCase{"f1_linux", "\x1b[[A", {0, 59}},
-        KeyCase{"f5_tilde", "\x1b[15~", {0, 63}},
-        KeyCase{"f6_tilde", "\x1b[17~", {0, 64}},
-        KeyCase{"f10_tilde", "\x1b[21~", {0, 68}},
-        KeyCase{"ctrl_up_is_up", "\x1b[1;5A", {0, 72}},
-        KeyCase{"shift_pgdn_is_pgdn", "\x1b[6;2~", {0, 81}},
-        KeyCase{"esc_alone", "\x1b", {27}},
+        KeyCase{"up_csi", "\x1b[A", {0, 72}}, KeyCase{"down_csi", "\x1b[B", {0, 80}},
+        KeyCase{"right_csi", "\x1b[C", {0, 77}}, KeyCase{"left_csi", "\x1b[D", {0, 75}},
+        KeyCase{"up_ss3", "\x1bOA", {0, 72}}, KeyCase{"down_ss3", "\x1bOB", {0, 80}},
+        KeyCase{"home_ss3", "\x1bOH", {0, 71}}, KeyCase{"end_ss3", "\x1bOF", {0, 79}},
+        KeyCase{"home_csi_h", "\x1b[H", {0, 71}}, KeyCase{"home_tilde", "\x1b[1~", {0, 71}},
+        KeyCase{"home_rxvt", "\x1b[7~", {0, 71}}, KeyCase{"end_tilde", "\x1b[4~", {0, 79}},
+        KeyCase{"end_rxvt", "\x1b[8~", {0, 79}}, KeyCase{"ins", "\x1b[2~", {0, 82}},
+        KeyCase{"del", "\x1b[3~", {0, 83}}, KeyCase{"pgup", "\x1b[5~", {0, 73}},
+        KeyCase{"pgdn", "\x1b[6~", {0, 81}}, KeyCase{"f1_ss3", "\x1bOP", {0, 59}},
+        KeyCase{"f4_ss3", "\x1bOS", {0, 62}}, KeyCase{"f1_linux", "\x1b[[A", {0, 59}},
+        KeyCase{"f5_tilde", "\x1b[15~", {0, 63}}, KeyCase{"f6_tilde", "\x1b[17~", {0, 64}},
+        KeyCase{"f10_tilde", "\x1b[21~", {0, 68}}, KeyCase{"ctrl_up_is_up", "\x1b[1;5A", {0, 72}},
+        KeyCase{"shift_pgdn_is_pgdn", "\x1b[6;2~", {0, 81}}, KeyCase{"esc_alone", "\x1b", {27}},
         KeyCase{"two_escs", "\x1b\x1b", {27, 27}},
         KeyCase{"esc_then_key_sequence", "\x1b\x1b[B", {27, 0, 80}},
-        KeyCase{"alt_letter_is_esc_then_letter", "\x1bx", {27, 'x'}},
-        KeyCase{"enter", "\r", {13}},
-        KeyCase{"tab", "\t", {9}},
-        KeyCase{"backspace_del", "\x7f", {8}},
-        KeyCase{"backspace_bs", "\x08", {8}},
-        KeyCase{"ctrl_a_and_ctrl_z", "\x01\x1a", {1, 26}},
+        KeyCase{"alt_letter_is_esc_then_letter", "\x1bx", {27, 'x'}}, KeyCase{"enter", "\r", {13}},
+        KeyCase{"tab", "\t", {9}}, KeyCase{"backspace_del", "\x7f", {8}},
+        KeyCase{"backspace_bs", "\x08", {8}}, KeyCase{"ctrl_a_and_ctrl_z", "\x01\x1a", {1, 26}},
         KeyCase{"ctrl_c_is_a_code", "\x03", {3}},
         KeyCase{"letters", "HPQIhpqi", {'H', 'P', 'Q', 'I', 'h', 'p', 'q', 'i'}},
-        KeyCase{"utf8_in_cp437", "\xc3\xa9\xc2\xbd", {130, 171}},       // é ½
-        KeyCase{"utf8_box_drawing", "\xe2\x94\x80", {196}},             // ─
-        KeyCase{"utf8_missing_from_cp437", "\xe2\x82\xac" "a", {'a'}},  // € dropped
-        KeyCase{"utf8_broken", "\xc3" "a", {'a'}},
+        KeyCase{"utf8_in_cp437", "\xc3\xa9\xc2\xbd", {130, 171}},  // é ½
+        KeyCase{"utf8_box_drawing", "\xe2\x94\x80", {196}},        // ─
+        KeyCase{"utf8_missing_from_cp437",
+                "\xe2\x82\xac"
+                "a",
+                {'a'}},  // € dropped
+        KeyCase{"utf8_broken",
+                "\xc3"
+                "a",
+                {'a'}},
         KeyCase{"unknown_csi_swallowed", "\x1b[99~x", {'x'}},
         KeyCase{"mouse_like_csi_swallowed", "\x1b[<0;10;5Mx", {'x'}},
         KeyCase{"focus_swallowed", "\x1b[Iy", {'y'}},
         KeyCase{"unknown_ss3_swallowed", "\x1bOzq", {'q'}},
         KeyCase{"partial_sequence_dropped", "\x1b[1;", {}},
-        KeyCase{"overlong_sequence_swallowed",
-                "\x1b[" + std::string(100, '1') + "~k", {'k'}},
+        KeyCase{"overlong_sequence_swallowed", "\x1b[" + std::string(100, '1') + "~k", {'k'}},
         KeyCase{"keys_in_a_row", "\x1b[B\x1b[Bj\x1b[6~", {0, 80, 0, 80, 'j', 0, 81}}),
     [](const auto& info) { return std::string(info.param.name); });
 

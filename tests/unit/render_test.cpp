@@ -1,5 +1,7 @@
 // Rendering the viewer's screen: which views are drawn, and the PNG's
 // pixels cell by cell against the console font.
+#include "tool/render.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include "platform/palette.hpp"
 #include "render/formats.hpp"
 #include "render/psf.hpp"
-#include "tool/render.hpp"
 
 namespace psri {
 namespace {
@@ -15,7 +16,11 @@ namespace {
 // Ratings 10, 7.5, 0, 1, 9.9, 0.5; yellow-on-blue capitals, white-on-red
 // meter; 30 rows of text.
 std::string fixture(int rows = 30) {
-  std::string file = "107.500019.9.5" "3007140379" "Critic\x13" "Game\x13";
+  std::string file =
+      "107.500019.9.5"
+      "3007140379"
+      "Critic\x13"
+      "Game\x13";
   for (int r = 0; r < rows; ++r) file += "Row " + std::to_string(r) + " of the text\r\n";
   return file;
 }
@@ -61,8 +66,8 @@ class RenderPng : public ::testing::Test {
     for (int row = 0; row < 16; ++row) {
       const std::uint8_t bits = font_.glyphs[ch][static_cast<std::size_t>(row)];
       for (int col = 0; col < w; ++col) {
-        const bool on = col < 8 ? (bits & (0x80 >> col)) != 0
-                                : (ch >= 0xC0 && ch <= 0xDF && (bits & 1));
+        const bool on =
+            col < 8 ? (bits & (0x80 >> col)) != 0 : (ch >= 0xC0 && ch <= 0xDF && (bits & 1));
         const int px = (x - 1) * w + col, py = (y - 1) * 16 + row;
         ASSERT_EQ(image.pixels[static_cast<std::size_t>(py * image.width + px)], on ? fg : bg)
             << "cell " << x << "," << y << " pixel " << col << "," << row;

@@ -36,7 +36,7 @@ void expectattributes(const Console& con, int row, const std::string& ranges) {
 // "from-to:c" fills columns with character c; "from:"text"" places a text.
 struct Chars {
   int row, from, to;
-  int character;           // when text is empty
+  int character;  // when text is empty
   std::string text;
 };
 
@@ -44,30 +44,68 @@ TEST(Template, CharactersAsDrawn) {
   Console con;
   painttemplate(con);
   const Chars table[] = {
-      {1, 1, 1, 218, ""}, {1, 2, 3, 196, ""}, {1, 4, 4, ' ', ""}, {1, 5, 9, 0, "Game:"},
-      {1, 10, 10, ' ', ""}, {1, 11, 50, 196, ""}, {1, 51, 51, ' ', ""},
-      {1, 52, 60, 0, "Reviewer:"}, {1, 61, 61, ' ', ""}, {1, 62, 79, 196, ""},
+      {1, 1, 1, 218, ""},
+      {1, 2, 3, 196, ""},
+      {1, 4, 4, ' ', ""},
+      {1, 5, 9, 0, "Game:"},
+      {1, 10, 10, ' ', ""},
+      {1, 11, 50, 196, ""},
+      {1, 51, 51, ' ', ""},
+      {1, 52, 60, 0, "Reviewer:"},
+      {1, 61, 61, ' ', ""},
+      {1, 62, 79, 196, ""},
       {1, 80, 80, 191, ""},
-      {21, 1, 1, 179, ""}, {21, 2, 3, ' ', ""}, {21, 4, 25, 0, "Funkee Scroll-\xed-Meter:"},
-      {21, 26, 26, ' ', ""}, {21, 27, 27, 222, ""}, {21, 77, 77, 221, ""},
-      {21, 78, 79, ' ', ""}, {21, 80, 80, 179, ""},
-      {22, 1, 1, 179, ""}, {22, 2, 79, 196, ""}, {22, 80, 80, 179, ""},
-      {23, 1, 1, 179, ""}, {23, 2, 2, ' ', ""}, {23, 3, 11, 0, "Graphics:"}, {23, 12, 12, ' ', ""},
-      {23, 13, 22, 254, ""}, {23, 23, 25, ' ', ""}, {23, 26, 37, 0, "Playability:"},
-      {23, 38, 38, ' ', ""}, {23, 39, 48, 254, ""}, {23, 49, 51, ' ', ""},
-      {23, 52, 61, 0, "Sound F/X:"}, {23, 62, 62, ' ', ""}, {23, 63, 72, 254, ""},
-      {23, 73, 74, ' ', ""}, {23, 75, 79, 0, "<PVL>"}, {23, 80, 80, 179, ""},
-      {24, 1, 1, 179, ""}, {24, 2, 2, ' ', ""}, {24, 3, 8, 0, "Music:"}, {24, 9, 12, ' ', ""},
-      {24, 13, 22, 254, ""}, {24, 23, 25, ' ', ""}, {24, 26, 35, 0, "Scrolling:"},
-      {24, 36, 38, ' ', ""}, {24, 39, 48, 254, ""}, {24, 49, 51, ' ', ""},
-      {24, 52, 59, 0, "Overall:"}, {24, 60, 62, ' ', ""}, {24, 63, 72, 254, ""},
-      {24, 73, 74, ' ', ""}, {24, 75, 79, 0, "<'93>"}, {24, 80, 80, 179, ""},
-      {25, 1, 1, 192, ""}, {25, 2, 79, 196, ""}, {25, 80, 80, 217, ""},
+      {21, 1, 1, 179, ""},
+      {21, 2, 3, ' ', ""},
+      {21, 4, 25, 0, "Funkee Scroll-\xed-Meter:"},
+      {21, 26, 26, ' ', ""},
+      {21, 27, 27, 222, ""},
+      {21, 77, 77, 221, ""},
+      {21, 78, 79, ' ', ""},
+      {21, 80, 80, 179, ""},
+      {22, 1, 1, 179, ""},
+      {22, 2, 79, 196, ""},
+      {22, 80, 80, 179, ""},
+      {23, 1, 1, 179, ""},
+      {23, 2, 2, ' ', ""},
+      {23, 3, 11, 0, "Graphics:"},
+      {23, 12, 12, ' ', ""},
+      {23, 13, 22, 254, ""},
+      {23, 23, 25, ' ', ""},
+      {23, 26, 37, 0, "Playability:"},
+      {23, 38, 38, ' ', ""},
+      {23, 39, 48, 254, ""},
+      {23, 49, 51, ' ', ""},
+      {23, 52, 61, 0, "Sound F/X:"},
+      {23, 62, 62, ' ', ""},
+      {23, 63, 72, 254, ""},
+      {23, 73, 74, ' ', ""},
+      {23, 75, 79, 0, "<PVL>"},
+      {23, 80, 80, 179, ""},
+      {24, 1, 1, 179, ""},
+      {24, 2, 2, ' ', ""},
+      {24, 3, 8, 0, "Music:"},
+      {24, 9, 12, ' ', ""},
+      {24, 13, 22, 254, ""},
+      {24, 23, 25, ' ', ""},
+      {24, 26, 35, 0, "Scrolling:"},
+      {24, 36, 38, ' ', ""},
+      {24, 39, 48, 254, ""},
+      {24, 49, 51, ' ', ""},
+      {24, 52, 59, 0, "Overall:"},
+      {24, 60, 62, ' ', ""},
+      {24, 63, 72, 254, ""},
+      {24, 73, 74, ' ', ""},
+      {24, 75, 79, 0, "<'93>"},
+      {24, 80, 80, 179, ""},
+      {25, 1, 1, 192, ""},
+      {25, 2, 79, 196, ""},
+      {25, 80, 80, 217, ""},
   };
   for (const Chars& c : table) {
     for (int x = c.from; x <= c.to; ++x) {
-      const int expected = c.text.empty() ? c.character
-                                          : static_cast<unsigned char>(c.text[x - c.from]);
+      const int expected =
+          c.text.empty() ? c.character : static_cast<unsigned char>(c.text[x - c.from]);
       EXPECT_EQ(con.character(x, c.row), expected) << "row " << c.row << " column " << x;
     }
   }
@@ -124,7 +162,7 @@ ReviewHeader named(const std::string& game, const std::string& author) {
 TEST(TitleLine, NamesOfEachLength) {
   struct Case {
     std::size_t length;
-    int lastcolumn;       // the blank after the reviewer name (on row 1 or 2)
+    int lastcolumn;  // the blank after the reviewer name (on row 1 or 2)
     int lastrow;
   };
   const Case cases[] = {{0, 62, 1}, {17, 79, 1}, {18, 80, 1}, {19, 1, 2}, {29, 11, 2}};
@@ -179,15 +217,15 @@ TEST(TitleLine, EmptyNamesAndControlBytes) {
 TEST(RatingBars, WhatEachRatingShows) {
   struct Case {
     double rating;
-    const char* bar;   // the 12 columns x-1 .. x+10: '.' untouched, digit = colour hex
-    int attribute;     // the current attribute afterwards
+    const char* bar;  // the 12 columns x-1 .. x+10: '.' untouched, digit = colour hex
+    int attribute;    // the current attribute afterwards
   };
   // Untouched: column x-1 is the template's blank, x..x+9 dark-grey squares,
   // x+10 a blank.
   const Case cases[] = {
-      {10, ".22AAEECC44.", 0x02},  {9.9, ".22AAEECC47.", 0x07}, {7.5, ".22AAEEC7...", 0x07},
-      {7, ".22AAEEC....", 0x02},   {1, ".2..........", 0x02},    {0.5, ".7..........", 0x07},
-      {0, "............", 0x0C},   {11, "............", 0x0C},  {-3, "............", 0x0C},
+      {10, ".22AAEECC44.", 0x02},   {9.9, ".22AAEECC47.", 0x07}, {7.5, ".22AAEEC7...", 0x07},
+      {7, ".22AAEEC....", 0x02},    {1, ".2..........", 0x02},   {0.5, ".7..........", 0x07},
+      {0, "............", 0x0C},    {11, "............", 0x0C},  {-3, "............", 0x0C},
       {-0.5, "7...........", 0x07},
   };
   for (const Case& c : cases) {
@@ -206,7 +244,8 @@ TEST(RatingBars, WhatEachRatingShows) {
         EXPECT_EQ(con.attr(x, 23), x >= 13 ? 0x08 : 0x0D) << c.rating << " column " << x;
       } else {
         EXPECT_EQ(con.character(x, 23), 254) << c.rating << " column " << x;
-        EXPECT_EQ(con.attr(x, 23), std::stoi(std::string(1, bar[static_cast<std::size_t>(i)]), nullptr, 16))
+        EXPECT_EQ(con.attr(x, 23),
+                  std::stoi(std::string(1, bar[static_cast<std::size_t>(i)]), nullptr, 16))
             << c.rating << " column " << x;
       }
     }
@@ -220,7 +259,8 @@ TEST(RatingBars, SixBarsInFileOrder) {
   ReviewHeader h;
   h.rates = {1, 2, 3, 4, 5, 6};
   drawratings(con, h);
-  const int places[6][3] = {{13, 23, 1}, {13, 24, 2}, {39, 23, 3}, {39, 24, 4}, {63, 23, 5}, {63, 24, 6}};
+  const int places[6][3] = {{13, 23, 1}, {13, 24, 2}, {39, 23, 3},
+                            {39, 24, 4}, {63, 23, 5}, {63, 24, 6}};
   for (const auto& p : places) {
     EXPECT_NE(con.attr(p[0] + p[2] - 1, p[1]), 0x08) << p[0] << "," << p[1];
     EXPECT_EQ(con.attr(p[0] + p[2], p[1]), 0x08) << p[0] << "," << p[1];
@@ -268,14 +308,15 @@ TEST(ScrollMeter, FilledCells) {
 
 TEST(ScrollMeter, Position) {
   struct Case {
-    int rows;       // text rows
-    int firstrow;   // the first visible row
+    int rows;      // text rows
+    int firstrow;  // the first visible row
     int position;
   };
   const Case cases[] = {
-      {21, 0, 0}, {21, 1, 25}, {21, 2, 50}, {20, 1, 50}, {119, 0, 0}, {119, 99, 49},
-      {119, 100, 50}, {119, 2, 1}, {119, 3, 1},
-      {19, 0, 0},  // the window holds the whole text: nothing to scroll, the meter stays empty
+      {21, 0, 0},     {21, 1, 25}, {21, 2, 50}, {20, 1, 50}, {119, 0, 0}, {119, 99, 49},
+      {119, 100, 50}, {119, 2, 1}, {119, 3, 1}, {19, 0, 0},  // the window holds the whole text:
+                                                             // nothing to scroll, the meter stays
+                                                             // empty
   };
   for (const Case& c : cases) {
     EXPECT_EQ(meterposition(c.firstrow * 152, c.rows * 76), c.position)

@@ -1,5 +1,7 @@
 // The terminal writer, checked by feeding what it writes into a real
 // terminal emulator and reading the cells back.
+#include "terminal/screenwriter.hpp"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,7 +10,6 @@
 #include "platform/console.hpp"
 #include "platform/cp437.hpp"
 #include "platform/palette.hpp"
-#include "terminal/screenwriter.hpp"
 #include "vtscreen.hpp"
 
 namespace psri {
@@ -87,15 +88,16 @@ TEST_P(WriterModes, TerminalMatchesConsoleAfterEveryUpdate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, WriterModes,
-                         ::testing::Values(ColorMode::kTrueColor, ColorMode::k256,
-                                           ColorMode::k16, ColorMode::k8));
+                         ::testing::Values(ColorMode::kTrueColor, ColorMode::k256, ColorMode::k16,
+                                           ColorMode::k8));
 
 // The 256-colour entries chosen for the CGA colours, checked against the
 // xterm cube (0, 95, 135, ... 255) and grey ramp (8, 18, ... 238).
 TEST(Palette, NearestOf256) {
-  const int expected[16] = {16, 19, 34, 37, 124, 127, 130, 248,
+  const int expected[16] = {16,  19, 34, 37, 124, 127, 130, 248,
                             240, 63, 83, 87, 203, 207, 227, 231};
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(palette::k256OfCga[static_cast<std::size_t>(i)], expected[i]) << i;
+  for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(palette::k256OfCga[static_cast<std::size_t>(i)], expected[i]) << i;
 }
 
 // Scrolling a band of rows: random shifts of rows 2-20 with random changes

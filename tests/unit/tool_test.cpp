@@ -10,11 +10,16 @@
 namespace psri::tool {
 namespace {
 
-const std::string kHeader = "087.50910 68.5" "1507140310" "Demo Critic\x13" "Sample Quest\x13";
+const std::string kHeader =
+    "087.50910 68.5"
+    "1507140310"
+    "Demo Critic\x13"
+    "Sample Quest\x13";
 
 std::string rows(int count, int width) {
   std::string text;
-  for (int i = 0; i < count; ++i) text += std::string(static_cast<std::size_t>(width), 'a' + i % 26) + "\r\n";
+  for (int i = 0; i < count; ++i)
+    text += std::string(static_cast<std::size_t>(width), 'a' + i % 26) + "\r\n";
   return text;
 }
 
@@ -23,13 +28,19 @@ std::string rows(int count, int width) {
 TEST(Tool, CleanFilesRoundTrip) {
   const std::string files[] = {
       kHeader + "Hello\r\nWorld\r\n",
-      kHeader,                                   // no text
-      kHeader + "\r\n",                          // one empty line
+      kHeader,           // no text
+      kHeader + "\r\n",  // one empty line
       kHeader + "no line end at the end",
-      kHeader + "\x01\x02\x0a\x7f\x80\xb3\xe0\xfd\xfe\xff and \xad\r\n",  // pictures, LF alone, high bytes
-      "0800091000" "00" "1430071410" " Spaced \x13" "\"Quoted\"\x13" "text\r\n",
-      kHeader + rows(104, 75),                   // as much text as fits
-      kHeader + rows(3, 76) + rows(2, 90),       // rows that fill or overflow a row
+      kHeader + "\x01\x02\x0a\x7f\x80\xb3\xe0\xfd\xfe\xff and \xad\r\n",  // pictures, LF alone,
+                                                                          // high bytes
+      "0800091000"
+      "00"
+      "1430071410"
+      " Spaced \x13"
+      "\"Quoted\"\x13"
+      "text\r\n",
+      kHeader + rows(104, 75),              // as much text as fits
+      kHeader + rows(3, 76) + rows(2, 90),  // rows that fill or overflow a row
   };
   for (const std::string& file : files) {
     const CheckReport report = check(file);
@@ -86,7 +97,10 @@ TEST(Tool, PackErrorsNameLineAndColumn) {
       {"colour_unknown", "capitals: pink", 7, 11, "a colour is"},
       {"bright_background", "capitals: red on yellow", 7, 11, "background"},
       {"name_too_long", "game: " + std::string(30, 'g'), 13, 36, "29 bytes"},
-      {"name_control", "reviewer: a\xe2\x99\xaa" "b", 12, 12, "control byte 13"},
+      {"name_control",
+       "reviewer: a\xe2\x99\xaa"
+       "b",
+       12, 12, "control byte 13"},
       {"not_cp437", "x \xe2\x82\xac", 16, 3, "not in code page 437"},
       {"tab_in_text", "a\tb", 16, 2, "tab"},
       {"note_is_a_line_break", "\xe2\x99\xaa", 16, 1, "line break"},
@@ -95,7 +109,7 @@ TEST(Tool, PackErrorsNameLineAndColumn) {
   for (const PackError& c : cases) {
     const bool intext = c.lineno == 16;
     const std::string src = c.name == std::string("unknown_key") ? c.line + "\n" + source("", true)
-                                                                   : source(c.line, intext);
+                                                                 : source(c.line, intext);
     std::string file = "untouched";
     std::vector<Diagnostic> d;
     EXPECT_FALSE(pack(src, {}, file, d)) << c.name;
@@ -158,25 +172,65 @@ TEST(Tool, CheckWarnings) {
     const char* words;
   };
   const Case cases[] = {
-      {"rating_not_a_number", "??7.50910 68.5" "1507140310" "a\x13" "b\x13", "not a number"},
-      {"rating_out_of_range", "997.50910 68.5" "1507140310" "a\x13" "b\x13", "outside 0-10"},
-      {"colour_not_a_number", "087.50910 68.5" "xx07140310" "a\x13" "b\x13", "not a number"},
-      {"black_on_black", "087.50910 68.5" "1507140010" "a\x13" "b\x13", "can't be seen"},
-      {"same_fg_and_bg", "087.50910 68.5" "1507143410" "a\x13" "b\x13", "can't be seen"},
-      {"name_too_long", "087.50910 68.5" "1507140310" + std::string(30, 'a') + "\x13" "b\x13",
+      {"rating_not_a_number",
+       "??7.50910 68.5"
+       "1507140310"
+       "a\x13"
+       "b\x13",
+       "not a number"},
+      {"rating_out_of_range",
+       "997.50910 68.5"
+       "1507140310"
+       "a\x13"
+       "b\x13",
+       "outside 0-10"},
+      {"colour_not_a_number",
+       "087.50910 68.5"
+       "xx07140310"
+       "a\x13"
+       "b\x13",
+       "not a number"},
+      {"black_on_black",
+       "087.50910 68.5"
+       "1507140010"
+       "a\x13"
+       "b\x13",
+       "can't be seen"},
+      {"same_fg_and_bg",
+       "087.50910 68.5"
+       "1507143410"
+       "a\x13"
+       "b\x13",
+       "can't be seen"},
+      {"name_too_long",
+       "087.50910 68.5"
+       "1507140310" +
+           std::string(30, 'a') +
+           "\x13"
+           "b\x13",
        "keeps the first 29"},
-      {"name_control", "087.50910 68.5" "1507140310" "a\x07" "b\x13" "b\x13", "control byte 7"},
-      {"truncated", "087.50910 68.5" "1507140310" "ab", "ends inside the header"},
+      {"name_control",
+       "087.50910 68.5"
+       "1507140310"
+       "a\x07"
+       "b\x13"
+       "b\x13",
+       "control byte 7"},
+      {"truncated",
+       "087.50910 68.5"
+       "1507140310"
+       "ab",
+       "ends inside the header"},
       {"cut_at_capacity", kHeader + rows(200, 60), "is cut here"},
       {"cr_without_lf", kHeader + "ab\rcd\r\n", "not a line feed"},
       {"cr_at_the_end", kHeader + "ab\r", "without its line feed"},
   };
   for (const Case& c : cases) {
     const CheckReport report = check(c.file);
-    ASSERT_EQ(report.warnings.size(), 1u) << c.name << ": " << report.listing
-                                          << (report.warnings.empty() ? "" : report.warnings[1]);
-    EXPECT_NE(report.warnings[0].find(c.words), std::string::npos) << c.name << ": "
-                                                                   << report.warnings[0];
+    ASSERT_EQ(report.warnings.size(), 1u)
+        << c.name << ": " << report.listing << (report.warnings.empty() ? "" : report.warnings[1]);
+    EXPECT_NE(report.warnings[0].find(c.words), std::string::npos)
+        << c.name << ": " << report.warnings[0];
   }
   const CheckReport clean = check(kHeader + "Hi\r\n");
   EXPECT_TRUE(clean.warnings.empty());

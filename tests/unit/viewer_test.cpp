@@ -20,7 +20,10 @@ constexpr std::uint8_t kPgDn[] = {0, 81};
 // A header with meter colour 10, then rows of text: row r is its number,
 // written as "row 7", in a row of its own.
 std::string review(int rows) {
-  std::string file = "0807050403021507140310" "Critic\x13" "Game\x13";
+  std::string file =
+      "0807050403021507140310"
+      "Critic\x13"
+      "Game\x13";
   for (int r = 0; r < rows; ++r) file += "row " + std::to_string(r) + "\r\n";
   return file;
 }
@@ -117,7 +120,7 @@ TEST(Viewer, LengthsAroundTheWindow) {
     int rows;
     int pgdnfirst;  // the rows in the window after PgDn
     int pgdnlast;
-    int meter;      // after PgDn
+    int meter;  // after PgDn
   };
   // 119 rows are more than the buffer holds: the viewer scrolls through the
   // first 105.
