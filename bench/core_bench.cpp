@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's costs: loading a full file, one pass of the key loop, and
 // the bytes the terminal receives for a key.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // psri against a pager (less) on the same review text, each in a
 // pseudo-terminal of 80x25 read back through a terminal emulator:
 // time to the first complete screen, per-key latency, bytes per key, peak

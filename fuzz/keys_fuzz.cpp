@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the key decoder with arbitrary terminal input, with the wait for
 // an escape sequence's rest running out wherever a 0xFF byte stands.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the review file's reader and formatter together, then scrolls the
 // result through the key loop, all on the emulated screen.
 #include <cstddef>

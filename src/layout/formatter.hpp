@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lays the review text out as rows of 76 coloured cells.
 #pragma once
 

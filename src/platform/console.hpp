@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated 80x25 colour text screen and the console operations on it.
 //
 // The program draws only into this buffer. The terminal backend shows it on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437: the character set of the text screen.
 //
 // Every cell of the emulated screen holds a CP437 byte. The terminal shows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Byte-stream file access with DOS handle semantics over POSIX descriptors.
 //
 // Files are read untranslated: every byte as stored. Handles are small

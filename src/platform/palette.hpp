@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CGA colours of the text screen and their nearest terminal colours.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "render/formats.hpp"
 
 #include <png.h>

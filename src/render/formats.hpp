@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated screen as a picture, a web page or coloured text.
 #pragma once
 

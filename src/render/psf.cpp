@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "render/psf.hpp"
 
 #include <zlib.h>

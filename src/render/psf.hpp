@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PC Screen Font (PSF 1 and 2) files, as the Linux console keeps its fonts,
 // plain or gzip-compressed.
 #pragma once

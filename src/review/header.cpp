@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "review/header.hpp"
 
 #include <cstdlib>

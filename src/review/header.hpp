@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The review header: six ratings, five colour settings and two names at the
 // front of the review file, read once before the text.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screen/panels.hpp"
 
 #include <cmath>

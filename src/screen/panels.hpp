@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What is drawn over the template: the names in the title line, the rating
 // bars and the scroll meter.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen template: the fixed picture of the whole screen that every
 // other drawing step lays its part over.
 #pragma once

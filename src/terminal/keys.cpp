@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/keys.hpp"
 
 #include "platform/cp437.hpp"

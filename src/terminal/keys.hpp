@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the bytes a terminal sends for key presses into DOS key codes.
 //
 // A key with a character gives its CP437 code; a key without one gives 0

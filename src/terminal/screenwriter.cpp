@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/screenwriter.hpp"
 
 #include <algorithm>

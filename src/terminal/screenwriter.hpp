@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the emulated screen into terminal output: only the cells that
 // changed since the last update, with few cursor moves and colour changes.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real terminal: shows the emulated screen on the controlling terminal
 // and reads its keys as DOS key codes.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/terminfo.hpp"
 
 #include "terminal/keys.hpp"

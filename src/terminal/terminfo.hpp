@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Facts about the terminal from its terminfo description.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tool/check.hpp"
 
 #include <cstdio>

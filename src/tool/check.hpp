@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // psri-tool check: explains a review file field by field and warns about
 // what a reader of the screen would not see as meant.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the tools judge a rating or colour field's bytes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // psri-tool: writes, checks and unpacks the review files the viewer shows.
 #include <fcntl.h>
 #include <sys/stat.h>

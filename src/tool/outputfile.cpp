@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tool/outputfile.hpp"
 
 #include <fcntl.h>

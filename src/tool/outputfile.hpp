@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing the tool's output files whole or not at all.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // psri-tool render: the viewer's screen for a review file, drawn by the
 // viewer's own screen code, as a PNG picture, an HTML page or ANSI text.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tool/reviewsource.hpp"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The readable source of a review file, and the conversions between the
 // two: pack (source to file) and unpack (file to source).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // psri: shows the review in review.dat on an 80x25 colour text screen.
 #include <unistd.h>
 

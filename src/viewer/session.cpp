@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "viewer/session.hpp"
 
 #include "platform/files.hpp"

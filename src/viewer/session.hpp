@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of the viewer: the review as loaded, the screen, and the view.
 //
 // The steps of the run are functions over this one struct, so each can be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // psri-tool render as a user runs it: output against committed golden
 // files, errors that leave no file, and the HTML page in a real browser.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // psri-tool as a user runs it: exit statuses, messages, and output files
 // that are written whole or left alone.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built viewer in a pseudo-terminal, its screen read back through a
 // real terminal emulator.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads a PNG file into RGB pixels, for tests that look at pictures.
 #pragma once
 

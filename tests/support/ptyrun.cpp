@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ptyrun.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program in a pseudo-terminal and reads its screen back through a
 // real terminal emulator: keys in, screen out.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vtscreen.hpp"
 
 #include <vterm.h>

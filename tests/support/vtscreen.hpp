@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A real terminal emulator (libvterm) that tests feed terminal output into
 // and read the screen back from, glyph and colours per cell.
 #pragma once

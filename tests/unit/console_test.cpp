@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated console: cprintf's wrapping, scrolling and control bytes,
 // textcolor, gotoxy, puttext and clrscr.
 #include "platform/console.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File access: the case rule for the review's name, what counts as a failed
 // open, and the byte-wise reads, seeks and lengths.
 #include "platform/files.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text formatter: cells, colours, line breaks, trailing cells, the cut
 // to whole rows and the buffer's capacity.
 #include "layout/formatter.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The header reader: field widths, conversions, names and short files.
 #include "review/header.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key decoder: terminal bytes in, DOS key codes out.
 #include "terminal/keys.hpp"
 

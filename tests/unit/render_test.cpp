@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rendering the viewer's screen: which views are drawn, and the PNG's
 // pixels cell by cell against the console font.
 #include "tool/render.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen: the template cell by cell, the title line, the rating bars and
 // the scroll meter, all drawn into the emulated console.
 #include <gtest/gtest.h>

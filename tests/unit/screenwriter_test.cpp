@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal writer, checked by feeding what it writes into a real
 // terminal emulator and reading the cells back.
 #include "terminal/screenwriter.hpp"

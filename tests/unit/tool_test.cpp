@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // psri-tool's pack, unpack and check, on files and sources in memory.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key loop on the emulated screen: a whole run from the file's bytes,
 // keys in, screen out.
 #include <gtest/gtest.h>
