@@ -90,62 +90,82 @@ std::string encodepng(const Image& image) {
   return out;
 }
 
-std::string tohtml(const std::vector<Console>& screens, const std::string& title) {
-  std::string escapedtitle;
-  for (char c : title) {
-    if (c == '&')
-      escapedtitle += "&amp;";
-    else if (c == '<')
-      escapedtitle += "&lt;";
-    else if (c == '>')
-      escapedtitle += "&gt;";
-    else
-      escapedtitle += c;
+namespace {
+
+std::string escapehtml(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
   }
+  return out;
+}
+
+// The class of a run's attribute: foreground, background, blink.
+std::string runclass(std::uint8_t attr) {
+  return "f" + std::to_string(attr & 15) + " b" + std::to_string((attr >> 4) & 7) +
+         ((attr & 0x80) ? " k" : "");
+}
+
+}  // namespace
+
+std::string tohtml(const std::vector<Console>& screens, const std::string& title,
+                   const std::string& label) {
+  // Each screen is a <pre> of rows, each row runs of one attribute. A run is
+  // an inline block exactly as wide as its cells, so that every cell lies
+  // where the VGA shows it whatever font the browser picks; the text stays
+  // text, copied a line per row and found by the browser's find.
   std::string page =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-      escapedtitle +
+      escapehtml(title) +
       "</title>\n<style>\n"
       "body { margin: 0; background: #000000; }\n"
-      ".screen { display: grid; grid-template-columns: repeat(80, 9px); grid-auto-rows: 16px;\n"
-      "  width: 720px; font: 16px/16px \"DejaVu Sans Mono\", monospace; margin: 0 0 16px 0; }\n"
-      ".screen span { display: block; width: 9px; height: 16px; overflow: hidden;\n"
-      "  text-align: center; white-space: pre; }\n"
+      "pre.screen { width: 720px; margin: 0 0 16px 0; white-space: pre;\n"
+      "  font: 15px/16px \"DejaVu Sans Mono\", monospace; }\n"
+      "pre.screen span { display: inline-block; vertical-align: top; height: 16px;\n"
+      "  width: calc(var(--n, 1) * 9px); overflow: hidden; }\n"
       ".k { animation: blink 0.9s step-end infinite; }\n"
       "@keyframes blink { 50% { color: transparent; } }\n";
-  for (int i = 0; i < 16; ++i)
+  for (int i = 0; i < 16; ++i) {
     page += ".f" + std::to_string(i) + " { color: " + hexcolour(i) + "; }\n";
+  }
   for (int i = 0; i < 8; ++i) {
     page += ".b" + std::to_string(i) + " { background: " + hexcolour(i) + "; }\n";
   }
   page += "</style>\n</head>\n<body>\n";
   for (const Console& con : screens) {
-    page += "<div class=\"screen\">\n";
+    page += "<pre class=\"screen\" role=\"img\" aria-label=\"" + escapehtml(label) + "\">";
     for (int y = 1; y <= kRows; ++y) {
-      for (int x = 1; x <= kColumns; ++x) {
-        const std::uint8_t ch = con.character(x, y);
+      int x = 1;
+      while (x <= kColumns) {
         const std::uint8_t attr = con.attr(x, y);
-        page += "<span class=\"f" + std::to_string(attr & 15) + " b" +
-                std::to_string((attr >> 4) & 7) + ((attr & 0x80) ? " k" : "") + "\">";
-        if (ch == '&')
-          page += "&amp;";
-        else if (ch == '<')
-          page += "&lt;";
-        else if (ch == '>')
-          page += "&gt;";
-        else
-          page += utf8(ch);
-        page += "</span>";
+        int end = x;
+        std::string text;
+        while (end <= kColumns && con.attr(end, y) == attr) {
+          const std::uint8_t ch = con.character(end, y);
+          text += ch == '&' ? "&amp;" : ch == '<' ? "&lt;" : ch == '>' ? "&gt;" : utf8(ch);
+          ++end;
+        }
+        const int cells = end - x;
+        page += "<span class=\"" + runclass(attr) + "\"" +
+                (cells > 1 ? " style=\"--n:" + std::to_string(cells) + "\"" : "") + ">" + text +
+                "</span>";
+        x = end;
       }
       page += "\n";
     }
-    page += "</div>\n";
+    page += "</pre>\n";
   }
   page += "</body>\n</html>\n";
   return page;
 }
 
-std::string toansi(const std::vector<Console>& screens) {
+std::string toansi(const std::vector<Console>& screens, ColorMode mode) {
   std::string out;
   for (std::size_t s = 0; s < screens.size(); ++s) {
     const Console& con = screens[s];
@@ -155,12 +175,16 @@ std::string toansi(const std::vector<Console>& screens) {
       for (int x = 1; x <= kColumns; ++x) {
         const std::uint8_t attr = con.attr(x, y);
         if (attr != last) {
-          const auto fg = palette::kCga[attr & 15];
-          const auto bg = palette::kCga[(attr >> 4) & 7];
-          char sgr[64];
-          std::snprintf(sgr, sizeof sgr, "\x1b[0;38;2;%d;%d;%d;48;2;%d;%d;%d%sm", fg.r, fg.g, fg.b,
-                        bg.r, bg.g, bg.b, (attr & 0x80) ? ";5" : "");
-          out += sgr;
+          // SGR: reset, then bold for a bright colour of the 8-colour mode,
+          // the foreground, the background, and blink.
+          char params[16];
+          out += "\x1b[0;";
+          if (mode == ColorMode::k8 && (attr & 15) >= 8) out += "1;";
+          out.append(params, colourparameters(mode, true, attr & 15, params));
+          out += ';';
+          out.append(params, colourparameters(mode, false, (attr >> 4) & 7, params));
+          if (attr & 0x80) out += ";5";
+          out += 'm';
           last = attr;
         }
         out += utf8(con.character(x, y));

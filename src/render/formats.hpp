@@ -8,6 +8,7 @@
 
 #include "platform/console.hpp"
 #include "render/psf.hpp"
+#include "terminal/screenwriter.hpp"
 
 namespace psri::render {
 
@@ -26,10 +27,14 @@ struct Image {
 // image gives the same bytes.
 [[nodiscard]] std::string encodepng(const Image& image);
 
-// One standalone page showing each screen as a grid of cells.
-[[nodiscard]] std::string tohtml(const std::vector<Console>& screens, const std::string& title);
+// One standalone page showing each screen as text in its colours, a line
+// per row; title names the page, label the screens for a screen reader.
+[[nodiscard]] std::string tohtml(const std::vector<Console>& screens, const std::string& title,
+                                 const std::string& label);
 
-// UTF-8 text with 24-bit colour sequences, a line per row, for a terminal.
-[[nodiscard]] std::string toansi(const std::vector<Console>& screens);
+// UTF-8 text with colour sequences of the mode, a line per row, for a
+// terminal.
+[[nodiscard]] std::string toansi(const std::vector<Console>& screens,
+                                 ColorMode mode = ColorMode::kTrueColor);
 
 }  // namespace psri::render

@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "render/psf.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <map>
 #include <vector>
@@ -12,13 +18,42 @@ namespace psri::render {
 
 namespace {
 
-bool readall(const std::string& path, std::vector<std::uint8_t>& bytes) {
-  gzFile f = gzopen(path.c_str(), "rb");  // reads plain files as they are
-  if (!f) return false;
+constexpr off_t kMaxFontFile = 4 << 20;
+constexpr std::size_t kMaxFontData = 4 << 20;
+
+// Reads a font file, gzip'd or plain, of at most kMaxFontFile bytes on disk
+// and kMaxFontData unpacked; anything but a regular file is refused before
+// a byte is read, so a FIFO or a device can't hang or flood the reader.
+bool readall(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFontFile) {
+    why = S_ISDIR(st.st_mode)         ? std::strerror(EISDIR)
+          : !S_ISREG(st.st_mode)      ? "not a regular file"
+          : st.st_size > kMaxFontFile ? "too large for a console font"
+                                      : std::strerror(errno);
+    ::close(fd);
+    return false;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  gzFile f = gzdopen(fd, "rb");  // reads plain files as they are
+  if (!f) {
+    ::close(fd);
+    why = std::strerror(ENOMEM);
+    return false;
+  }
   std::uint8_t buffer[16384];
   int n;
-  while ((n = gzread(f, buffer, sizeof buffer)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  const bool ok = n == 0;
+  while ((n = gzread(f, buffer, sizeof buffer)) > 0) {
+    bytes.insert(bytes.end(), buffer, buffer + n);
+    if (bytes.size() > kMaxFontData) break;
+  }
+  const bool ok = n == 0 && bytes.size() <= kMaxFontData;
+  if (!ok) why = bytes.size() > kMaxFontData ? "too large for a console font" : "can't be read";
   gzclose(f);
   return ok;
 }
@@ -32,10 +67,7 @@ std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
 
 bool loadfont(const std::string& path, Font& font, std::string& why) {
   std::vector<std::uint8_t> b;
-  if (!readall(path, b)) {
-    why = "can't read the font '" + path + "'";
-    return false;
-  }
+  if (!readall(path, b, why)) return false;
   std::size_t glyphcount = 0, glyphbytes = 0, height = 0, width = 0, glyphsat = 0, tableat = 0;
   bool table = false, psf2 = false;
   if (b.size() >= 4 && b[0] == 0x36 && b[1] == 0x04) {
@@ -53,17 +85,17 @@ bool loadfont(const std::string& path, Font& font, std::string& why) {
     height = le32(b, 24);
     width = le32(b, 28);
   } else {
-    why = "'" + path + "' is not a PSF console font";
+    why = "not a PSF console font";
     return false;
   }
   tableat = glyphsat + glyphcount * glyphbytes;
   if (width != Font::kWidth || height != Font::kHeight || glyphbytes != Font::kHeight ||
       tableat > b.size()) {
-    why = "'" + path + "' is not an 8x16 font";
+    why = "not an 8x16 font";
     return false;
   }
   if (!table) {
-    why = "'" + path + "' has no Unicode table to find the CP437 characters by";
+    why = "no Unicode table to find the CP437 characters by";
     return false;
   }
 
@@ -108,7 +140,7 @@ bool loadfont(const std::string& path, Font& font, std::string& why) {
     if (found == byunicode.end()) {
       char hex[16];
       std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));
-      why = "'" + path + "' has no glyph for " + hex + ", CP437 byte " + std::to_string(byte);
+      why = std::string("no glyph for ") + hex + ", CP437 byte " + std::to_string(byte);
       return false;
     }
     for (int row = 0; row < Font::kHeight; ++row) {

@@ -121,49 +121,63 @@ void ScreenWriter::moveto(int x, int y, OutputBuffer& out) noexcept {
   cursory_ = y;
 }
 
+std::size_t colourparameters(ColorMode mode, bool foreground, int colour, char* out) noexcept {
+  std::size_t length = 0;
+  const auto put = [&](std::string_view part) {
+    for (const char c : part) out[length++] = c;
+  };
+  const auto number = [&](unsigned value) {
+    char digits[3];
+    int n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    while (n > 0) out[length++] = digits[--n];
+  };
+  switch (mode) {
+    case ColorMode::kTrueColor: {
+      const palette::Rgb c = palette::kCga[static_cast<std::size_t>(colour)];
+      put(foreground ? "38;2;" : "48;2;");
+      number(c.r);
+      put(";");
+      number(c.g);
+      put(";");
+      number(c.b);
+      break;
+    }
+    case ColorMode::k256:
+      put(foreground ? "38;5;" : "48;5;");
+      number(palette::k256OfCga[static_cast<std::size_t>(colour)]);
+      break;
+    case ColorMode::k16:
+    case ColorMode::k8: {
+      const unsigned ansi = palette::kAnsiOfCga[static_cast<std::size_t>(colour & 7)];
+      unsigned base = foreground ? 30 : 40;
+      if (mode == ColorMode::k16 && foreground && colour >= 8) base = 90;
+      number(base + ansi);
+      break;
+    }
+  }
+  return length;
+}
+
+ColorMode choosecolormode(const char* colorterm, int colors) noexcept {
+  if (colorterm && (std::string_view(colorterm) == "truecolor" ||
+                    std::string_view(colorterm) == "24bit")) {
+    return ColorMode::kTrueColor;
+  }
+  if (colors >= 256) return ColorMode::k256;
+  if (colors >= 16) return ColorMode::k16;
+  return ColorMode::k8;
+}
+
 ScreenWriter::ScreenWriter(ColorMode mode) noexcept : mode_(mode) {
-  // The parameters naming each colour, written once: "38;2;170;85;0",
-  // "38;5;130" or "33".
+  // The parameters naming each colour, written once.
   for (int i = 0; i < 24; ++i) {
     const bool foreground = i < 16;
-    const int colour = foreground ? i : i - 16;
     ColourText& text = colourtext_[static_cast<std::size_t>(i)];
-    const auto put = [&](std::string_view part) {
-      for (const char c : part) text.bytes[text.length++] = c;
-    };
-    const auto number = [&](unsigned value) {
-      char digits[3];
-      int n = 0;
-      do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-      } while (value != 0);
-      while (n > 0) text.bytes[text.length++] = digits[--n];
-    };
-    switch (mode_) {
-      case ColorMode::kTrueColor: {
-        const palette::Rgb c = palette::kCga[static_cast<std::size_t>(colour)];
-        put(foreground ? "38;2;" : "48;2;");
-        number(c.r);
-        put(";");
-        number(c.g);
-        put(";");
-        number(c.b);
-        break;
-      }
-      case ColorMode::k256:
-        put(foreground ? "38;5;" : "48;5;");
-        number(palette::k256OfCga[static_cast<std::size_t>(colour)]);
-        break;
-      case ColorMode::k16:
-      case ColorMode::k8: {
-        const unsigned ansi = palette::kAnsiOfCga[static_cast<std::size_t>(colour & 7)];
-        unsigned base = foreground ? 30 : 40;
-        if (mode_ == ColorMode::k16 && foreground && colour >= 8) base = 90;
-        number(base + ansi);
-        break;
-      }
-    }
+    text.length = colourparameters(mode_, foreground, foreground ? i : i - 16, text.bytes.data());
   }
 }
 

@@ -22,6 +22,16 @@ enum class ColorMode {
   k8,          // 8 ANSI colours, bright foregrounds as bold
 };
 
+// The SGR parameters that name a foreground (0-15) or background (0-7)
+// colour in a mode: "38;2;170;85;0", "38;5;130" or "33". out has room for
+// 16 bytes; returns the length.
+std::size_t colourparameters(ColorMode mode, bool foreground, int colour, char* out) noexcept;
+
+// The colour mode for a terminal: 24-bit where COLORTERM announces it
+// (colorterm is its value, or null), else by the colour count terminfo
+// gives.
+[[nodiscard]] ColorMode choosecolormode(const char* colorterm, int colors) noexcept;
+
 class OutputBuffer {
  public:
   // A full repaint with a colour change at every cell fits with room left.

@@ -183,17 +183,6 @@ void refresh() noexcept {
   if (output.size() > 0) writeall(output.view().data(), output.size());
 }
 
-ColorMode colormode(int colors) noexcept {
-  const char* colorterm = std::getenv("COLORTERM");
-  if (colorterm &&
-      (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
-    return ColorMode::kTrueColor;
-  }
-  if (colors >= 256) return ColorMode::k256;
-  if (colors >= 16) return ColorMode::k16;
-  return ColorMode::k8;
-}
-
 }  // namespace
 
 const char* Terminal::start(const Console& con, int scrolltop, int scrollbottom) noexcept {
@@ -209,7 +198,7 @@ const char* Terminal::start(const Console& con, int scrolltop, int scrollbottom)
     decoder.addsequence(key.sequence, key.scancode);
   }
 
-  static ScreenWriter screenwriter(colormode(facts.colors));
+  static ScreenWriter screenwriter(choosecolormode(std::getenv("COLORTERM"), facts.colors));
   writer = &screenwriter;
   if (facts.scrollregion) writer->setscrollrows(scrolltop, scrollbottom);
   shown = &con;

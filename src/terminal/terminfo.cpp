@@ -48,4 +48,10 @@ TerminalFacts loadterminfo(int fd) noexcept {
   return facts;
 }
 
+int terminfocolors(int fd) noexcept {
+  int error = 0;
+  if (setupterm(nullptr, fd, &error) != OK) return -1;
+  return tigetnum(const_cast<char*>("colors"));
+}
+
 }  // namespace psri

@@ -23,4 +23,8 @@ struct TerminalFacts {
 // Looks the terminal named by TERM up for the descriptor fd.
 [[nodiscard]] TerminalFacts loadterminfo(int fd) noexcept;
 
+// The colour count terminfo gives for the terminal TERM names, or -1 when
+// TERM is unset or unknown. fd is only used to ask for the size.
+[[nodiscard]] int terminfocolors(int fd) noexcept;
+
 }  // namespace psri

@@ -2,175 +2,230 @@
 #include "tool/check.hpp"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "layout/formatter.hpp"
 #include "platform/cp437.hpp"
-#include "platform/files.hpp"
 #include "review/header.hpp"
 #include "tool/fields.hpp"
 #include "tool/reviewsource.hpp"
+#include "tool/text.hpp"
 
 namespace psri::tool {
 
 namespace {
 
-constexpr const char* kRatingLabels[6] = {"Graphics",  "Music",     "Playability",
-                                          "Scrolling", "Sound F/X", "Overall"};
-constexpr const char* kColourLabels[5] = {"capitals colour", "lower-case colour", "digit colour",
-                                          "other colour", "meter colour"};
+using nlohmann::json;
 
+std::string hexbyte(std::uint8_t b) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  return {kHex[b >> 4], kHex[b & 15]};
+}
+
+// The field's bytes in hex, long names shortened to their first seven and
+// their last.
 std::string hexbytes(std::string_view bytes) {
   std::string out;
   const std::size_t shown = bytes.size() > 8 ? 7 : bytes.size();
   for (std::size_t i = 0; i < shown; ++i) {
-    char hex[4];
-    std::snprintf(hex, sizeof hex, "%02X ", static_cast<unsigned char>(bytes[i]));
-    out += hex;
+    if (i > 0) out += ' ';
+    out += hexbyte(static_cast<std::uint8_t>(bytes[i]));
   }
-  if (bytes.size() > shown) {
-    char hex[4];
-    std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(bytes.back()));
-    out += "... " + std::string(hex);
-  }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
+  if (bytes.size() > shown) out += " ... " + hexbyte(static_cast<std::uint8_t>(bytes.back()));
   return out;
 }
 
+std::string allhex(std::string_view bytes) {
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) out += ' ';
+    out += hexbyte(static_cast<std::uint8_t>(bytes[i]));
+  }
+  return out;
+}
+
+// Bytes as the screen shows them, as UTF-8: every byte a glyph, never a
+// control.
 std::string glyphs(std::string_view bytes) {
   std::string out;
-  for (char c : bytes) {
+  for (const char c : bytes) {
     char u[4];
     out.append(u, cp437::encode_utf8(cp437::display(static_cast<std::uint8_t>(c)), u));
   }
   return out;
 }
 
-std::string printf(const char* format, auto... args) {
-  char buffer[256];
-  std::snprintf(buffer, sizeof buffer, format, args...);
-  return buffer;
+std::string number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
 }
 
-}  // namespace
+// An offset in the listing's first column, six wide.
+std::string rightaligned(std::int64_t offset) {
+  const std::string digits = std::to_string(offset);
+  return std::string(digits.size() < 6 ? 6 - digits.size() : 0, ' ') + digits;
+}
 
-CheckReport check(std::string_view file) {
+std::string at(std::int64_t offset) { return "offset " + std::to_string(offset) + ": "; }
+
+const char* controleffect(std::uint8_t b) {
+  switch (b) {
+    case 0: return "ends it as printed";
+    case 7: return "rings the bell instead of showing";
+    case 8: return "steps back a column instead of showing";
+    case 10: return "moves down a row instead of showing";
+    case 13: return "returns to column 1 instead of showing";
+    default: return "shows as a picture";
+  }
+}
+
+struct Checker {
+  const Review& r;
   CheckReport report;
-  const std::int16_t h = dos::openmemory(file);
-  ReviewHeader header;
-  HeaderLayout layout;
-  std::int32_t revlength = 0;
-  readheader(h, header, revlength, &layout);
-  const std::int32_t textstart = dos::tell(h);
-  static FormBuffer form;
-  form = FormBuffer{};
-  const FormatStats stats = formattext(h, header, form.formdat(), revlength);
-  dos::close(h);
-  cuttorows(revlength);
+  json fields = json::array();
 
-  auto& out = report.listing;
-  auto& warn = report.warnings;
-  const auto field = [&](const HeaderField& f) {
-    return file.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.length));
-  };
-  const auto line = [&](const HeaderField& f, const std::string& name, const std::string& value) {
-    out += printf("%6d  %-30s %-19s %s\n", static_cast<int>(f.offset), hexbytes(field(f)).c_str(),
-                  name.c_str(), value.c_str());
-  };
-
-  out += printf("%zu bytes\n", file.size());
-  out += printf("%6s  %-30s %-19s %s\n", "offset", "bytes", "field", "value");
-  for (int i = 0; i < kRatings; ++i) {
-    const HeaderField& f = layout.rates[static_cast<std::size_t>(i)];
-    const double r = header.rates[static_cast<std::size_t>(i)];
-    line(f, std::string(kRatingLabels[i]) + " rating", printf("%g", r));
-    const std::string bytes(field(f));
-    double value = 0;
-    if (f.length > 0 && !fieldnumber(bytes, value)) {
-      warn.push_back(printf("offset %d: the %s rating \"%s\" is not a number; the viewer reads %g",
-                            static_cast<int>(f.offset), kRatingLabels[i], glyphs(bytes).c_str(),
-                            r));
-    } else if (r < 0 || r > 10) {
-      warn.push_back(
-          printf("offset %d: the %s rating %g lies outside 0-10; its bar shows %s",
-                 static_cast<int>(f.offset), kRatingLabels[i], r,
-                 r < 0 && r > -1 ? "a grey square left of the bar" : "no coloured square"));
-    }
+  void line(const HeaderField& f, const std::string& label, const std::string& value) {
+    report.listing += rightaligned(f.offset) + "  " + padded(hexbytes(r.field(f)), 30) + " " + padded(label, 19) + " " +
+                      value + "\n";
   }
-  const std::int16_t colours[5] = {header.capscolor, header.lowcasecolor, header.numcolor,
-                                   header.miscolor, header.scrollycolor};
-  for (int i = 0; i < 5; ++i) {
-    const HeaderField& f = layout.colors[static_cast<std::size_t>(i)];
-    const int attr = colours[i] & 0xFF;
-    line(f, kColourLabels[i],
-         printf("%d, %s", static_cast<int>(colours[i]), colourname(attr).c_str()));
-    const std::string bytes(field(f));
-    double value = 0;
-    if (f.length > 0 && !fieldnumber(bytes, value, false)) {
-      warn.push_back(printf("offset %d: the %s \"%s\" is not a number; the viewer reads %d, %s",
-                            static_cast<int>(f.offset), kColourLabels[i], glyphs(bytes).c_str(),
-                            static_cast<int>(colours[i]), colourname(attr).c_str()));
+  void warn(std::string w) { report.warnings.push_back(std::move(w)); }
+
+  void rating(const SourceKey& k) {
+    const HeaderField& f = r.report.layout.rates[static_cast<std::size_t>(k.index)];
+    const double v = r.session.header.rates[static_cast<std::size_t>(k.index)];
+    line(f, k.label, number(v));
+    const std::string bytes(r.field(f));
+    double parsed = 0;
+    const std::string name = std::string(k.label).substr(0, std::string(k.label).find(' '));
+    if (f.length > 0 && !fieldnumber(bytes, parsed)) {
+      warn(at(f.offset) + "the " + name + " rating \"" + glyphs(bytes) +
+           "\" is not a number; the viewer reads " + number(v));
+    } else if (v < 0 || v > 10) {
+      warn(at(f.offset) + "the " + name + " rating " + number(v) + " lies outside 0-10; its bar shows " +
+           (v < 0 && v > -1 ? "a grey square left of the bar" : "no coloured square"));
+    }
+    fields.push_back({{"field", k.key}, {"offset", f.offset}, {"bytes", allhex(bytes)},
+                      {"text", glyphs(bytes)}, {"value", v}});
+  }
+
+  void colour(const SourceKey& k, std::int16_t value) {
+    const HeaderField& f = r.report.layout.colors[static_cast<std::size_t>(k.index)];
+    const int attr = value & 0xFF;
+    line(f, k.label, std::to_string(value) + ", " + colourname(attr));
+    const std::string bytes(r.field(f));
+    double parsed = 0;
+    if (f.length > 0 && !fieldnumber(bytes, parsed, false)) {
+      warn(at(f.offset) + "the " + k.label + " \"" + glyphs(bytes) +
+           "\" is not a number; the viewer reads " + std::to_string(value) + ", " +
+           colourname(attr));
     } else if ((attr & 15) == ((attr >> 4) & 7)) {
-      warn.push_back(printf("offset %d: the %s is %s: what it colours can't be seen",
-                            static_cast<int>(f.offset), kColourLabels[i],
-                            colourname(attr).c_str()));
+      warn(at(f.offset) + "the " + k.label + " is " + colourname(attr) +
+           ": what it colours can't be seen");
     }
+    fields.push_back({{"field", k.key}, {"offset", f.offset}, {"bytes", allhex(bytes)},
+                      {"text", glyphs(bytes)}, {"value", value}, {"attribute", attr},
+                      {"name", colourname(attr)}});
   }
-  const auto name = [&](const HeaderField& f, std::int16_t length, const char* label) {
-    const std::string_view bytes = field(f).substr(0, static_cast<std::size_t>(length));
-    line(f, label, printf("\"%s\" (%d bytes)", glyphs(bytes).c_str(), static_cast<int>(length)));
+
+  void name(const SourceKey& k) {
+    const HeaderLayout& layout = r.report.layout;
+    const HeaderField& f = k.index == 0 ? layout.authorname : layout.gamename;
+    const std::int16_t length = k.index == 0 ? layout.authorlength : layout.gamelength;
+    const std::string_view bytes = r.name(f, length);
+    line(f, k.label, "\"" + glyphs(bytes) + "\" (" + std::to_string(length) + " bytes)");
     if (length > kNameBytes) {
-      warn.push_back(printf("offset %d: the %s has %d bytes; the viewer keeps the first %d",
-                            static_cast<int>(f.offset), label, static_cast<int>(length),
-                            kNameBytes));
+      warn(at(f.offset) + "the " + k.label + " has " + std::to_string(length) +
+           " bytes; the viewer keeps the first " + std::to_string(kNameBytes));
+    } else if (k.index == 0 && length > kReviewerFits) {
+      warn(at(f.offset) + "the reviewer name has " + std::to_string(length) +
+           " bytes: past 17 the title line runs over the frame's top-right corner, and from 19 "
+           "on it wraps onto the frame's left edge in the next row");
     }
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       const auto b = static_cast<std::uint8_t>(bytes[i]);
-      if (b < 0x20) {
-        warn.push_back(printf("offset %d: the %s holds the control byte %d, which %s",
-                              static_cast<int>(f.offset + static_cast<std::int32_t>(i)), label, b,
-                              b == 0    ? "ends it as printed"
-                              : b == 7  ? "rings the bell instead of showing"
-                              : b == 8  ? "steps back a column instead of showing"
-                              : b == 10 ? "moves down a row instead of showing"
-                              : b == 13 ? "returns to column 1 instead of showing"
-                                        : "shows as a picture"));
-        break;
-      }
+      if (b >= 0x20) continue;
+      warn(at(f.offset + static_cast<std::int32_t>(i)) + "the " + k.label +
+           " holds the control byte " + std::to_string(b) + ", which " + controleffect(b));
+      break;
     }
-  };
-  name(layout.authorname, layout.authorlength, "reviewer name");
-  name(layout.gamename, layout.gamelength, "game name");
-  if (layout.truncated) {
-    warn.push_back(printf("offset %zu: the file ends inside the header", file.size()));
+    fields.push_back({{"field", k.key}, {"offset", f.offset}, {"bytes", allhex(bytes)},
+                      {"text", glyphs(bytes)}, {"length", length}});
   }
 
-  const auto textlength = static_cast<std::int32_t>(file.size()) - textstart;
-  out += printf("%6d  %-30s %-19s %d bytes, %d rows of the %d the viewer holds\n",
-                static_cast<int>(textstart), "", "text", static_cast<int>(textlength),
-                static_cast<int>(revlength / kRowCells), kMaxRows);
-  if (stats.cut) {
-    warn.push_back(
-        printf("offset %d: the text is cut here: the viewer holds %d rows of 76 "
-               "columns, and the %d bytes after this are not shown",
-               static_cast<int>(textstart + stats.textread), kMaxRows,
-               static_cast<int>(textlength - stats.textread)));
-  }
-  const std::string_view text = file.substr(static_cast<std::size_t>(textstart));
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r') continue;
-    if (i + 1 == text.size()) {
-      warn.push_back(printf("offset %d: the text ends with a carriage return without its line feed",
-                            static_cast<int>(textstart + static_cast<std::int32_t>(i))));
-    } else if (text[i + 1] != '\n') {
-      warn.push_back(
-          printf("offset %d: a carriage return is followed by byte %d, not a line "
-                 "feed; the viewer skips that byte unseen",
-                 static_cast<int>(textstart + static_cast<std::int32_t>(i)),
-                 static_cast<unsigned char>(text[i + 1])));
+  void text() {
+    const std::int32_t textstart = r.report.textstart;
+    const std::int64_t textlength = r.size - textstart;
+    const int rows = r.wholerows / kRowCells;
+    report.listing += rightaligned(textstart) + "  " + padded("", 30) + " " + padded("text", 19) +
+                      " " + std::to_string(textlength) + " bytes, " + std::to_string(rows) +
+                      " rows of the " + std::to_string(kMaxRows) + " the viewer holds\n";
+    if (r.report.stats.cut) {
+      warn(at(textstart + r.report.stats.textread) +
+           "the text is cut here: the viewer holds " + std::to_string(kMaxRows) +
+           " rows of 76 columns, and the " + std::to_string(textlength - r.report.stats.textread) +
+           " bytes after this are not shown");
     }
-    ++i;  // the byte after a CR is never looked at
+    const std::string_view t = r.text();
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if (t[i] != '\r') continue;
+      const std::int64_t offset = textstart + static_cast<std::int64_t>(i);
+      if (i + 1 == t.size() && offset + 1 == r.size) {
+        warn(at(offset) + "the text ends with a carriage return without its line feed");
+      } else if (i + 1 < t.size() && t[i + 1] != '\n') {
+        warn(at(offset) + "a carriage return is followed by byte " +
+             std::to_string(static_cast<unsigned char>(t[i + 1])) +
+             ", not a line feed; the viewer skips that byte unseen");
+      }
+      ++i;  // the byte after a CR is never looked at
+    }
+    if (r.size > static_cast<std::int64_t>(r.bytes.size())) {
+      warn(at(static_cast<std::int64_t>(r.bytes.size())) + "psri-tool reads no more of a file "
+           "than its first " + std::to_string(r.bytes.size() >> 20) +
+           " MiB, far more than the viewer shows; the rest was not looked at");
+    }
   }
-  return report;
+};
+
+}  // namespace
+
+CheckReport check(const Review& r, std::string_view name) {
+  Checker c{r, {}};
+  const ReviewHeader& h = r.session.header;
+  const std::int16_t colours[5] = {h.capscolor, h.lowcasecolor, h.numcolor, h.miscolor,
+                                   h.scrollycolor};
+  c.report.listing = std::to_string(r.size) + " bytes\n";
+  c.report.listing += "offset  " + padded("bytes", 30) + " " + padded("field", 19) + " value\n";
+  for (const SourceKey& k : kSourceKeys) {
+    switch (k.kind) {
+      case FieldKind::kRating: c.rating(k); break;
+      case FieldKind::kColour: c.colour(k, colours[k.index]); break;
+      case FieldKind::kName: c.name(k); break;
+    }
+  }
+  if (r.report.layout.truncated) {
+    c.warn(at(static_cast<std::int64_t>(r.bytes.size())) + "the file ends inside the header");
+  }
+  c.text();
+  // Names and bytes that are not UTF-8 become U+FFFD in the document, which
+  // is UTF-8 throughout; the raw bytes of every field are there in hex.
+  const json document = {
+      {"file", std::string(name)},
+      {"size", r.size},
+      {"fields", c.fields},
+      {"text",
+       {{"offset", r.report.textstart},
+        {"bytes", r.size - r.report.textstart},
+        {"rows", r.wholerows / kRowCells},
+        {"cut", r.report.stats.cut}}},
+      {"warnings", c.report.warnings},
+  };
+  c.report.json = document.dump(-1, ' ', false, json::error_handler_t::replace);
+  return c.report;
+}
+
+CheckReport check(std::string_view file) {
+  return check(*loadreview(std::string(file), static_cast<std::int64_t>(file.size())));
 }
 
 }  // namespace psri::tool

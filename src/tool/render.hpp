@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
-// psri-tool render: the viewer's screen for a review file, drawn by the
-// viewer's own screen code, as a PNG picture, an HTML page or ANSI text.
+// psri-tool render: the viewer's screens for a review, drawn by the
+// viewer's own screen code.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/console.hpp"
+#include "tool/review.hpp"
 
 namespace psri::tool {
 
@@ -18,11 +18,17 @@ struct Views {
   int row = -1;        // the text row at the window's top; -1 for the first view
 };
 
-// The screens the viewer shows for the file's bytes: the first view (before
-// any key), the view scrolled to a row, or every page.
+// The screens the viewer shows for the review: the first view (before any
+// key), the view scrolled to a row (clamped as the keys clamp), or every
+// page.
+[[nodiscard]] std::vector<Console> screens(const Review& review, const Views& views);
+// The same for a review file's bytes.
 [[nodiscard]] std::vector<Console> screens(std::string_view file, const Views& views);
 
-// The command: psri-tool render FILE (--png F | --html F | --ansi) ...
-int render(const std::vector<std::string>& args);
+// The game's name as the title line shows it, as UTF-8 ("" for none).
+[[nodiscard]] std::string gametitle(const Review& review);
+
+// OUT.png to OUT-N.png: the file of page N.
+[[nodiscard]] std::string numbered(const std::string& path, std::size_t page);
 
 }  // namespace psri::tool

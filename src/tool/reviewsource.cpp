@@ -12,6 +12,7 @@
 #include "platform/files.hpp"
 #include "review/header.hpp"
 #include "tool/fields.hpp"
+#include "tool/review.hpp"
 
 namespace psri::tool {
 
@@ -38,12 +39,61 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-bool quoted(std::string_view v) {
-  return v.size() >= 2 && v.front() == '"' && v.back() == '"';
+bool quoted(std::string_view v) { return v.size() >= 2 && v.front() == '"' && v.back() == '"'; }
+
+int hexdigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
-std::string unquote(std::string_view v) {
-  return std::string(quoted(v) ? v.substr(1, v.size() - 2) : v);
+// A quoted value's content with its escapes resolved: \xHH, \\ and \".
+// Each piece is either text (UTF-8, still to be converted) or one raw byte
+// from an escape; column counts characters from the opening quote on.
+struct Piece {
+  std::string text;
+  bool raw = false;
+  int column = 0;
+};
+std::vector<Piece> unescape(std::string_view inner, int column) {
+  std::vector<Piece> pieces;
+  const auto addtext = [&](std::string_view t, int col) {
+    if (pieces.empty() || pieces.back().raw) pieces.push_back({"", false, col});
+    pieces.back().text.append(t);
+  };
+  while (!inner.empty()) {
+    if (inner[0] == '\\' && inner.size() >= 4 && inner[1] == 'x' && hexdigit(inner[2]) >= 0 &&
+        hexdigit(inner[3]) >= 0) {
+      pieces.push_back(
+          {std::string(1, static_cast<char>(hexdigit(inner[2]) * 16 + hexdigit(inner[3]))), true,
+           column});
+      inner.remove_prefix(4);
+      column += 4;
+      continue;
+    }
+    if (inner[0] == '\\' && inner.size() >= 2 && (inner[1] == '\\' || inner[1] == '"')) {
+      addtext(inner.substr(1, 1), column);
+      inner.remove_prefix(2);
+      column += 2;
+      continue;
+    }
+    char32_t cp = 0;
+    const std::size_t used = cp437::decode_utf8(inner, cp);
+    addtext(inner.substr(0, used), column);
+    inner.remove_prefix(used);
+    ++column;
+  }
+  return pieces;
+}
+
+// The bytes a value stands for, when every one of its characters is
+// ASCII: a quoted rating or colour field.
+std::string fieldbytes(std::string_view v) {
+  if (!quoted(v)) return std::string(v);
+  std::string out;
+  for (const Piece& p : unescape(v.substr(1, v.size() - 2), 2)) out += p.text;
+  return out;
 }
 
 // The source's lines, without their line ends; a CR before the LF (a
@@ -153,7 +203,7 @@ std::optional<int> parsecolourname(std::string_view name) {
 // A rating as written in the source, as the bytes of its field.
 std::optional<std::string> ratingfield(std::string_view v, std::string& why) {
   if (quoted(v)) {
-    const std::string raw = unquote(v);
+    const std::string raw = fieldbytes(v);
     const bool widthok = (raw.size() == 2 && raw[1] != '.') || (raw.size() == 3 && raw[1] == '.');
     if (!widthok) {
       why = "a quoted rating is its field's bytes: 2 of them, or 3 with a '.' second";
@@ -202,7 +252,7 @@ std::optional<std::string> ratingfield(std::string_view v, std::string& why) {
 // A colour as written in the source, as the bytes of its field.
 std::optional<std::string> colourfield(std::string_view v, std::string& why) {
   if (quoted(v)) {
-    const std::string raw = unquote(v);
+    const std::string raw = fieldbytes(v);
     double value = 0;
     if (raw.size() != 2) {
       why = "a quoted colour is its field's 2 bytes";
@@ -230,7 +280,9 @@ std::optional<std::string> colourfield(std::string_view v, std::string& why) {
     std::optional<int> bg = 0;
     if (on != std::string::npos) bg = parsecolourname(v.substr(on + 4));
     if (!fg || !bg) {
-      why = "a colour is a number from 0 to 99 or a name such as 'yellow' or 'white on blue'";
+      why = "a colour is a number from 0 to 99 or a name, with an optional 'on' and a "
+            "background; the names are";
+      for (int i = 0; i < 16; ++i) why += std::string(i == 0 ? " " : ", ") + kColourNames[i];
       return std::nullopt;
     }
     if (*bg > 7) {
@@ -302,97 +354,120 @@ std::string colourname(int value) {
   return name;
 }
 
-bool pack(std::string_view source, const PackOptions& options, std::string& file,
-          std::vector<Diagnostic>& diagnostics) {
-  Packer p(diagnostics);
-  bool ended = false;
-  const std::vector<std::string_view> lines = splitlines(source, ended);
+namespace {
 
-  std::array<std::string, 6> rates;
-  std::array<std::string, 5> colours;
-  std::string author, game;
-  std::map<std::string, int> seen;  // key to the line it stood on
+// What the header lines gave: each field's bytes, in kSourceKeys order.
+struct HeaderValues {
+  std::array<std::string, kSourceKeys.size()> fields;
+  std::array<int, kSourceKeys.size()> lines{};  // the line each key stood on; 0: missing
+};
 
-  std::size_t i = 0;
-  for (; i < lines.size() && !trim(lines[i]).empty(); ++i) {
-    const int lineno = static_cast<int>(i) + 1;
-    const std::string_view line = lines[i];
-    if (trim(line).front() == '#') continue;
-    const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) {
-      p.error(lineno, 1, "a header line is 'key: value'");
-      continue;
+const SourceKey* findkey(const std::string& key) {
+  for (const SourceKey& k : kSourceKeys) {
+    if (key == k.key) return &k;
+  }
+  return nullptr;
+}
+
+// A name's bytes: its text converted to CP437, and escaped bytes as they
+// stand, but for the byte that ends a name.
+std::string namebytes(Packer& p, std::string_view value, int lineno, int valuecolumn) {
+  if (!quoted(value)) return p.convert(value, lineno, valuecolumn, true);
+  std::string bytes;
+  for (const Piece& piece : unescape(value.substr(1, value.size() - 2), valuecolumn + 1)) {
+    if (!piece.raw) {
+      bytes += p.convert(piece.text, lineno, piece.column, true);
+    } else if (static_cast<std::uint8_t>(piece.text[0]) == kNameEnd) {
+      p.error(lineno, piece.column, "the byte 19 ends a name and can't be part of one");
+    } else {
+      bytes += piece.text;
     }
-    const std::string key = lower(trim(line.substr(0, colon)));
-    const std::string_view value = trim(line.substr(colon + 1));
-    std::size_t valuestart = colon + 1;
-    while (valuestart < line.size() && (line[valuestart] == ' ' || line[valuestart] == '\t')) {
-      ++valuestart;
-    }
-    const int valuecolumn = columns(line.substr(0, valuestart)) + 1;
-    if (seen.count(key)) {
-      p.error(lineno, 1,
-              "'" + key + "' is given twice (first on line " + std::to_string(seen[key]) + ")");
-      continue;
-    }
-    seen[key] = lineno;
-    std::string why;
-    bool known = false;
-    for (std::size_t k = 0; k < kRatingKeys.size(); ++k) {
-      if (key != kRatingKeys[k]) continue;
-      known = true;
-      if (auto f = ratingfield(value, why)) {
-        rates[k] = *f;
-      } else {
-        p.error(lineno, valuecolumn, why);
-      }
-    }
-    for (std::size_t k = 0; k < kColourKeys.size(); ++k) {
-      if (key != kColourKeys[k]) continue;
-      known = true;
-      if (auto f = colourfield(value, why)) {
-        colours[k] = *f;
-      } else {
-        p.error(lineno, valuecolumn, why);
-      }
-    }
-    if (key == "reviewer" || key == "game") {
-      known = true;
+  }
+  return bytes;
+}
+
+// Parses one "key: value" line into values.
+void headerline(Packer& p, std::string_view line, int lineno, HeaderValues& values) {
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos) {
+    p.error(lineno, 1, "a header line is 'key: value'");
+    return;
+  }
+  const std::string key = lower(trim(line.substr(0, colon)));
+  const std::string_view value = trim(line.substr(colon + 1));
+  std::size_t valuestart = colon + 1;
+  while (valuestart < line.size() && (line[valuestart] == ' ' || line[valuestart] == '\t')) {
+    ++valuestart;
+  }
+  const int valuecolumn = columns(line.substr(0, valuestart)) + 1;
+  const SourceKey* k = findkey(key);
+  if (!k) {
+    p.error(lineno, 1, "unknown key '" + key + "'");
+    return;
+  }
+  const auto slot = static_cast<std::size_t>(k - kSourceKeys.data());
+  if (values.lines[slot] != 0) {
+    p.error(lineno, 1,
+            "'" + key + "' is given twice (first on line " + std::to_string(values.lines[slot]) +
+                ")");
+    return;
+  }
+  values.lines[slot] = lineno;
+  std::string why;
+  std::optional<std::string> field;
+  switch (k->kind) {
+    case FieldKind::kRating: field = ratingfield(value, why); break;
+    case FieldKind::kColour: field = colourfield(value, why); break;
+    case FieldKind::kName: {
+      field = namebytes(p, value, lineno, valuecolumn);
       const int first = valuecolumn + (quoted(value) ? 1 : 0);
-      const std::string bytes = p.convert(unquote(value), lineno, first, true);
-      if (bytes.size() > static_cast<std::size_t>(kNameBytes)) {
+      if (field->size() > static_cast<std::size_t>(kNameBytes)) {
         p.error(lineno, first + kNameBytes,
-                "a name holds at most 29 bytes; this one has " + std::to_string(bytes.size()));
+                "a name holds at most 29 bytes; this one has " + std::to_string(field->size()));
+      } else if (k->index == 0 && field->size() > static_cast<std::size_t>(kReviewerFits)) {
+        p.warning(lineno, first + kReviewerFits,
+                  "the reviewer name has " + std::to_string(field->size()) +
+                      " bytes: past 17 the title line runs over the frame's top-right corner, "
+                      "and from 19 on it wraps onto the frame's left edge in the next row");
       }
-      (key == "reviewer" ? author : game) = bytes;
+      break;
     }
-    if (!known) p.error(lineno, 1, "unknown key '" + key + "'");
   }
-  if (i == lines.size()) {
-    p.error(static_cast<int>(lines.size()), 0, "no blank line between the header and the text");
-    return false;
+  if (field) {
+    values.fields[slot] = *field;
+  } else {
+    p.error(lineno, valuecolumn, why);
   }
-  const int blankline = static_cast<int>(i) + 1;
-  for (const char* k : kRatingKeys) {
-    if (!seen.count(k)) p.error(blankline, 0, std::string("the header has no '") + k + "'");
-  }
-  for (const char* k : kColourKeys) {
-    if (!seen.count(k)) p.error(blankline, 0, std::string("the header has no '") + k + "'");
-  }
-  for (const char* k : {"reviewer", "game"}) {
-    if (!seen.count(k)) p.error(blankline, 0, std::string("the header has no '") + k + "'");
-  }
+}
 
+// Every key the header must give, missing ones named at the blank line.
+void requirekeys(Packer& p, const HeaderValues& values, int blankline) {
+  for (std::size_t k = 0; k < kSourceKeys.size(); ++k) {
+    if (values.lines[k] == 0) {
+      p.error(blankline, 0, std::string("the header has no '") + kSourceKeys[k].key + "'");
+    }
+  }
+}
+
+// The header's bytes: the fields in file order, each name ended by byte 19.
+std::string headerbytes(const HeaderValues& values) {
   std::string header;
-  for (const std::string& r : rates) header += r;
-  for (const std::string& c : colours) header += c;
-  header += author + static_cast<char>(kNameEnd) + game + static_cast<char>(kNameEnd);
+  for (std::size_t k = 0; k < kSourceKeys.size(); ++k) {
+    header += values.fields[k];
+    if (kSourceKeys[k].kind == FieldKind::kName) header += static_cast<char>(kNameEnd);
+  }
+  return header;
+}
 
-  // The text: each source line becomes a line ending in CR LF; a last line
-  // without a line end in the source has none in the file either.
+// Where each piece of the text starts: its offset in the text, its source line.
+using LineStarts = std::vector<std::pair<std::size_t, int>>;
+
+// The text: each source line becomes a line ending in CR LF; a last line
+// without a line end in the source has none in the file either.
+std::string textbytes(Packer& p, const std::vector<std::string_view>& lines, std::size_t first,
+                      bool ended, const PackOptions& options, LineStarts& starts) {
   std::string text;
-  std::vector<std::pair<std::size_t, int>> starts;  // text offset, source line
-  for (std::size_t t = i + 1; t < lines.size(); ++t) {
+  for (std::size_t t = first; t < lines.size(); ++t) {
     const int lineno = static_cast<int>(t) + 1;
     const bool last = t + 1 == lines.size();
     std::vector<std::string> pieces{std::string(lines[t])};
@@ -415,90 +490,155 @@ bool pack(std::string_view source, const PackOptions& options, std::string& file
       if (!last || ended || k + 1 < pieces.size()) text += "\r\n";
     }
   }
-  if (p.failed()) return false;
+  return text;
+}
 
-  file = header + text;
-  // Lay the text out as the viewer does to see whether all of it fits.
-  static FormBuffer form;
-  form = FormBuffer{};
-  const std::int16_t h = dos::openmemory(file);
-  ReviewHeader read;
-  std::int32_t revlength = 0;
-  readheader(h, read, revlength);
-  const FormatStats stats = formattext(h, read, form.formdat(), revlength);
-  dos::close(h);
-  if (stats.cut) {
-    int line = 0;
-    for (const auto& [offset, lineno] : starts) {
-      if (offset <= static_cast<std::size_t>(stats.textread)) line = lineno;
-    }
-    p.error(line, 0,
-            "the text is longer than the viewer holds (" + std::to_string(kMaxRows) +
-                " rows of 76 columns, each line break counting); it would be cut here");
+// Lays the file out as the viewer does; an error at the source line where
+// the viewer's buffer runs full.
+void checkcapacity(Packer& p, const std::string& file, const LineStarts& starts) {
+  const auto review = loadreview(file, static_cast<std::int64_t>(file.size()));
+  if (!review->report.stats.cut) return;
+  int line = 0;
+  for (const auto& [offset, lineno] : starts) {
+    if (offset <= static_cast<std::size_t>(review->report.stats.textread)) line = lineno;
+  }
+  p.error(line, 0,
+          "the text is longer than the viewer holds (" + std::to_string(kMaxRows) +
+              " rows of 76 columns, each line break counting); it would be cut here");
+}
+
+}  // namespace
+
+bool pack(std::string_view source, const PackOptions& options, std::string& file,
+          std::vector<Diagnostic>& diagnostics) {
+  Packer p(diagnostics);
+  if (source.substr(0, 3) == "\xEF\xBB\xBF") source.remove_prefix(3);  // a byte-order mark
+  bool ended = false;
+  const std::vector<std::string_view> lines = splitlines(source, ended);
+
+  HeaderValues values;
+  std::size_t i = 0;
+  for (; i < lines.size() && !trim(lines[i]).empty(); ++i) {
+    if (trim(lines[i]).front() == '#') continue;
+    headerline(p, lines[i], static_cast<int>(i) + 1, values);
+  }
+  if (i == lines.size()) {
+    p.error(static_cast<int>(lines.size()), 0, "no blank line between the header and the text");
     return false;
   }
+  requirekeys(p, values, static_cast<int>(i) + 1);
+  LineStarts starts;
+  const std::string text = textbytes(p, lines, i + 1, ended, options, starts);
+  if (p.failed()) return false;
+  const std::string whole = headerbytes(values) + text;
+  checkcapacity(p, whole, starts);
+  if (p.failed()) return false;
+  file = whole;
   return true;
 }
 
-std::string unpack(std::string_view file, std::vector<std::string>& notes) {
-  const std::int16_t h = dos::openmemory(file);
-  ReviewHeader header;
-  HeaderLayout layout;
-  std::int32_t revlength = 0;
-  readheader(h, header, revlength, &layout);
-  const std::int32_t textstart = dos::tell(h);
-  dos::close(h);
+std::string quotebytes(std::string_view bytes) {
+  std::string out = "\"";
+  for (const char c : bytes) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (b >= 0x20 && b < 0x7F) {
+      out += c;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    }
+  }
+  return out + "\"";
+}
+
+namespace {
+
+bool alldigits(std::string_view f) {
+  for (const char c : f) {
+    if (c < '0' || c > '9') return false;
+  }
+  return !f.empty();
+}
+
+// A rating field as the source writes it: plain when pack gives back the
+// same bytes, quoted otherwise.
+std::string ratingvalue(std::string_view f) {
+  if (f.size() == 2 && alldigits(f) && std::atoi(std::string(f).c_str()) <= 10) {
+    return std::to_string(std::atoi(std::string(f).c_str()));
+  }
+  if (f.size() == 3 && alldigits(f.substr(0, 1)) && f[1] == '.' && alldigits(f.substr(2))) {
+    return std::string(f);
+  }
+  return quotebytes(f);
+}
+
+std::string colourvalue(std::string_view f) {
+  if (f.size() == 2 && alldigits(f)) return colourname(std::atoi(std::string(f).c_str()));
+  return quotebytes(f);
+}
+
+// A name as the source writes it: its characters as UTF-8, quoted when
+// blanks at its ends or quotes around it would otherwise be lost, and with
+// escapes where it holds control bytes, which the source can't show.
+std::string namevalue(std::string_view bytes) {
+  bool control = false;
+  for (const char c : bytes) control = control || static_cast<std::uint8_t>(c) < 0x20;
+  std::string u;
+  std::string quotedform = "\"";
+  for (const char c : bytes) {
+    const auto b = static_cast<std::uint8_t>(c);
+    char glyph[4];
+    const std::string g(glyph, cp437::encode_utf8(cp437::kGlyphs[b], glyph));
+    u += g;
+    if (b < 0x20) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      quotedform += hex;
+    } else if (c == '"' || c == '\\') {
+      quotedform += '\\';
+      quotedform += c;
+    } else {
+      quotedform += g;
+    }
+  }
+  quotedform += '"';
+  const bool needquotes = control || (!u.empty() && (u.front() == ' ' || u.back() == ' ' ||
+                                                     (u.front() == '"' && u.back() == '"' &&
+                                                      u.size() > 1)));
+  return needquotes ? quotedform : u;
+}
+
+}  // namespace
+
+std::string unpack(std::string_view bytes, std::vector<std::string>& notes) {
+  const auto review = loadreview(std::string(bytes), static_cast<std::int64_t>(bytes.size()));
+  const HeaderLayout& layout = review->report.layout;
   if (layout.truncated) notes.push_back("the file ends inside the header");
 
-  const auto field = [&](const HeaderField& f) {
-    return std::string(
-        file.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.length)));
-  };
-  const auto utf8 = [](std::string_view bytes) {
-    std::string out;
-    for (char c : bytes) {
-      char u[4];
-      out.append(u, cp437::encode_utf8(cp437::kGlyphs[static_cast<std::uint8_t>(c)], u));
-    }
-    return out;
-  };
-
   std::string source;
-  for (std::size_t k = 0; k < kRatingKeys.size(); ++k) {
-    const std::string f = field(layout.rates[k]);
-    const bool digits2 = f.size() == 2 && std::isdigit(static_cast<unsigned char>(f[0])) &&
-                         std::isdigit(static_cast<unsigned char>(f[1]));
-    const bool decimal = f.size() == 3 && std::isdigit(static_cast<unsigned char>(f[0])) &&
-                         std::isdigit(static_cast<unsigned char>(f[2]));
+  for (const SourceKey& k : kSourceKeys) {
     std::string value;
-    if (digits2 && std::atoi(f.c_str()) <= 10) {
-      value = std::to_string(std::atoi(f.c_str()));
-    } else if (decimal) {
-      value = f;
-    } else {
-      value = "\"" + f + "\"";
+    switch (k.kind) {
+      case FieldKind::kRating:
+        value = ratingvalue(review->field(layout.rates[static_cast<std::size_t>(k.index)]));
+        break;
+      case FieldKind::kColour:
+        value = colourvalue(review->field(layout.colors[static_cast<std::size_t>(k.index)]));
+        break;
+      case FieldKind::kName:
+        value = k.index == 0 ? namevalue(review->name(layout.authorname, layout.authorlength))
+                             : namevalue(review->name(layout.gamename, layout.gamelength));
+        break;
     }
-    source += std::string(kRatingKeys[k]) + ": " + value + "\n";
+    source += std::string(k.key) + ": " + value + "\n";
   }
-  for (std::size_t k = 0; k < kColourKeys.size(); ++k) {
-    const std::string f = field(layout.colors[k]);
-    const bool digits2 = f.size() == 2 && std::isdigit(static_cast<unsigned char>(f[0])) &&
-                         std::isdigit(static_cast<unsigned char>(f[1]));
-    source += std::string(kColourKeys[k]) + ": " +
-              (digits2 ? colourname(std::atoi(f.c_str())) : "\"" + f + "\"") + "\n";
-  }
-  const auto name = [&](const HeaderField& f, std::int16_t length) {
-    std::string bytes = field(f).substr(0, static_cast<std::size_t>(length));
-    const std::string u = utf8(bytes);
-    const bool needquotes = !u.empty() && (u.front() == ' ' || u.back() == ' ' ||
-                                           (u.front() == '"' && u.back() == '"' && u.size() > 1));
-    return needquotes ? "\"" + u + "\"" : u;
-  };
-  source += "reviewer: " + name(layout.authorname, layout.authorlength) + "\n";
-  source += "game: " + name(layout.gamename, layout.gamelength) + "\n";
   source += "\n";
 
-  const std::string_view text = file.substr(static_cast<std::size_t>(textstart));
+  const std::string_view text = review->text();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto b = static_cast<std::uint8_t>(text[i]);
     if (b == 13) {

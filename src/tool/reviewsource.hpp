@@ -5,7 +5,10 @@
 // A source is UTF-8 text: header lines "key: value", a blank line, then the
 // review text. Lines starting with '#' in the header are comments. A value
 // in double quotes is taken as it stands, blanks included; for a rating or
-// a colour it is then the field's exact bytes.
+// a colour it is then the field's exact bytes. Inside the quotes \xHH is
+// the byte HH, \\ a backslash and \" a double quote, so that any byte can
+// be written; any other backslash stands for itself. A UTF-8 byte-order
+// mark at the start is skipped.
 #pragma once
 
 #include <array>
@@ -26,11 +29,35 @@ struct PackOptions {
   bool wrap = false;  // wrap long text lines at word boundaries
 };
 
-// The header keys in file order.
-inline constexpr std::array<const char*, 6> kRatingKeys = {"graphics",  "music", "playability",
-                                                           "scrolling", "sound", "overall"};
-inline constexpr std::array<const char*, 5> kColourKeys = {"capitals", "lowercase", "digits",
-                                                           "other", "meter"};
+// The source's header keys, one row per field of the review file, in file
+// order: what parsing, the missing-key check, unpack and check all go by.
+enum class FieldKind { kRating, kColour, kName };
+struct SourceKey {
+  const char* key;  // as the source writes it
+  FieldKind kind;
+  int index;          // into the header's ratings, colours or names
+  const char* label;  // as check names the field
+};
+inline constexpr std::array<SourceKey, 13> kSourceKeys = {{
+    {"graphics", FieldKind::kRating, 0, "Graphics rating"},
+    {"music", FieldKind::kRating, 1, "Music rating"},
+    {"playability", FieldKind::kRating, 2, "Playability rating"},
+    {"scrolling", FieldKind::kRating, 3, "Scrolling rating"},
+    {"sound", FieldKind::kRating, 4, "Sound F/X rating"},
+    {"overall", FieldKind::kRating, 5, "Overall rating"},
+    {"capitals", FieldKind::kColour, 0, "capitals colour"},
+    {"lowercase", FieldKind::kColour, 1, "lower-case colour"},
+    {"digits", FieldKind::kColour, 2, "digit colour"},
+    {"other", FieldKind::kColour, 3, "other colour"},
+    {"meter", FieldKind::kColour, 4, "meter colour"},
+    {"reviewer", FieldKind::kName, 0, "reviewer name"},
+    {"game", FieldKind::kName, 1, "game name"},
+}};
+
+// The longest reviewer name that stays inside the title line; a longer one
+// runs over the frame's top-right corner, and from 19 bytes on wraps onto
+// the next row.
+inline constexpr int kReviewerFits = 17;
 
 // Turns a source into the bytes of a review file. Returns false, with at
 // least one error among the diagnostics, when the source can't be written
@@ -44,5 +71,9 @@ inline constexpr std::array<const char*, 5> kColourKeys = {"capitals", "lowercas
 
 // A colour number as the source writes it: "yellow", "white on blue".
 [[nodiscard]] std::string colourname(int value);
+
+// Bytes as a quoted source value: printable ASCII as it stands, every other
+// byte (and the quote and backslash) escaped.
+[[nodiscard]] std::string quotebytes(std::string_view bytes);
 
 }  // namespace psri::tool

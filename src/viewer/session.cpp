@@ -17,14 +17,17 @@ constexpr std::uint8_t kEscCode = 27;
 
 }  // namespace
 
-void loadreview(Session& s, std::int16_t openret) noexcept {
-  readheader(openret, s.header, s.revlength);
-  (void)formattext(openret, s.header, s.form.formdat(), s.revlength);
+void loadreview(Session& s, std::int16_t openret, LoadReport* report) noexcept {
+  LoadReport scratch;
+  LoadReport& r = report ? *report : scratch;
+  readheader(openret, s.header, s.revlength, &r.layout);
+  r.textstart = dos::tell(openret);
+  r.stats = formattext(openret, s.header, s.form.formdat(), s.revlength);
 }
 
-void loadreview(Session& s, std::string_view file) noexcept {
+void loadreview(Session& s, std::string_view file, LoadReport* report) noexcept {
   const std::int16_t h = dos::openmemory(file);
-  loadreview(s, h);
+  loadreview(s, h, report);
   dos::close(h);
 }
 
@@ -47,20 +50,16 @@ void drawview(Session& s) noexcept {
 
 bool applykey(Session& s, std::uint8_t code) noexcept {
   s.input = code;
-  // The last page: its bottom row is the text's last row. Negative for a
-  // text shorter than the window, which then sits at the window's bottom.
-  const std::int32_t last = 2 * s.revlength - kWindowBytes;
   if (s.input == kUpCode) s.outoffset -= kRowBytes;
   if (s.input == kDownCode) s.outoffset += kRowBytes;
-  if (s.input == kPgDnCode) s.outoffset = last;
+  if (s.input == kPgDnCode) s.outoffset = lastpage(s.revlength);
   if (s.input == kPgUpCode) s.outoffset = 0;
   if (s.input == kEscCode) {
     clrscr(s.con);
     setcursorshape(s.con, kCursorUnderlineStart, kCursorUnderlineEnd);
     return true;
   }
-  if (s.outoffset < 0) s.outoffset = 0;
-  if (s.outoffset > last) s.outoffset = last;  // second, so it wins for a short text
+  s.outoffset = clampview(s.outoffset, s.revlength);
   gotoxy(s.con, 1, 1);
   return false;
 }

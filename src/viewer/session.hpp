@@ -29,15 +29,42 @@ struct Session {
   Console con;
   ReviewHeader header;
   FormBuffer form;
+  // Bytes of review text after the header is read; cells of laid-out text
+  // after the formatter; whole rows of cells once drawscreen has cut it.
   std::int32_t revlength = 0;
   std::int32_t outoffset = 0;  // byte position in formdat of the window's first cell
   std::int16_t input = 0;      // the last key code
 };
 
-// Reads the header and lays out the text from the open review file.
-void loadreview(Session& s, std::int16_t openret) noexcept;
+// What a load found beyond what the viewer needs, for the tools that explain
+// a file: where each header field lies and what the formatter did.
+struct LoadReport {
+  HeaderLayout layout;
+  FormatStats stats;
+  std::int32_t textstart = 0;  // byte offset of the review text in the file
+};
+
+// Reads the header and lays out the text from the open review file: the
+// one way a review file is loaded, by the viewer and by every tool.
+void loadreview(Session& s, std::int16_t openret, LoadReport* report = nullptr) noexcept;
 // The same for a review file's bytes held in memory.
-void loadreview(Session& s, std::string_view file) noexcept;
+void loadreview(Session& s, std::string_view file, LoadReport* report = nullptr) noexcept;
+
+// The last page's view offset for a text of revlength cells in whole rows:
+// the window's bottom row is the text's last. Negative for a text shorter
+// than the window, which then sits at the window's bottom.
+[[nodiscard]] constexpr std::int32_t lastpage(std::int32_t revlength) noexcept {
+  return 2 * revlength - kWindowBytes;
+}
+
+// A view offset clamped as the key loop clamps it: first to the top, then
+// to the last page, which wins for a text shorter than the window.
+[[nodiscard]] constexpr std::int32_t clampview(std::int32_t offset,
+                                               std::int32_t revlength) noexcept {
+  if (offset < 0) offset = 0;
+  if (offset > lastpage(revlength)) offset = lastpage(revlength);
+  return offset;
+}
 
 // Takes the screen over: hides the cursor, paints the template, cuts the
 // text to whole rows, prints the names and draws the rating bars.

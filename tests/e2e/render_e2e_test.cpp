@@ -49,7 +49,7 @@ TEST(RenderE2E, OutputMatchesGoldenFiles) {
       {"--png shot.png", "shot.png", "small.png"},
       {"--png shot.png --narrow", "shot.png", "small-narrow.png"},
       {"--html page.html", "page.html", "small.html"},
-      {"--ansi", "out.txt", "small.ansi"},
+      {"--ansi --colors=truecolor", "out.txt", "small.ansi"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(run(dir, kTool + " render " + review + " " + c.args), 0) << c.args;

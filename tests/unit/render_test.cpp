@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/palette.hpp"
@@ -139,19 +140,45 @@ TEST(RenderFont, ErrorsAreClear) {
   render::Font font;
   std::string why;
   EXPECT_FALSE(render::loadfont("/no/such/font.psf.gz", font, why));
-  EXPECT_NE(why.find("can't read"), std::string::npos);
+  EXPECT_NE(why.find("No such file"), std::string::npos);
   EXPECT_FALSE(render::loadfont("/etc/hostname", font, why));
 }
 
 TEST(RenderText, HtmlAndAnsi) {
   const std::vector<Console> shots = tool::screens(fixture(), {});
-  const std::string html = render::tohtml(shots, "Game <&>");
+  const std::string html = render::tohtml(shots, "Game <&>", "Screen \"1\"");
   EXPECT_NE(html.find("<title>Game &lt;&amp;&gt;</title>"), std::string::npos);
   EXPECT_NE(html.find(".f6 { color: #AA5500; }"), std::string::npos);
-  EXPECT_NE(html.find("<span class=\"f4 b0\">┌</span>"), std::string::npos);
+  // The screen is text: a <pre> of 25 lines, runs of one attribute each, so
+  // that a name is found and copied whole, in well under half the bytes of
+  // a span per cell.
+  const std::size_t pre = html.find("<pre class=\"screen\" role=\"img\" aria-label=\"Screen &quot;1&quot;\">");
+  ASSERT_NE(pre, std::string::npos);
+  const std::string screen = html.substr(pre, html.find("</pre>") - pre);
+  EXPECT_EQ(std::count(screen.begin(), screen.end(), '\n'), 25);
+  EXPECT_EQ(screen.find("<span class=\"f4 b0\" style=\"--n:4\">┌── </span>"),
+            screen.find('>') + 1);
+  EXPECT_NE(screen.find("Reviewer: Critic "), std::string::npos);
+  EXPECT_LT(html.size(), 20000u);
   const std::string ansi = render::toansi(shots);
   EXPECT_EQ(ansi.find('\x1b' + std::string("[0;38;2;170;0;0;48;2;0;0;0m┌")), 0u);
   EXPECT_EQ(std::count(ansi.begin(), ansi.end(), '\n'), 25);
+  // Each colour mode names the frame's red its own way; the 8-colour one
+  // shows bright colours as bold.
+  const struct {
+    ColorMode mode;
+    const char* start;
+  } modes[] = {
+      {ColorMode::k256, "\x1b[0;38;5;124;48;5;16m┌"},
+      {ColorMode::k16, "\x1b[0;31;40m┌"},
+      {ColorMode::k8, "\x1b[0;31;40m┌"},
+  };
+  for (const auto& m : modes) {
+    const std::string text = render::toansi(shots, m.mode);
+    EXPECT_EQ(text.find(m.start), 0u) << text.substr(0, 40);
+    EXPECT_EQ(text.find("38;2;"), std::string::npos);
+  }
+  EXPECT_NE(render::toansi(shots, ColorMode::k8).find("\x1b[0;1;37;"), std::string::npos);
 }
 
 }  // namespace

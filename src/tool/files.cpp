@@ -1,0 +1,255 @@
+// SPDX-License-Identifier: MIT
+#include "tool/files.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace psri::tool {
+
+namespace {
+
+// The temporary file being written, for the signal handler to remove. Set
+// and cleared with the signals that could interrupt it blocked.
+std::array<char, 4096> temppath{};
+volatile sig_atomic_t tempset = 0;
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+// Async-signal-safe: unlink, then the signal's default action.
+void oncleanupsignal(int sig) {
+  if (tempset) ::unlink(temppath.data());
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+sigset_t cleanupset() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int sig : kCleanupSignals) sigaddset(&set, sig);
+  return set;
+}
+
+bool writeall(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string dirname(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Follows symlinks to the path they end at, which need not exist yet (a
+// dangling link names the file to create).
+bool followlinks(std::string& path, std::string& why) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) {
+      why = std::strerror(errno);
+      return false;
+    }
+    const std::string link(target.data(), static_cast<std::size_t>(n));
+    path = link.front() == '/' ? link : dirname(path) + "/" + link;
+  }
+  why = std::strerror(ELOOP);
+  return false;
+}
+
+// Names that stand for an open descriptor, whatever file it is: written
+// into (at its end), never replaced, or the shell's redirection would lose
+// the output.
+bool descriptorname(const std::string& path) {
+  const auto starts = [&](const char* prefix) { return path.rfind(prefix, 0) == 0; };
+  return path == "/dev/stdout" || path == "/dev/stderr" || starts("/dev/fd/") ||
+         (starts("/proc/") && path.find("/fd/") != std::string::npos);
+}
+
+bool writeinto(const std::string& path, std::string_view bytes, std::string& why) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_APPEND);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  bool ok = writeall(fd, bytes);
+  if (!ok) why = std::strerror(errno);
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    why = std::strerror(errno);
+  }
+  return ok;
+}
+
+bool replace(const std::string& target, const struct stat* existing, std::string_view bytes,
+             std::string& why) {
+  std::string pattern = target + ".XXXXXX";
+  if (pattern.size() >= temppath.size()) {
+    why = std::strerror(ENAMETOOLONG);
+    return false;
+  }
+  const sigset_t set = cleanupset();
+  sigset_t old;
+  ::sigprocmask(SIG_BLOCK, &set, &old);
+  std::memcpy(temppath.data(), pattern.c_str(), pattern.size() + 1);
+  const int fd = ::mkstemp(temppath.data());
+  if (fd >= 0) tempset = 1;
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  // mkstemp makes the file private: give it the mode of the file it
+  // replaces, or the one a new file gets.
+  if (existing) {
+    ::fchmod(fd, existing->st_mode & 07777);
+    if (::fchown(fd, static_cast<uid_t>(-1), existing->st_gid) != 0) {
+      // Not a member of that group: the file gets ours, as any new file would.
+    }
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+  }
+  bool ok = writeall(fd, bytes) && ::fsync(fd) == 0;
+  if (!ok) why = std::strerror(errno);
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    why = std::strerror(errno);
+  }
+  if (ok && ::rename(temppath.data(), target.c_str()) != 0) {
+    ok = false;
+    why = std::strerror(errno);
+  }
+  ::sigprocmask(SIG_BLOCK, &set, &old);
+  if (!ok) ::unlink(temppath.data());
+  tempset = 0;
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  return ok;
+}
+
+bool readfd(int fd, std::size_t limit, bool whole, Input& in, std::string& why) {
+  std::array<char, 65536> buffer;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::strerror(errno);
+      return false;
+    }
+    if (n == 0) break;
+    in.size += n;
+    const std::size_t room = limit - std::min(limit, in.bytes.size());
+    in.bytes.append(buffer.data(), std::min(room, static_cast<std::size_t>(n)));
+    if (static_cast<std::size_t>(in.size) > limit && whole) {
+      why = "larger than the " + std::to_string(limit >> 20) + " MiB this input may have";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void cleanuponsignals() {
+  struct sigaction sa {};
+  sa.sa_handler = oncleanupsignal;
+  sigemptyset(&sa.sa_mask);
+  for (const int sig : kCleanupSignals) {
+    struct sigaction old {};
+    // A signal the caller's parent set to be ignored stays ignored.
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(sig, &sa, nullptr);
+  }
+}
+
+bool readinput(const std::string& path, std::size_t limit, bool whole, Input& in,
+               std::string& why) {
+  in = Input{};
+  in.name = path;
+  if (path == "-") return readfd(STDIN_FILENO, limit, whole, in, why);
+  // Not blocking on the open, so a FIFO can't hang it; only regular files
+  // are read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  bool ok = true;
+  if (::fstat(fd, &st) != 0) {
+    why = std::strerror(errno);
+    ok = false;
+  } else if (S_ISDIR(st.st_mode)) {
+    why = std::strerror(EISDIR);
+    ok = false;
+  } else if (!S_ISREG(st.st_mode)) {
+    why = "not a regular file";
+    ok = false;
+  } else if (whole && static_cast<std::uint64_t>(st.st_size) > limit) {
+    why = "larger than the " + std::to_string(limit >> 20) + " MiB this input may have";
+    ok = false;
+  }
+  if (ok) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    ok = readfd(fd, limit, whole, in, why);
+    // The true size, also of a file read only in part.
+    if (ok && st.st_size > in.size) in.size = st.st_size;
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool writestdout(std::string_view bytes, std::string& why) {
+  if (std::fflush(stdout) != 0 || !writeall(STDOUT_FILENO, bytes)) {
+    why = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool writefile(const std::string& path, std::string_view bytes, std::string& why) {
+  if (path == "-") return writestdout(bytes, why);
+  if (path.empty()) {
+    why = std::strerror(ENOENT);
+    return false;
+  }
+  if (descriptorname(path)) return writeinto(path, bytes, why);
+  std::string target = path;
+  if (!followlinks(target, why)) return false;
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0) {
+    if (errno != ENOENT) {
+      why = std::strerror(errno);
+      return false;
+    }
+    return replace(target, nullptr, bytes, why);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    why = std::strerror(EISDIR);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) return writeinto(target, bytes, why);
+  return replace(target, &st, bytes, why);
+}
+
+}  // namespace psri::tool

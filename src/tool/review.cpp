@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#include "tool/review.hpp"
+
+#include <algorithm>
+
+namespace psri::tool {
+
+std::string_view Review::field(const HeaderField& f) const {
+  const std::string_view all(bytes);
+  const auto offset = std::min(static_cast<std::size_t>(f.offset), all.size());
+  return all.substr(offset, static_cast<std::size_t>(f.length));
+}
+
+std::string_view Review::name(const HeaderField& f, std::int16_t length) const {
+  return field(f).substr(0, static_cast<std::size_t>(length));
+}
+
+std::string_view Review::text() const {
+  const std::string_view all(bytes);
+  return all.substr(std::min(static_cast<std::size_t>(report.textstart), all.size()));
+}
+
+std::unique_ptr<Review> loadreview(std::string bytes, std::int64_t size) {
+  auto r = std::make_unique<Review>();
+  r->bytes = std::move(bytes);
+  r->size = std::max<std::int64_t>(size, static_cast<std::int64_t>(r->bytes.size()));
+  loadreview(r->session, r->bytes, &r->report);
+  r->wholerows = r->session.revlength;
+  cuttorows(r->wholerows);
+  return r;
+}
+
+bool looksLikeSource(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  while (!bytes.empty() && (bytes.front() == ' ' || bytes.front() == '\t')) bytes.remove_prefix(1);
+  if (!bytes.empty() && bytes.front() == '#') return true;
+  std::size_t i = 0;
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  while (i < bytes.size() && letter(bytes[i])) ++i;
+  if (i == 0) return false;
+  while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t')) ++i;
+  return i < bytes.size() && bytes[i] == ':';
+}
+
+Loaded loadinput(const Input& in, Reading reading) {
+  Loaded out;
+  const bool source =
+      reading == Reading::kSource || (reading == Reading::kAuto && looksLikeSource(in.bytes));
+  if (!source) {
+    out.review = loadreview(in.bytes, in.size);
+    return out;
+  }
+  std::string file;
+  if (!pack(in.bytes, {}, file, out.diagnostics)) return out;
+  const auto size = static_cast<std::int64_t>(file.size());
+  out.review = loadreview(std::move(file), size);
+  out.review->fromsource = true;
+  return out;
+}
+
+}  // namespace psri::tool

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+#include "tool/text.hpp"
+
+#include <cstdio>
+
+#include "platform/cp437.hpp"
+
+namespace psri::tool {
+
+namespace {
+
+// Characters that change the order in which a terminal shows the text
+// around them: marks, embeddings, overrides and isolates.
+bool reorders(char32_t cp) {
+  return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+         (cp >= 0x2066 && cp <= 0x2069);
+}
+
+}  // namespace
+
+std::string printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    char32_t cp = 0;
+    const std::size_t used = cp437::decode_utf8(text, cp);
+    const bool malformed = cp == 0xFFFD && used == 1;
+    char escape[12];
+    if (malformed || cp < 0x20 || cp == 0x7F) {
+      std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(text[0]));
+      out += escape;
+    } else if ((cp >= 0x80 && cp <= 0x9F) || reorders(cp)) {
+      std::snprintf(escape, sizeof escape, "U+%04X", static_cast<unsigned>(cp));
+      out += escape;
+    } else {
+      out.append(text.substr(0, used));
+    }
+    text.remove_prefix(used);
+  }
+  return out;
+}
+
+std::string padded(std::string_view text, std::size_t width) {
+  std::string out(text);
+  std::size_t characters = 0;
+  for (const char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  if (characters < width) out.append(width - characters, ' ');
+  return out;
+}
+
+}  // namespace psri::tool
