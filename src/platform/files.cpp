@@ -18,7 +18,7 @@ namespace psri::dos {
 namespace {
 
 constexpr std::size_t kSlots = 8;
-constexpr std::size_t kBufferSize = 4096;
+constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr std::size_t kNameMax = 4096;
 
 struct Slot {
@@ -112,26 +112,35 @@ int openanycase(const char* name) noexcept {
     if (fd >= 0) return fd;
   }
 
-  // Then every other spelling, the first in byte order, so the choice does
-  // not depend on the order the directory lists its entries in.
-  DIR* d = ::opendir(dir.data());
-  if (!d) return -1;
-  std::array<char, 256> best{};
-  bool found = false;
-  while (const dirent* entry = ::readdir(d)) {
-    if (!sameignoringcase(entry->d_name, base)) continue;
-    if (std::strlen(entry->d_name) >= best.size()) continue;
-    if (!found || std::strcmp(entry->d_name, best.data()) < 0) {
-      std::snprintf(best.data(), best.size(), "%s", entry->d_name);
-      found = true;
+  // Then every other spelling in byte order, so the choice does not depend
+  // on the order the directory lists its entries in. One that is not a
+  // readable regular file (a directory, a FIFO, a link to nowhere, a file
+  // without read access) is passed over for the next.
+  std::array<char, 256> last{};  // the spelling tried last; empty before the first
+  for (;;) {
+    DIR* d = ::opendir(dir.data());
+    if (!d) return -1;
+    std::array<char, 256> next{};
+    bool found = false;
+    while (const dirent* entry = ::readdir(d)) {
+      if (!sameignoringcase(entry->d_name, base)) continue;
+      if (std::strlen(entry->d_name) >= next.size()) continue;
+      if (last[0] != '\0' && std::strcmp(entry->d_name, last.data()) <= 0) continue;
+      if (!found || std::strcmp(entry->d_name, next.data()) < 0) {
+        std::snprintf(next.data(), next.size(), "%s", entry->d_name);
+        found = true;
+      }
     }
+    ::closedir(d);
+    if (!found) return -1;
+    last = next;
+    const int written = std::snprintf(path.data(), path.size(), "%.*s%s",
+                                      static_cast<int>(base - name), name, next.data());
+    if (written < 0 || static_cast<std::size_t>(written) >= path.size()) return -1;
+    if (std::strcmp(next.data(), base) == 0) continue;  // the exact name, tried first
+    const int fd = openregular(path.data());
+    if (fd >= 0) return fd;
   }
-  ::closedir(d);
-  if (!found) return -1;
-  const int written = std::snprintf(path.data(), path.size(), "%.*s%s",
-                                    static_cast<int>(base - name), name, best.data());
-  if (written < 0 || static_cast<std::size_t>(written) >= path.size()) return -1;
-  return openregular(path.data());
 }
 
 bool refill(Slot& s) noexcept {
@@ -155,7 +164,7 @@ bool refill(Slot& s) noexcept {
 std::int16_t open(const char* name, int access) noexcept {
   if (access != kReadOnly || name == nullptr) return -1;
   int fd = openregular(name);
-  if (fd < 0 && errno == ENOENT) fd = openanycase(name);
+  if (fd < 0) fd = openanycase(name);
   if (fd < 0) return -1;
   const std::int16_t handle = claim(fd, nullptr, 0);
   if (handle < 0) ::close(fd);
@@ -186,6 +195,47 @@ int read(std::int16_t handle, void* destination, unsigned count) noexcept {
     ++s->position;
   }
   return static_cast<int>(done);
+}
+
+std::int64_t readuntil(std::int16_t handle, std::uint8_t stop, void* destination, unsigned keep,
+                       bool& found) noexcept {
+  found = false;
+  Slot* s = slot(handle);
+  if (!s) return 0;
+  auto* out = static_cast<std::uint8_t*>(destination);
+  std::int64_t before = 0;
+  for (;;) {
+    // The bytes available at the position without another read.
+    const std::uint8_t* data = nullptr;
+    std::size_t available = 0;
+    if (s->fd < 0) {
+      if (s->position >= s->length) return before;
+      data = s->memory + s->position;
+      available = static_cast<std::size_t>(s->length - s->position);
+    } else {
+      const std::int64_t into = s->position - s->bufferstart;
+      if (into < 0 || into >= static_cast<std::int64_t>(s->bufferfill)) {
+        if (!refill(*s)) return before;
+        continue;
+      }
+      data = s->buffer.data() + into;
+      available = s->bufferfill - static_cast<std::size_t>(into);
+    }
+    const void* hit = std::memchr(data, stop, available);
+    const std::size_t run =
+        hit ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - data) : available;
+    if (before < keep) {
+      const auto room = static_cast<std::size_t>(keep - before);
+      std::memcpy(out + before, data, run < room ? run : room);
+    }
+    before += static_cast<std::int64_t>(run);
+    s->position += static_cast<std::int64_t>(run);
+    if (hit) {
+      ++s->position;  // past stop
+      found = true;
+      return before;
+    }
+  }
 }
 
 std::int32_t lseek(std::int16_t handle, std::int32_t offset, int origin) noexcept {

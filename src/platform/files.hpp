@@ -32,6 +32,14 @@ inline std::int16_t openmemory(std::string_view bytes) noexcept {
 // 0 at the end of the file. Bytes of destination not read keep their content.
 int read(std::int16_t handle, void* destination, unsigned count) noexcept;
 
+// Reads past the bytes up to the next byte equal to stop and past stop
+// itself, copying the first keep of them into destination. Returns how many
+// bytes came before stop (all that were left, when the file ends first,
+// and then found is false). Scans the read buffer, not a call a byte, so a
+// long run without stop costs little.
+std::int64_t readuntil(std::int16_t handle, std::uint8_t stop, void* destination, unsigned keep,
+                       bool& found) noexcept;
+
 // Moves the position; a position past the end is allowed. Returns the new
 // position or -1.
 std::int32_t lseek(std::int16_t handle, std::int32_t offset, int origin) noexcept;

@@ -91,6 +91,12 @@ void onfatal(int sig) noexcept {
   ::raise(sig);
 }
 
+void installstop() noexcept;
+
+// Ctrl+Z is a key here, so a stop comes from outside (kill -TSTP): put the
+// terminal back, stop, and on the way on take raw mode again and repaint.
+// In an orphaned process group the kernel drops the stop and raise comes
+// straight back; the terminal then needs the same.
 void onstop(int) noexcept {
   const int err = errno;
   restore();
@@ -100,16 +106,26 @@ void onstop(int) noexcept {
   sigaddset(&set, SIGTSTP);
   ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
   ::raise(SIGTSTP);
+  installstop();
+  if (ttyfd >= 0) rawmode();
+  continued = 1;
   errno = err;
 }
 
-void oncontinue(int) noexcept {
-  const int err = errno;
+void installstop() noexcept {
   struct sigaction sa {};
   sa.sa_handler = onstop;
   sigemptyset(&sa.sa_mask);
   ::sigaction(SIGTSTP, &sa, nullptr);
-  if (!active && ttyfd >= 0) rawmode();
+}
+
+// A stop by SIGSTOP, SIGTTIN or SIGTTOU passes no handler, and the shell
+// resets the terminal meanwhile: whatever state it is in now, set the modes
+// again and repaint every cell.
+void oncontinue(int) noexcept {
+  const int err = errno;
+  installstop();
+  if (ttyfd >= 0) rawmode();
   continued = 1;
   errno = err;
 }
@@ -123,14 +139,24 @@ void installhandlers() noexcept {
   fatal.sa_handler = onfatal;
   fatal.sa_flags = SA_RESETHAND;
   sigemptyset(&fatal.sa_mask);
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
-                  SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ, SIGPIPE}) {
+  // Every signal whose default action ends the process (SIGKILL can't be
+  // caught), the real-time ones included. One that the parent set to be
+  // ignored (nohup's SIGHUP) stays ignored.
+  const auto catchfatal = [&](int sig) {
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
     ::sigaction(sig, &fatal, nullptr);
+  };
+  for (int sig : {SIGTERM, SIGHUP,    SIGQUIT, SIGINT,  SIGABRT, SIGSEGV, SIGBUS,
+                  SIGFPE,  SIGILL,    SIGTRAP, SIGSYS,  SIGXCPU, SIGXFSZ, SIGPIPE,
+                  SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,
+                  SIGSTKFLT}) {
+    catchfatal(sig);
   }
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) catchfatal(sig);
   struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
-  sa.sa_handler = onstop;
-  ::sigaction(SIGTSTP, &sa, nullptr);
+  installstop();
   sa.sa_handler = oncontinue;
   ::sigaction(SIGCONT, &sa, nullptr);
   sa.sa_handler = onresize;

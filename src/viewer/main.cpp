@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // psri: shows the review in review.dat on an 80x25 colour text screen.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +15,14 @@ namespace {
 // All of the run's state, allocated before it starts.
 psri::Session session;
 psri::Terminal terminal;
+
+// Whether two descriptors lead to one file (one terminal, one log), where
+// the message must not run on from the banner.
+bool samefile(int a, int b) {
+  struct stat sa {}, sb {};
+  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
 
 }  // namespace
 
@@ -35,7 +44,7 @@ int main() {
   if (const char* why = terminal.start(session.con, kWindowTop, kWindowBottom)) {
     // The banner ends without a line break; on a shared screen the message
     // starts a line of its own.
-    const bool shared = ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO);
+    const bool shared = samefile(STDOUT_FILENO, STDERR_FILENO);
     std::fprintf(stderr, "%spsri: no usable terminal: %s\n", shared ? "\n" : "", why);
     std::exit(2);
   }
