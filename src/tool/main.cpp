@@ -7,6 +7,7 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -208,7 +209,18 @@ bool parse(int argc, char** argv, const std::vector<option>& longs, const char* 
     const int previous = optind;
     const int c = getopt_long(argc, argv, optstring.c_str(), table.data(), nullptr);
     if (c == -1) break;
-    const std::string given = previous < argc ? argv[previous] : "";
+    // The option as the user wrote it: a short one by its letter, a long
+    // one by its name, an unknown long one as it stands.
+    std::string given = previous < argc ? argv[previous] : "";
+    if (optopt > 0 && optopt < 128 && std::isprint(optopt)) {
+      given = std::string("-") + static_cast<char>(optopt);
+    } else if (optopt != 0) {
+      for (const option& l : table) {
+        if (l.name && l.val == optopt) given = std::string("--") + l.name;
+      }
+    } else if (optind > 0 && optind <= argc) {
+      given = argv[optind - 1];
+    }
     switch (c) {
       case 'h': o.help = true; break;
       case 'o': o.output = optarg; break;

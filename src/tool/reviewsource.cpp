@@ -201,7 +201,11 @@ std::optional<int> parsecolourname(std::string_view name) {
 }
 
 // A rating as written in the source, as the bytes of its field.
-std::optional<std::string> ratingfield(std::string_view v, std::string& why) {
+// A quoted rating or colour is its field's exact bytes, whatever they are,
+// so that every file can be written from its source; what the viewer makes
+// of bytes that are no number, or of a number out of range, is a caution.
+std::optional<std::string> ratingfield(std::string_view v, std::string& why,
+                                       std::string& caution) {
   if (quoted(v)) {
     const std::string raw = fieldbytes(v);
     const bool widthok = (raw.size() == 2 && raw[1] != '.') || (raw.size() == 3 && raw[1] == '.');
@@ -211,12 +215,10 @@ std::optional<std::string> ratingfield(std::string_view v, std::string& why) {
     }
     double value = 0;
     if (!fieldnumber(raw, value)) {
-      why = "\"" + raw + "\" is not a number";
-      return std::nullopt;
-    }
-    if (value < 0 || value > 10) {
-      why = "a rating runs from 0 to 10";
-      return std::nullopt;
+      caution = "\"" + raw + "\" is not a number; the viewer reads " +
+                std::to_string(static_cast<int>(std::atof(raw.c_str())));
+    } else if (value < 0 || value > 10) {
+      caution = "a rating runs from 0 to 10; its bar shows no coloured square";
     }
     return raw;
   }
@@ -250,7 +252,8 @@ std::optional<std::string> ratingfield(std::string_view v, std::string& why) {
 }
 
 // A colour as written in the source, as the bytes of its field.
-std::optional<std::string> colourfield(std::string_view v, std::string& why) {
+std::optional<std::string> colourfield(std::string_view v, std::string& why,
+                                       std::string& caution) {
   if (quoted(v)) {
     const std::string raw = fieldbytes(v);
     double value = 0;
@@ -259,12 +262,10 @@ std::optional<std::string> colourfield(std::string_view v, std::string& why) {
       return std::nullopt;
     }
     if (!fieldnumber(raw, value, false)) {
-      why = "\"" + raw + "\" is not a number";
-      return std::nullopt;
-    }
-    if (value < 0 || value > 99) {
-      why = "a colour runs from 0 to 99";
-      return std::nullopt;
+      caution = "\"" + raw + "\" is not a number; the viewer reads " +
+                std::to_string(std::atol(raw.c_str()));
+    } else if (value < 0 || value > 99) {
+      caution = "a colour runs from 0 to 99";
     }
     return raw;
   }
@@ -413,11 +414,11 @@ void headerline(Packer& p, std::string_view line, int lineno, HeaderValues& valu
     return;
   }
   values.lines[slot] = lineno;
-  std::string why;
+  std::string why, caution;
   std::optional<std::string> field;
   switch (k->kind) {
-    case FieldKind::kRating: field = ratingfield(value, why); break;
-    case FieldKind::kColour: field = colourfield(value, why); break;
+    case FieldKind::kRating: field = ratingfield(value, why, caution); break;
+    case FieldKind::kColour: field = colourfield(value, why, caution); break;
     case FieldKind::kName: {
       field = namebytes(p, value, lineno, valuecolumn);
       const int first = valuecolumn + (quoted(value) ? 1 : 0);
@@ -433,6 +434,7 @@ void headerline(Packer& p, std::string_view line, int lineno, HeaderValues& valu
       break;
     }
   }
+  if (!caution.empty()) p.warning(lineno, valuecolumn, caution);
   if (field) {
     values.fields[slot] = *field;
   } else {

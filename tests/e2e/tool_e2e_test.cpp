@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "ptyrun.hpp"
 
@@ -114,3 +116,285 @@ TEST(ToolE2E, HelpForEachCommand) {
 }
 
 }  // namespace
+
+// Outputs: a regular file is replaced whole, keeping its mode, through a
+// symlink too; anything else that exists is written into, never replaced;
+// a directory is an error; '-' is standard output.
+TEST(ToolE2E, OutputPaths) {
+  struct Case {
+    const char* name;
+    std::string setup;    // shell commands run first
+    std::string command;  // the tool's arguments
+    int status;
+    std::string check;  // a shell command that must succeed afterwards
+    const char* says;   // part of the message, or ""
+  };
+  const Case cases[] = {
+      {"device_is_written_into_not_replaced", "", "pack good.txt -o /dev/full", 2,
+       "test -c /dev/full", "psri-tool: /dev/full: No space left on device"},
+      {"symlink_is_followed", "echo old > target.dat && chmod 600 target.dat && ln -s target.dat link.dat",
+       "pack good.txt -o link.dat", 0,
+       "test -L link.dat && test \"$(stat -c %a target.dat)\" = 600 && "
+       "cmp -s target.dat expected.dat",
+       ""},
+      {"mode_is_kept", "echo old > out.dat && chmod 640 out.dat", "pack good.txt -o out.dat", 0,
+       "test \"$(stat -c %a out.dat)\" = 640 && cmp -s out.dat expected.dat", ""},
+      {"fifo_is_written_into",
+       "mkfifo pipe && (cat pipe > fromfifo.dat &) && sleep 0.2", "pack good.txt -o pipe", 0,
+       "sleep 0.2 && test -p pipe && cmp -s fromfifo.dat expected.dat", ""},
+      {"directory_is_an_error", "mkdir d", "pack good.txt -o d", 2, "test -d d",
+       "psri-tool: d: Is a directory"},
+      {"dash_is_standard_output", "", "pack good.txt -o - > piped.dat", 0,
+       "cmp -s piped.dat expected.dat", ""},
+      {"dash_input_is_standard_input", "", "pack - -o stdin.dat < good.txt", 0,
+       "cmp -s stdin.dat expected.dat", ""},
+      {"dev_stdout_is_written_into", "", "pack good.txt -o /dev/stdout > viadev.dat", 0,
+       "cmp -s viadev.dat expected.dat", ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("good.txt", kGood);
+    ASSERT_EQ(run(dir, kTool + " pack good.txt -o expected.dat").status, 0);
+    if (!c.setup.empty()) {
+      ASSERT_EQ(run(dir, c.setup).status, 0) << c.name;
+    }
+    const Result r = run(dir, kTool + " " + c.command);
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.name << ": " << r.out;
+    EXPECT_EQ(run(dir, c.check).status, 0) << c.name;
+    EXPECT_EQ(run(dir, "ls -a | grep -c XXXXXX; ls -a | grep -E '\\.dat\\.[A-Za-z0-9]{6}$'").out,
+              "0\n")
+        << c.name << ": a temporary file was left";
+  }
+}
+
+// Every write is checked: a full disk behind standard output is an error.
+TEST(ToolE2E, FullStandardOutputIsAnError) {
+  TempDir dir;
+  dir.write("good.txt", kGood);
+  ASSERT_EQ(run(dir, kTool + " pack good.txt -o R.DAT").status, 0);
+  for (const std::string args :
+       {"check R.DAT", "check --json R.DAT", "unpack R.DAT", "render R.DAT --ansi",
+        "render R.DAT --html -", "--help", "--version", "pack --help"}) {
+    const Result r = run(dir, "(" + kTool + " " + args + " > /dev/full)");
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_NE(r.out.find("psri-tool: standard output: No space left on device"),
+              std::string::npos)
+        << args << ": " << r.out;
+  }
+}
+
+// A usage error is one line naming it and one pointing to the help.
+TEST(ToolE2E, UsageErrors) {
+  struct Case {
+    std::string args;
+    std::string first;  // the first line
+    std::string help;   // the command the pointer names
+  };
+  const Case cases[] = {
+      {"pack -x good.txt", "psri-tool: unknown option '-x'", "pack "},
+      {"pack good.txt -o", "psri-tool: option '-o' needs a value", "pack "},
+      {"check", "psri-tool: check needs a FILE", "check "},
+      {"unpack a b", "psri-tool: unpack takes one FILE", "unpack "},
+      {"render good.txt", "psri-tool: render needs one of --png, --html and --ansi", "render "},
+      {"render good.txt --ansi --row x", "psri-tool: --row takes a text row from 0 to 105",
+       "render "},
+      {"render good.txt --ansi --colors=7", "psri-tool: --colors takes 16, 256 or truecolor",
+       "render "},
+      {"render good.txt --ansi --pagez", "psri-tool: unknown option '--pagez'", "render "},
+      {"frobnicate", "psri-tool: unknown command 'frobnicate'", ""},
+      {"", "psri-tool: no command given", ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("good.txt", kGood);
+    const Result r = run(dir, kTool + " " + c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_EQ(r.out, c.first + "\nTry 'psri-tool " + c.help + "--help'.\n") << c.args;
+  }
+  TempDir dir;
+  for (const char* v : {"--version", "-V"}) {
+    const Result r = run(dir, kTool + " " + v);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string("psri-tool ") + PSRI_VERSION + "\n");
+  }
+}
+
+// Errors say why, with the name they concern, and no byte of a name or a
+// file reaches the terminal as a control.
+TEST(ToolE2E, MessagesSayWhyAndShowNoControls) {
+  struct Case {
+    const char* name;
+    std::string source;  // written as src.txt; empty: none
+    std::string args;
+    std::string says;
+    int status;
+  };
+  std::string title = kGood;
+  title.insert(0, "\x1b]0;PWNED\a: 1\n");
+  std::string twice = kGood;
+  twice.insert(0, "gr\x1b[31maphics: 8\n");
+  std::string name = kGood;
+  name.replace(name.find("Demo Critic"), 11, "Demo\x1b[2J");
+  std::string c1 = kGood + "a \xc2\x9b" "31m\n";
+  std::string bidi = kGood + "a \xe2\x80\xae" "b\n";
+  std::string bom = "\xef\xbb\xbf" + kGood;
+  std::string pink = kGood;
+  pink.replace(pink.find("capitals: white"), 15, "capitals: pink");
+  const Case cases[] = {
+      {"directory", "", "check /etc", "psri-tool: /etc: Is a directory", 2},
+      {"missing", "", "check nothing.dat", "psri-tool: nothing.dat: No such file or directory", 2},
+      {"not_regular", "", "check /dev/null", "psri-tool: /dev/null: not a regular file", 2},
+      {"osc_in_a_key", title, "pack src.txt -o R.DAT", "unknown key '\\x1b]0;pwned\\x07'", 1},
+      {"csi_in_a_key", twice, "pack src.txt -o R.DAT", "unknown key 'gr\\x1b[31maphics'", 1},
+      {"escape_in_a_name", name, "pack src.txt -o R.DAT", "the control character U+001B", 1},
+      {"c1_character", c1, "pack src.txt -o R.DAT", "U+009B", 1},
+      {"bidi_override", bidi, "pack src.txt -o R.DAT", "U+202E", 1},
+      {"byte_order_mark", bom, "pack src.txt -o R.DAT", "", 0},
+      {"colour_names_listed", pink, "pack src.txt -o R.DAT",
+       "the names are black, blue, green, cyan, red, magenta, brown, lightgrey", 1},
+      {"control_in_a_file_name", kGood, "pack 'x\x1b[2Jy' -o R.DAT",
+       "psri-tool: x\\x1b[2Jy: No such file", 2},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    if (!c.source.empty()) dir.write("src.txt", c.source);
+    const Result r = run(dir, kTool + " " + c.args);
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.name << ": " << r.out;
+    for (const char ch : r.out) {
+      const auto b = static_cast<unsigned char>(ch);
+      EXPECT_TRUE(b >= 0x20 || b == '\n') << c.name << ": control byte " << int(b) << " in "
+                                           << r.out;
+    }
+    EXPECT_EQ(r.out.find("\xc2\x9b"), std::string::npos) << c.name;
+    EXPECT_EQ(r.out.find("\xe2\x80\xae"), std::string::npos) << c.name;
+  }
+}
+
+// check takes several files, each warning line names its file, the status
+// is the worst; --json gives one document per file; a source is read too.
+TEST(ToolE2E, CheckSeveralFilesJsonAndSources) {
+  TempDir dir;
+  dir.write("good.txt", kGood);
+  ASSERT_EQ(run(dir, kTool + " pack good.txt -o good.dat").status, 0);
+  dir.write("odd.dat", "??7.50910 68.5" "1507140310" "a\x13" "b\x13");
+  std::string longname = kGood;
+  longname.replace(longname.find("Demo Critic"), 11, std::string(26, 'r'));
+  dir.write("long.txt", longname);
+
+  Result r = run(dir, kTool + " check good.dat odd.dat");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("good.dat: "), std::string::npos);
+  EXPECT_NE(r.out.find("\nodd.dat: warning: offset 0:"), std::string::npos) << r.out;
+  EXPECT_EQ(run(dir, kTool + " check good.dat missing.dat odd.dat").status, 2);
+
+  // A source is packed in memory and explained as its file would be.
+  r = run(dir, kTool + " check good.txt");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, run(dir, kTool + " check good.dat").out.replace(0, 8, "good.txt"));
+  r = run(dir, kTool + " check --review good.txt");
+  EXPECT_EQ(r.status, 1) << r.out;  // as a review file it is nonsense
+  dir.write("bad.txt", "graphics: 12\n\ntext\n");
+  r = run(dir, kTool + " check bad.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("bad.txt:1:11: error: a rating runs from 0 to 10"), std::string::npos)
+      << r.out;
+
+  // A reviewer name that runs over the frame is warned of, by pack and check.
+  r = run(dir, kTool + " pack long.txt -o long.dat");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("long.txt:12:28: warning: the reviewer name has 26 bytes"),
+            std::string::npos)
+      << r.out;
+  r = run(dir, kTool + " check long.dat");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("long.dat: warning: offset 24: the reviewer name has 26 bytes"),
+            std::string::npos)
+      << r.out;
+
+  r = run(dir, kTool + " check --json good.dat odd.dat 2>/dev/null");
+  std::vector<nlohmann::json> docs;
+  std::size_t start = 0;
+  while (start < r.out.size()) {
+    const std::size_t end = r.out.find('\n', start);
+    docs.push_back(nlohmann::json::parse(r.out.substr(start, end - start)));
+    start = end + 1;
+  }
+  ASSERT_EQ(docs.size(), 2u) << r.out;
+  EXPECT_EQ(docs[0]["file"], "good.dat");
+  EXPECT_EQ(docs[0]["fields"][1]["field"], "music");
+  EXPECT_EQ(docs[0]["fields"][1]["offset"], 2);
+  EXPECT_EQ(docs[0]["fields"][1]["bytes"], "37 2E 35");
+  EXPECT_EQ(docs[0]["fields"][1]["value"], 7.5);
+  EXPECT_EQ(docs[0]["fields"][11]["text"], "Demo Critic");
+  EXPECT_EQ(docs[0]["text"]["rows"], 1);
+  EXPECT_TRUE(docs[0]["warnings"].empty());
+  EXPECT_FALSE(docs[1]["warnings"].empty());
+}
+
+// A reviewer name of 200 bytes: every line of the listing is whole.
+TEST(ToolE2E, CheckListsLongNamesWhole) {
+  TempDir dir;
+  std::string file = "087.50910 68.5" "1507140310";
+  for (int i = 0; i < 100; ++i) file += "\xc4\xb3";  // 200 bytes of ─ and │
+  file += "\x13" "Game\x13";
+  dir.write("long.dat", file);
+  const Result r = run(dir, kTool + " check long.dat");
+  EXPECT_NE(r.out.find("(200 bytes)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("game name"), std::string::npos) << r.out;
+}
+
+// unpack writes every byte a source can't show as an escape, and pack reads
+// it back: the round trip is byte-exact and the output holds no control.
+TEST(ToolE2E, UnpackEscapesBytesAndRoundTrips) {
+  const std::string files[] = {
+      std::string("\x1b" "c7.50910 68.5") + "1507140310" + "a\x13" "b\x13" "text\r\n",
+      std::string("\xff\x0e" "7.50910 68.5") + "15\x1b\x07" "140310" + "a\x13" "b\x13",
+      std::string("087.50910 68.5") + "1507140310" + std::string("a\x01\x1b\x00" "b\x13", 6) +
+          "\"q\\\"\x13",
+  };
+  for (const std::string& file : files) {
+    TempDir dir;
+    dir.write("in.dat", file);
+    Result r = run(dir, "(" + kTool + " unpack in.dat > src.txt)");
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string source = dir.read("src.txt");
+    for (const char ch : source) {
+      const auto b = static_cast<unsigned char>(ch);
+      EXPECT_TRUE(b >= 0x20 || b == '\n') << "control byte " << int(b) << " in " << source;
+    }
+    r = run(dir, kTool + " pack src.txt -o again.dat && cmp in.dat again.dat");
+    EXPECT_EQ(r.status, 0) << source << r.out;
+  }
+}
+
+// Inputs are bounded in type and size before they are read.
+TEST(ToolE2E, BoundedInputs) {
+  TempDir dir;
+  dir.write("good.txt", kGood);
+  ASSERT_EQ(run(dir, kTool + " pack good.txt -o R.DAT").status, 0);
+  const struct {
+    std::string args;
+    std::string says;
+  } cases[] = {
+      {"render R.DAT --png x.png --font /dev/zero", "psri-tool: /dev/zero: not a regular file"},
+      {"render R.DAT --png x.png --font fifo", "psri-tool: fifo: not a regular file"},
+      {"render R.DAT --png x.png --font big", "psri-tool: big: too large for a console font"},
+      {"pack big -o x.dat", "psri-tool: big: larger than the 4 MiB this input may have"},
+      {"check fifo", "psri-tool: fifo: not a regular file"},
+  };
+  ASSERT_EQ(run(dir, "mkfifo fifo && truncate -s 64M big").status, 0);
+  for (const auto& c : cases) {
+    const Result r = run(dir, "timeout 10 " + kTool + " " + c.args);
+    EXPECT_EQ(r.status, 2) << c.args << ": " << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
+  }
+  EXPECT_EQ(run(dir, "test -e x.png || test -e x.dat").status, 1);
+
+  // A 3 GiB file without a name's end: check tells its true size at once.
+  ASSERT_EQ(run(dir, "truncate -s 3G huge.dat").status, 0);
+  const Result r = run(dir, "timeout 20 " + kTool + " check huge.dat");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("huge.dat: 3221225472 bytes\n"), std::string::npos) << r.out;
+}
