@@ -103,6 +103,35 @@ TEST(ViewerE2E, DirectoryNamedReviewDatIsAFailedOpen) {
   EXPECT_EQ(WEXITSTATUS(run.status()), 1);
 }
 
+// A spelling of review.dat that is no readable file hides no good one: it is
+// passed over for the next spelling.
+TEST(ViewerE2E, UnreadableSpellingsArePassedOver) {
+  const struct {
+    const char* name;
+    const char* setup;  // makes review.dat something unreadable; REVIEW.DAT is good
+  } cases[] = {
+      {"directory", "mkdir review.dat"},
+      {"fifo", "mkfifo review.dat"},
+      {"symlink_loop", "ln -s review.dat review.dat"},
+      {"dangling_symlink", "ln -s nowhere review.dat"},
+      {"mode_000", "echo x > review.dat && chmod 000 review.dat"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.write("REVIEW.DAT", sample());
+    const std::string line = "cd '" + dir.path() + "' && " + c.setup;
+    ASSERT_EQ(std::system(line.c_str()), 0) << c.name;
+    if (geteuid() == 0 && std::string(c.name) == "mode_000") continue;  // root reads it anyway
+    PtyRun run(kProgram, dir.path());
+    run.settle();
+    EXPECT_FALSE(run.exited()) << c.name;
+    EXPECT_NE(run.screen().row(1).find("Sample Quest"), std::string::npos) << c.name;
+    run.send("\x1b");
+    ASSERT_TRUE(run.waitexit()) << c.name;
+    EXPECT_EQ(WEXITSTATUS(run.status()), 0) << c.name;
+  }
+}
+
 TEST(ViewerE2E, SampleScreenScrollingAndEsc) {
   TempDir dir;
   const std::string file = sample();
@@ -198,9 +227,54 @@ TEST_P(ViewerSignals, RestoreTheTerminal) {
   expectrestored(run);
 }
 
+// Every signal whose default action ends the program, real-time ones too.
 INSTANTIATE_TEST_SUITE_P(Signals, ViewerSignals,
-                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV,
+                                           SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPWR,
+                                           SIGIO, SIGXCPU, SIGXFSZ, SIGSYS, SIGTRAP, SIGBUS,
+                                           SIGFPE, SIGILL, SIGPIPE, SIGRTMIN, SIGRTMIN + 5,
+                                           SIGRTMAX),
+                         [](const auto& info) {
+                           if (info.param >= SIGRTMIN) {
+                             return "RTMIN_plus_" + std::to_string(info.param - SIGRTMIN);
+                           }
+                           return std::string(sigabbrev_np(info.param));
+                         });
+
+// A stop and a continue: whatever the terminal was set to meanwhile, the
+// viewer is back in raw mode with every cell drawn again.
+TEST(ViewerE2E, StopAndContinueRestoreRawModeAndRepaint) {
+  const struct {
+    const char* name;
+    int stop;  // 0: none, only a continue
+  } cases[] = {{"sigstop", SIGSTOP}, {"sigttou", SIGTTOU}, {"sigtstp", SIGTSTP},
+               {"sigcont_alone", 0}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.write("REVIEW.DAT", sample());
+    PtyRun run(kProgram, dir.path());
+    run.settle();
+    const std::string before = run.screen().row(1);
+    const struct termios raw = run.termios();
+    ASSERT_FALSE(sametermios(raw, run.startingtermios()));
+    if (c.stop != 0) run.signal(c.stop);
+    run.settle(100);
+    // The shell puts line mode and echo back and clears the screen.
+    run.settermios(run.startingtermios());
+    run.send("");
+    run.signal(SIGCONT);
+    run.settle();
+    EXPECT_TRUE(sametermios(run.termios(), raw)) << c.name;
+    EXPECT_EQ(run.screen().row(1), before) << c.name;
+    EXPECT_FALSE(run.screen().cursorvisible()) << c.name;
+    run.send("\x1b[B");
+    run.settle();
+    run.send("\x1b");
+    ASSERT_TRUE(run.waitexit()) << c.name;
+    EXPECT_EQ(WEXITSTATUS(run.status()), 0) << c.name;
+    expectrestored(run);
+  }
+}
 
 TEST(ViewerE2E, SmallTerminalShowsANoticeUntilItGrows) {
   TempDir dir;
