@@ -163,8 +163,8 @@ std::size_t colourparameters(ColorMode mode, bool foreground, int colour, char* 
 }
 
 ColorMode choosecolormode(const char* colorterm, int colors) noexcept {
-  if (colorterm && (std::string_view(colorterm) == "truecolor" ||
-                    std::string_view(colorterm) == "24bit")) {
+  if (colorterm &&
+      (std::string_view(colorterm) == "truecolor" || std::string_view(colorterm) == "24bit")) {
     return ColorMode::kTrueColor;
   }
   if (colors >= 256) return ColorMode::k256;

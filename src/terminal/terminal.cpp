@@ -147,10 +147,9 @@ void installhandlers() noexcept {
     if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
     ::sigaction(sig, &fatal, nullptr);
   };
-  for (int sig : {SIGTERM, SIGHUP,    SIGQUIT, SIGINT,  SIGABRT, SIGSEGV, SIGBUS,
-                  SIGFPE,  SIGILL,    SIGTRAP, SIGSYS,  SIGXCPU, SIGXFSZ, SIGPIPE,
-                  SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,
-                  SIGSTKFLT}) {
+  for (int sig : {SIGTERM, SIGHUP,    SIGQUIT, SIGINT,  SIGABRT, SIGSEGV,  SIGBUS,  SIGFPE,
+                  SIGILL,  SIGTRAP,   SIGSYS,  SIGXCPU, SIGXFSZ, SIGPIPE,  SIGUSR1, SIGUSR2,
+                  SIGALRM, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT}) {
     catchfatal(sig);
   }
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) catchfatal(sig);

@@ -67,7 +67,9 @@ std::string rightaligned(std::int64_t offset) {
   return std::string(digits.size() < 6 ? 6 - digits.size() : 0, ' ') + digits;
 }
 
-std::string at(std::int64_t offset) { return "offset " + std::to_string(offset) + ": "; }
+std::string at(std::int64_t offset) {
+  return "offset " + std::to_string(offset) + ": ";
+}
 
 const char* controleffect(std::uint8_t b) {
   switch (b) {
@@ -86,8 +88,8 @@ struct Checker {
   json fields = json::array();
 
   void line(const HeaderField& f, const std::string& label, const std::string& value) {
-    report.listing += rightaligned(f.offset) + "  " + padded(hexbytes(r.field(f)), 30) + " " + padded(label, 19) + " " +
-                      value + "\n";
+    report.listing += rightaligned(f.offset) + "  " + padded(hexbytes(r.field(f)), 30) + " " +
+                      padded(label, 19) + " " + value + "\n";
   }
   void warn(std::string w) { report.warnings.push_back(std::move(w)); }
 
@@ -102,11 +104,15 @@ struct Checker {
       warn(at(f.offset) + "the " + name + " rating \"" + glyphs(bytes) +
            "\" is not a number; the viewer reads " + number(v));
     } else if (v < 0 || v > 10) {
-      warn(at(f.offset) + "the " + name + " rating " + number(v) + " lies outside 0-10; its bar shows " +
+      warn(at(f.offset) + "the " + name + " rating " + number(v) +
+           " lies outside 0-10; its bar shows " +
            (v < 0 && v > -1 ? "a grey square left of the bar" : "no coloured square"));
     }
-    fields.push_back({{"field", k.key}, {"offset", f.offset}, {"bytes", allhex(bytes)},
-                      {"text", glyphs(bytes)}, {"value", v}});
+    fields.push_back({{"field", k.key},
+                      {"offset", f.offset},
+                      {"bytes", allhex(bytes)},
+                      {"text", glyphs(bytes)},
+                      {"value", v}});
   }
 
   void colour(const SourceKey& k, std::int16_t value) {
@@ -123,8 +129,12 @@ struct Checker {
       warn(at(f.offset) + "the " + k.label + " is " + colourname(attr) +
            ": what it colours can't be seen");
     }
-    fields.push_back({{"field", k.key}, {"offset", f.offset}, {"bytes", allhex(bytes)},
-                      {"text", glyphs(bytes)}, {"value", value}, {"attribute", attr},
+    fields.push_back({{"field", k.key},
+                      {"offset", f.offset},
+                      {"bytes", allhex(bytes)},
+                      {"text", glyphs(bytes)},
+                      {"value", value},
+                      {"attribute", attr},
                       {"name", colourname(attr)}});
   }
 
@@ -149,8 +159,11 @@ struct Checker {
            " holds the control byte " + std::to_string(b) + ", which " + controleffect(b));
       break;
     }
-    fields.push_back({{"field", k.key}, {"offset", f.offset}, {"bytes", allhex(bytes)},
-                      {"text", glyphs(bytes)}, {"length", length}});
+    fields.push_back({{"field", k.key},
+                      {"offset", f.offset},
+                      {"bytes", allhex(bytes)},
+                      {"text", glyphs(bytes)},
+                      {"length", length}});
   }
 
   void text() {
@@ -161,9 +174,9 @@ struct Checker {
                       " " + std::to_string(textlength) + " bytes, " + std::to_string(rows) +
                       " rows of the " + std::to_string(kMaxRows) + " the viewer holds\n";
     if (r.report.stats.cut) {
-      warn(at(textstart + r.report.stats.textread) +
-           "the text is cut here: the viewer holds " + std::to_string(kMaxRows) +
-           " rows of 76 columns, and the " + std::to_string(textlength - r.report.stats.textread) +
+      warn(at(textstart + r.report.stats.textread) + "the text is cut here: the viewer holds " +
+           std::to_string(kMaxRows) + " rows of 76 columns, and the " +
+           std::to_string(textlength - r.report.stats.textread) +
            " bytes after this are not shown");
     }
     const std::string_view t = r.text();
@@ -180,8 +193,10 @@ struct Checker {
       ++i;  // the byte after a CR is never looked at
     }
     if (r.size > static_cast<std::int64_t>(r.bytes.size())) {
-      warn(at(static_cast<std::int64_t>(r.bytes.size())) + "psri-tool reads no more of a file "
-           "than its first " + std::to_string(r.bytes.size() >> 20) +
+      warn(at(static_cast<std::int64_t>(r.bytes.size())) +
+           "psri-tool reads no more of a file "
+           "than its first " +
+           std::to_string(r.bytes.size() >> 20) +
            " MiB, far more than the viewer shows; the rest was not looked at");
     }
   }

@@ -142,7 +142,8 @@ constexpr const char* kRenderHelp =
     "  --row N         the view with text row N at the window's top\n"
     "  --pages         every page\n"
     "  --narrow        8-pixel cells for --png\n"
-    "  --font PSF      the console font for --png (default " PSRI_DEFAULT_FONT ")\n"
+    "  --font PSF      the console font for --png (default " PSRI_DEFAULT_FONT
+    ")\n"
     "  --colors=MODE   --ansi's colours: 16, 256 or truecolor; by default as psri\n"
     "                  chooses them (COLORTERM, then the terminal's terminfo entry)\n"
     "  --source        read FILE as a source\n"
@@ -197,8 +198,8 @@ enum OptionId {
 
 // Parses argv (the command's own, argv[0] the command) with the long
 // options the command takes; false after a usage error was reported.
-bool parse(int argc, char** argv, const std::vector<option>& longs, const char* shorts,
-           Options& o, int& status) {
+bool parse(int argc, char** argv, const std::vector<option>& longs, const char* shorts, Options& o,
+           int& status) {
   std::vector<option> table = longs;
   table.push_back({"help", no_argument, nullptr, 'h'});
   table.push_back({nullptr, 0, nullptr, 0});
@@ -236,12 +237,8 @@ bool parse(int argc, char** argv, const std::vector<option>& longs, const char* 
       case kColors: o.colors = optarg; break;
       case kSource: o.reading = Reading::kSource; break;
       case kReview: o.reading = Reading::kReview; break;
-      case ':':
-        status = usageerror(argv[0], "option '" + given + "' needs a value");
-        return false;
-      default:
-        status = usageerror(argv[0], "unknown option '" + given + "'");
-        return false;
+      case ':': status = usageerror(argv[0], "option '" + given + "' needs a value"); return false;
+      default: status = usageerror(argv[0], "unknown option '" + given + "'"); return false;
     }
   }
   for (int i = optind; i < argc; ++i) o.args.emplace_back(argv[i]);
@@ -254,8 +251,8 @@ void report(const std::string& source, const std::vector<Diagnostic>& diagnostic
     std::string where = source;
     if (d.line > 0) where += ":" + std::to_string(d.line);
     if (d.column > 0) where += ":" + std::to_string(d.column);
-    const std::string line = printable(where) + ": " + (d.error ? "error: " : "warning: ") +
-                             printable(d.message) + "\n";
+    const std::string line =
+        printable(where) + ": " + (d.error ? "error: " : "warning: ") + printable(d.message) + "\n";
     std::fputs(line.c_str(), stderr);
   }
 }
@@ -282,8 +279,8 @@ std::unique_ptr<Review> readreview(const std::string& path, Reading reading, int
 int pack(int argc, char** argv) {
   Options o;
   int status = kOk;
-  if (!parse(argc, argv, {{"output", required_argument, nullptr, 'o'},
-                          {"wrap", no_argument, nullptr, kWrap}},
+  if (!parse(argc, argv,
+             {{"output", required_argument, nullptr, 'o'}, {"wrap", no_argument, nullptr, kWrap}},
              "o:", o, status)) {
     return status;
   }
@@ -319,9 +316,10 @@ int pack(int argc, char** argv) {
 int check(int argc, char** argv) {
   Options o;
   int status = kOk;
-  if (!parse(argc, argv, {{"json", no_argument, nullptr, kJson},
-                          {"source", no_argument, nullptr, kSource},
-                          {"review", no_argument, nullptr, kReview}},
+  if (!parse(argc, argv,
+             {{"json", no_argument, nullptr, kJson},
+              {"source", no_argument, nullptr, kSource},
+              {"review", no_argument, nullptr, kReview}},
              "", o, status)) {
     return status;
   }
@@ -413,8 +411,7 @@ int render(int argc, char** argv) {
   }
   if (o.help) return show(kRenderHelp);
   if (o.args.size() != 1) {
-    return usageerror("render",
-                      o.args.empty() ? "render needs a FILE" : "render takes one FILE");
+    return usageerror("render", o.args.empty() ? "render needs a FILE" : "render takes one FILE");
   }
   if (o.png.has_value() + o.html.has_value() + o.ansi != 1) {
     return usageerror("render", "render needs one of --png, --html and --ansi");
@@ -427,8 +424,7 @@ int render(int argc, char** argv) {
     errno = 0;
     const long row = std::strtol(o.row->c_str(), &end, 10);
     if (o.row->empty() || *end != '\0' || errno != 0 || row < 0 || row > kMaxRows) {
-      return usageerror("render",
-                        "--row takes a text row from 0 to " + std::to_string(kMaxRows));
+      return usageerror("render", "--row takes a text row from 0 to " + std::to_string(kMaxRows));
     }
     views.row = static_cast<int>(row);
   }

@@ -40,8 +40,7 @@ std::vector<Console> screens(const Review& review, const Views& views) {
     drawview(*s);  // the first view, before any key
     out.push_back(s->con);
     const std::int32_t last = lastpage(s->revlength);
-    for (std::int32_t offset = kWindowBytes; offset - kWindowBytes < last;
-         offset += kWindowBytes) {
+    for (std::int32_t offset = kWindowBytes; offset - kWindowBytes < last; offset += kWindowBytes) {
       view(offset);
     }
   } else if (views.row <= 0) {

@@ -20,8 +20,8 @@ struct Review {
   std::string bytes;      // the review file's bytes, as read
   std::int64_t size = 0;  // the file's true size in bytes
   bool fromsource = false;
-  Session session;    // the viewer's state after its load; revlength in cells
-  LoadReport report;  // where the fields lie, what the formatter did
+  Session session;             // the viewer's state after its load; revlength in cells
+  LoadReport report;           // where the fields lie, what the formatter did
   std::int32_t wholerows = 0;  // revlength cut to whole rows: cells the key loop scrolls through
 
   // A header field's bytes, as the file holds them.

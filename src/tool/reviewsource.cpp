@@ -39,7 +39,9 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-bool quoted(std::string_view v) { return v.size() >= 2 && v.front() == '"' && v.back() == '"'; }
+bool quoted(std::string_view v) {
+  return v.size() >= 2 && v.front() == '"' && v.back() == '"';
+}
 
 int hexdigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -204,8 +206,7 @@ std::optional<int> parsecolourname(std::string_view name) {
 // A quoted rating or colour is its field's exact bytes, whatever they are,
 // so that every file can be written from its source; what the viewer makes
 // of bytes that are no number, or of a number out of range, is a caution.
-std::optional<std::string> ratingfield(std::string_view v, std::string& why,
-                                       std::string& caution) {
+std::optional<std::string> ratingfield(std::string_view v, std::string& why, std::string& caution) {
   if (quoted(v)) {
     const std::string raw = fieldbytes(v);
     const bool widthok = (raw.size() == 2 && raw[1] != '.') || (raw.size() == 3 && raw[1] == '.');
@@ -252,8 +253,7 @@ std::optional<std::string> ratingfield(std::string_view v, std::string& why,
 }
 
 // A colour as written in the source, as the bytes of its field.
-std::optional<std::string> colourfield(std::string_view v, std::string& why,
-                                       std::string& caution) {
+std::optional<std::string> colourfield(std::string_view v, std::string& why, std::string& caution) {
   if (quoted(v)) {
     const std::string raw = fieldbytes(v);
     double value = 0;
@@ -281,8 +281,9 @@ std::optional<std::string> colourfield(std::string_view v, std::string& why,
     std::optional<int> bg = 0;
     if (on != std::string::npos) bg = parsecolourname(v.substr(on + 4));
     if (!fg || !bg) {
-      why = "a colour is a number from 0 to 99 or a name, with an optional 'on' and a "
-            "background; the names are";
+      why =
+          "a colour is a number from 0 to 99 or a name, with an optional 'on' and a "
+          "background; the names are";
       for (int i = 0; i < 16; ++i) why += std::string(i == 0 ? " " : ", ") + kColourNames[i];
       return std::nullopt;
     }
@@ -408,9 +409,9 @@ void headerline(Packer& p, std::string_view line, int lineno, HeaderValues& valu
   }
   const auto slot = static_cast<std::size_t>(k - kSourceKeys.data());
   if (values.lines[slot] != 0) {
-    p.error(lineno, 1,
-            "'" + key + "' is given twice (first on line " + std::to_string(values.lines[slot]) +
-                ")");
+    p.error(
+        lineno, 1,
+        "'" + key + "' is given twice (first on line " + std::to_string(values.lines[slot]) + ")");
     return;
   }
   values.lines[slot] = lineno;
@@ -608,9 +609,9 @@ std::string namevalue(std::string_view bytes) {
     }
   }
   quotedform += '"';
-  const bool needquotes = control || (!u.empty() && (u.front() == ' ' || u.back() == ' ' ||
-                                                     (u.front() == '"' && u.back() == '"' &&
-                                                      u.size() > 1)));
+  const bool needquotes =
+      control || (!u.empty() && (u.front() == ' ' || u.back() == ' ' ||
+                                 (u.front() == '"' && u.back() == '"' && u.size() > 1)));
   return needquotes ? quotedform : u;
 }
 

@@ -19,7 +19,8 @@ psri::Terminal terminal;
 // Whether two descriptors lead to one file (one terminal, one log), where
 // the message must not run on from the banner.
 bool samefile(int a, int b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }

@@ -132,16 +132,17 @@ TEST(ToolE2E, OutputPaths) {
   const Case cases[] = {
       {"device_is_written_into_not_replaced", "", "pack good.txt -o /dev/full", 2,
        "test -c /dev/full", "psri-tool: /dev/full: No space left on device"},
-      {"symlink_is_followed", "echo old > target.dat && chmod 600 target.dat && ln -s target.dat link.dat",
+      {"symlink_is_followed",
+       "echo old > target.dat && chmod 600 target.dat && ln -s target.dat link.dat",
        "pack good.txt -o link.dat", 0,
        "test -L link.dat && test \"$(stat -c %a target.dat)\" = 600 && "
        "cmp -s target.dat expected.dat",
        ""},
       {"mode_is_kept", "echo old > out.dat && chmod 640 out.dat", "pack good.txt -o out.dat", 0,
        "test \"$(stat -c %a out.dat)\" = 640 && cmp -s out.dat expected.dat", ""},
-      {"fifo_is_written_into",
-       "mkfifo pipe && (cat pipe > fromfifo.dat &) && sleep 0.2", "pack good.txt -o pipe", 0,
-       "sleep 0.2 && test -p pipe && cmp -s fromfifo.dat expected.dat", ""},
+      {"fifo_is_written_into", "mkfifo pipe && (cat pipe > fromfifo.dat &) && sleep 0.2",
+       "pack good.txt -o pipe", 0, "sleep 0.2 && test -p pipe && cmp -s fromfifo.dat expected.dat",
+       ""},
       {"directory_is_an_error", "mkdir d", "pack good.txt -o d", 2, "test -d d",
        "psri-tool: d: Is a directory"},
       {"dash_is_standard_output", "", "pack good.txt -o - > piped.dat", 0,
@@ -178,8 +179,7 @@ TEST(ToolE2E, FullStandardOutputIsAnError) {
         "render R.DAT --html -", "--help", "--version", "pack --help"}) {
     const Result r = run(dir, "(" + kTool + " " + args + " > /dev/full)");
     EXPECT_EQ(r.status, 2) << args;
-    EXPECT_NE(r.out.find("psri-tool: standard output: No space left on device"),
-              std::string::npos)
+    EXPECT_NE(r.out.find("psri-tool: standard output: No space left on device"), std::string::npos)
         << args << ": " << r.out;
   }
 }
@@ -236,8 +236,12 @@ TEST(ToolE2E, MessagesSayWhyAndShowNoControls) {
   twice.insert(0, "gr\x1b[31maphics: 8\n");
   std::string name = kGood;
   name.replace(name.find("Demo Critic"), 11, "Demo\x1b[2J");
-  std::string c1 = kGood + "a \xc2\x9b" "31m\n";
-  std::string bidi = kGood + "a \xe2\x80\xae" "b\n";
+  std::string c1 = kGood +
+                   "a \xc2\x9b"
+                   "31m\n";
+  std::string bidi = kGood +
+                     "a \xe2\x80\xae"
+                     "b\n";
   std::string bom = "\xef\xbb\xbf" + kGood;
   std::string pink = kGood;
   pink.replace(pink.find("capitals: white"), 15, "capitals: pink");
@@ -264,8 +268,8 @@ TEST(ToolE2E, MessagesSayWhyAndShowNoControls) {
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.name << ": " << r.out;
     for (const char ch : r.out) {
       const auto b = static_cast<unsigned char>(ch);
-      EXPECT_TRUE(b >= 0x20 || b == '\n') << c.name << ": control byte " << int(b) << " in "
-                                           << r.out;
+      EXPECT_TRUE(b >= 0x20 || b == '\n')
+          << c.name << ": control byte " << int(b) << " in " << r.out;
     }
     EXPECT_EQ(r.out.find("\xc2\x9b"), std::string::npos) << c.name;
     EXPECT_EQ(r.out.find("\xe2\x80\xae"), std::string::npos) << c.name;
@@ -278,7 +282,11 @@ TEST(ToolE2E, CheckSeveralFilesJsonAndSources) {
   TempDir dir;
   dir.write("good.txt", kGood);
   ASSERT_EQ(run(dir, kTool + " pack good.txt -o good.dat").status, 0);
-  dir.write("odd.dat", "??7.50910 68.5" "1507140310" "a\x13" "b\x13");
+  dir.write("odd.dat",
+            "??7.50910 68.5"
+            "1507140310"
+            "a\x13"
+            "b\x13");
   std::string longname = kGood;
   longname.replace(longname.find("Demo Critic"), 11, std::string(26, 'r'));
   dir.write("long.txt", longname);
@@ -336,9 +344,13 @@ TEST(ToolE2E, CheckSeveralFilesJsonAndSources) {
 // A reviewer name of 200 bytes: every line of the listing is whole.
 TEST(ToolE2E, CheckListsLongNamesWhole) {
   TempDir dir;
-  std::string file = "087.50910 68.5" "1507140310";
+  std::string file =
+      "087.50910 68.5"
+      "1507140310";
   for (int i = 0; i < 100; ++i) file += "\xc4\xb3";  // 200 bytes of ─ and │
-  file += "\x13" "Game\x13";
+  file +=
+      "\x13"
+      "Game\x13";
   dir.write("long.dat", file);
   const Result r = run(dir, kTool + " check long.dat");
   EXPECT_NE(r.out.find("(200 bytes)\n"), std::string::npos) << r.out;
@@ -349,9 +361,22 @@ TEST(ToolE2E, CheckListsLongNamesWhole) {
 // it back: the round trip is byte-exact and the output holds no control.
 TEST(ToolE2E, UnpackEscapesBytesAndRoundTrips) {
   const std::string files[] = {
-      std::string("\x1b" "c7.50910 68.5") + "1507140310" + "a\x13" "b\x13" "text\r\n",
-      std::string("\xff\x0e" "7.50910 68.5") + "15\x1b\x07" "140310" + "a\x13" "b\x13",
-      std::string("087.50910 68.5") + "1507140310" + std::string("a\x01\x1b\x00" "b\x13", 6) +
+      std::string("\x1b"
+                  "c7.50910 68.5") +
+          "1507140310" +
+          "a\x13"
+          "b\x13"
+          "text\r\n",
+      std::string("\xff\x0e"
+                  "7.50910 68.5") +
+          "15\x1b\x07"
+          "140310" +
+          "a\x13"
+          "b\x13",
+      std::string("087.50910 68.5") + "1507140310" +
+          std::string("a\x01\x1b\x00"
+                      "b\x13",
+                      6) +
           "\"q\\\"\x13",
   };
   for (const std::string& file : files) {

@@ -231,9 +231,8 @@ TEST_P(ViewerSignals, RestoreTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(Signals, ViewerSignals,
                          ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV,
                                            SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPWR,
-                                           SIGIO, SIGXCPU, SIGXFSZ, SIGSYS, SIGTRAP, SIGBUS,
-                                           SIGFPE, SIGILL, SIGPIPE, SIGRTMIN, SIGRTMIN + 5,
-                                           SIGRTMAX),
+                                           SIGIO, SIGXCPU, SIGXFSZ, SIGSYS, SIGTRAP, SIGBUS, SIGFPE,
+                                           SIGILL, SIGPIPE, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX),
                          [](const auto& info) {
                            if (info.param >= SIGRTMIN) {
                              return "RTMIN_plus_" + std::to_string(info.param - SIGRTMIN);
@@ -247,8 +246,8 @@ TEST(ViewerE2E, StopAndContinueRestoreRawModeAndRepaint) {
   const struct {
     const char* name;
     int stop;  // 0: none, only a continue
-  } cases[] = {{"sigstop", SIGSTOP}, {"sigttou", SIGTTOU}, {"sigtstp", SIGTSTP},
-               {"sigcont_alone", 0}};
+  } cases[] = {
+      {"sigstop", SIGSTOP}, {"sigttou", SIGTTOU}, {"sigtstp", SIGTSTP}, {"sigcont_alone", 0}};
   for (const auto& c : cases) {
     TempDir dir;
     dir.write("REVIEW.DAT", sample());

@@ -161,6 +161,8 @@ struct termios PtyRun::termios() const {
   return t;
 }
 
-void PtyRun::settermios(const struct termios& t) { tcsetattr(slave_, TCSANOW, &t); }
+void PtyRun::settermios(const struct termios& t) {
+  tcsetattr(slave_, TCSANOW, &t);
+}
 
 }  // namespace psri::test

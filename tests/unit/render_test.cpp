@@ -152,12 +152,12 @@ TEST(RenderText, HtmlAndAnsi) {
   // The screen is text: a <pre> of 25 lines, runs of one attribute each, so
   // that a name is found and copied whole, in well under half the bytes of
   // a span per cell.
-  const std::size_t pre = html.find("<pre class=\"screen\" role=\"img\" aria-label=\"Screen &quot;1&quot;\">");
+  const std::size_t pre =
+      html.find("<pre class=\"screen\" role=\"img\" aria-label=\"Screen &quot;1&quot;\">");
   ASSERT_NE(pre, std::string::npos);
   const std::string screen = html.substr(pre, html.find("</pre>") - pre);
   EXPECT_EQ(std::count(screen.begin(), screen.end(), '\n'), 25);
-  EXPECT_EQ(screen.find("<span class=\"f4 b0\" style=\"--n:4\">┌── </span>"),
-            screen.find('>') + 1);
+  EXPECT_EQ(screen.find("<span class=\"f4 b0\" style=\"--n:4\">┌── </span>"), screen.find('>') + 1);
   EXPECT_NE(screen.find("Reviewer: Critic "), std::string::npos);
   EXPECT_LT(html.size(), 20000u);
   const std::string ansi = render::toansi(shots);
