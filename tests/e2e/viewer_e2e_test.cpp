@@ -241,13 +241,19 @@ INSTANTIATE_TEST_SUITE_P(Signals, ViewerSignals,
                          });
 
 // A stop and a continue: whatever the terminal was set to meanwhile, the
-// viewer is back in raw mode with every cell drawn again.
+// viewer is back in raw mode with every cell drawn again. The harness runs
+// the viewer as a session leader, an orphaned process group, where the
+// kernel drops SIGTSTP's stop: the viewer must go on in raw mode at once.
 TEST(ViewerE2E, StopAndContinueRestoreRawModeAndRepaint) {
   const struct {
     const char* name;
-    int stop;  // 0: none, only a continue
-  } cases[] = {
-      {"sigstop", SIGSTOP}, {"sigttou", SIGTTOU}, {"sigtstp", SIGTSTP}, {"sigcont_alone", 0}};
+    int stop;    // 0: none, only a continue
+    bool reset;  // the terminal is reset and SIGCONT sent, as a shell does
+  } cases[] = {{"sigstop", SIGSTOP, true},
+               {"sigttou", SIGTTOU, true},
+               {"sigtstp", SIGTSTP, true},
+               {"sigcont_alone", 0, true},
+               {"sigtstp_orphaned", SIGTSTP, false}};
   for (const auto& c : cases) {
     TempDir dir;
     dir.write("REVIEW.DAT", sample());
@@ -258,10 +264,11 @@ TEST(ViewerE2E, StopAndContinueRestoreRawModeAndRepaint) {
     ASSERT_FALSE(sametermios(raw, run.startingtermios()));
     if (c.stop != 0) run.signal(c.stop);
     run.settle(100);
-    // The shell puts line mode and echo back and clears the screen.
-    run.settermios(run.startingtermios());
-    run.send("");
-    run.signal(SIGCONT);
+    if (c.reset) {
+      // The shell puts line mode and echo back.
+      run.settermios(run.startingtermios());
+      run.signal(SIGCONT);
+    }
     run.settle();
     EXPECT_TRUE(sametermios(run.termios(), raw)) << c.name;
     EXPECT_EQ(run.screen().row(1), before) << c.name;
