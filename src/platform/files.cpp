@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -159,6 +160,18 @@ bool refill(Slot& s) noexcept {
   return s.bufferfill > 0;
 }
 
+// The length of the hole (bytes that read as zeros without being stored)
+// at the position, or 0 when data is there or the system can't tell.
+std::int64_t holeat(const Slot& s) noexcept {
+  const off_t data = ::lseek(s.fd, static_cast<off_t>(s.position), SEEK_DATA);
+  if (data >= 0) return data - s.position;
+  if (errno != ENXIO) return 0;
+  // No data after the position: a hole up to the end of the file.
+  struct stat st {};
+  if (::fstat(s.fd, &st) != 0 || st.st_size <= s.position) return 0;
+  return st.st_size - s.position;
+}
+
 }  // namespace
 
 std::int16_t open(const char* name, int access) noexcept {
@@ -215,6 +228,18 @@ std::int64_t readuntil(std::int16_t handle, std::uint8_t stop, void* destination
     } else {
       const std::int64_t into = s->position - s->bufferstart;
       if (into < 0 || into >= static_cast<std::int64_t>(s->bufferfill)) {
+        // A hole in a sparse file reads as zeros: when stop is not zero, it
+        // is passed over whole without reading it.
+        const std::int64_t hole = stop != 0 ? holeat(*s) : 0;
+        if (hole > 0) {
+          if (before < keep) {
+            const auto fill = static_cast<std::size_t>(std::min<std::int64_t>(hole, keep - before));
+            std::memset(out + before, 0, fill);
+          }
+          before += hole;
+          s->position += hole;
+          continue;
+        }
         if (!refill(*s)) return before;
         continue;
       }

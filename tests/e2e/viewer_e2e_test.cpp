@@ -163,6 +163,26 @@ TEST(ViewerE2E, SampleScreenScrollingAndEsc) {
   expectrestored(run);
 }
 
+// A 3 GiB file whose names never end: every length and position stays free
+// of overflow (the sanitizer build runs this too), and the screen comes up
+// with the whole file read as names and no text.
+TEST(ViewerE2E, HugeFileWithoutANameEnd) {
+  TempDir dir;
+  dir.write("REVIEW.DAT", "087.50910 68.51507140310Reviewer");
+  const std::string grow = "truncate -s 3G '" + dir.path() + "/REVIEW.DAT'";
+  ASSERT_EQ(std::system(grow.c_str()), 0);
+  PtyRun run(kProgram, dir.path());
+  for (int waited = 0; waited < 120 && run.screen().row(1).find("Game:") == std::string::npos;
+       ++waited) {
+    run.settle(500, 1000);
+  }
+  ASSERT_FALSE(run.exited());
+  EXPECT_NE(run.screen().row(1).find("Reviewer"), std::string::npos) << run.screen().row(1);
+  run.send("\x1b[6~\x1b");
+  ASSERT_TRUE(run.waitexit());
+  EXPECT_EQ(WEXITSTATUS(run.status()), 0);
+}
+
 TEST(ViewerE2E, EscAsTheFirstKey) {
   TempDir dir;
   dir.write("review.dat", sample());

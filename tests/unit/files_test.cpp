@@ -123,6 +123,58 @@ TEST_F(FilesTest, ReadsSeeksAndLengths) {
   dos::close(h);
 }
 
+// readuntil finds its byte across buffers and holes, keeps only what fits,
+// and reads a file without it to its end, in memory as on disk.
+TEST_F(FilesTest, ReadUntilAByte) {
+  struct Case {
+    const char* name;
+    std::string prefix;   // written first
+    long hole;            // then a hole of this many bytes (0: none)
+    std::string suffix;   // written after the hole
+    std::int64_t before;  // bytes before the stop byte
+    bool found;
+    std::string kept;  // the first 4 bytes copied
+  };
+  const Case cases[] = {
+      {"at_once", "\x13rest", 0, "", 0, true, ""},
+      {"short", "ab\x13rest", 0, "", 2, true, "ab"},
+      {"past_the_buffer", std::string(200000, 'x') + "\x13", 0, "", 200000, true, "xxxx"},
+      {"after_a_hole", "ab", 5 << 20, "cd\x13", 2 + (5 << 20) + 2, true, std::string("ab\0\0", 4)},
+      {"hole_to_the_end", "ab", 5 << 20, "", 2 + (5 << 20), false, std::string("ab\0\0", 4)},
+      {"no_stop", "abcdef", 0, "", 6, false, "abcd"},
+  };
+  for (const Case& c : cases) {
+    write("f", c.prefix);
+    if (c.hole > 0 || !c.suffix.empty()) {
+      const std::string file = path("f");
+      ASSERT_EQ(truncate(file.c_str(), static_cast<off_t>(c.prefix.size()) + c.hole), 0);
+      std::ofstream(file, std::ios::binary | std::ios::app) << c.suffix;
+    }
+    const std::int16_t h = dos::open(path("f").c_str(), dos::kReadOnly);
+    ASSERT_GE(h, 1) << c.name;
+    char kept[5] = {};
+    bool found = false;
+    EXPECT_EQ(dos::readuntil(h, 0x13, kept, 4, found), c.before) << c.name;
+    EXPECT_EQ(found, c.found) << c.name;
+    EXPECT_EQ(std::string(kept, c.kept.size()), c.kept) << c.name;
+    EXPECT_EQ(std::string(kept + c.kept.size()), "") << c.name;
+    char next = 0;
+    if (c.found && c.suffix.empty() && c.prefix.find("rest") != std::string::npos) {
+      ASSERT_EQ(dos::read(h, &next, 1), 1) << c.name;
+      EXPECT_EQ(next, 'r') << c.name;
+    }
+    dos::close(h);
+    if (c.hole == 0) {
+      const std::string all = c.prefix + c.suffix;
+      const std::int16_t m = dos::openmemory(all);
+      char mkept[5] = {};
+      EXPECT_EQ(dos::readuntil(m, 0x13, mkept, 4, found), c.before) << c.name << " in memory";
+      EXPECT_EQ(found, c.found) << c.name << " in memory";
+      dos::close(m);
+    }
+  }
+}
+
 TEST(Files, MemoryViewBehavesAsAFile) {
   const std::uint8_t bytes[] = {1, 2, 3};
   const std::int16_t h = dos::openmemory(bytes);

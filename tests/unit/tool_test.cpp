@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: MIT
 // psri-tool's pack, unpack and check, on files and sources in memory.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tool/check.hpp"
+#include "tool/files.hpp"
 #include "tool/reviewsource.hpp"
 
 namespace psri::tool {
@@ -237,6 +243,45 @@ TEST(Tool, CheckWarnings) {
   EXPECT_TRUE(clean.warnings.empty());
   EXPECT_NE(clean.listing.find("     2  37 2E 35"), std::string::npos) << clean.listing;
   EXPECT_NE(clean.listing.find("1 rows of the 105"), std::string::npos) << clean.listing;
+}
+
+}  // namespace
+}  // namespace psri::tool
+
+namespace psri::tool {
+namespace {
+
+// A write that a signal interrupts leaves no temporary file beside its
+// output, and the output as it was.
+TEST(ToolFiles, InterruptedWriteLeavesNoTemporaryFile) {
+  char pattern[] = "/tmp/psri-write-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  const std::string out = dir + "/OUT.DAT";
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      cleanuponsignals();
+      std::string why;
+      const std::string big(std::size_t{1} << 28, 'x');  // long enough to be caught writing
+      _exit(writefile(out, big, why) ? 0 : 1);
+    }
+    // Wait for the temporary file to appear, then interrupt the write.
+    bool seen = false;
+    for (int i = 0; i < 2000 && !seen; ++i) {
+      for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        seen = seen || entry.path().filename().string().rfind("OUT.DAT.", 0) == 0;
+      }
+      if (!seen) usleep(1000);
+    }
+    ASSERT_TRUE(seen) << sigabbrev_np(sig);
+    kill(child, sig);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status)) << sigabbrev_np(sig);
+    EXPECT_TRUE(std::filesystem::is_empty(dir)) << sigabbrev_np(sig);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
