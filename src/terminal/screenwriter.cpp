@@ -366,9 +366,11 @@ void ScreenWriter::scroll(const Console& con, OutputBuffer& out) noexcept {
     out.append(best > 0 ? "\n"
                         : "\x1bM");  // LF at the bottom margin scrolls up; RI at the top, down
   }
-  out.append("\x1b[r");  // the whole screen again; the cursor goes home
-  cursorx_ = 1;
-  cursory_ = 1;
+  out.append("\x1b[r");  // DECSTBM: the whole screen again
+  // terminfo leaves the cursor undefined after a margin change (most
+  // terminals send it home, not all): the next move is absolute.
+  cursorx_ = 0;
+  cursory_ = 0;
 
   // What the terminal now shows: the rows moved, the new ones unknown.
   const auto rowbytes = static_cast<std::size_t>(kColumns * 2);

@@ -45,6 +45,9 @@ ScreenWriter* writer = nullptr;
 OutputBuffer output;
 KeyDecoder decoder;
 bool toosmall = false;
+// The code just returned was the 0 before a scan code.
+bool scancodenext = false;
+constexpr std::uint8_t kRepaintKey = 12;  // Ctrl+L
 
 void writeall(const char* data, std::size_t size) noexcept {
   while (size > 0) {
@@ -239,7 +242,16 @@ const char* Terminal::start(const Console& con, int scrolltop, int scrollbottom)
 std::uint8_t Terminal::getch() {
   std::uint8_t bytes[256];
   for (;;) {
-    if (decoder.available()) return decoder.next();
+    if (decoder.available()) {
+      const std::uint8_t code = decoder.next();
+      // Ctrl+L (form feed), as a key of its own rather than a scan code:
+      // the terminal is cleared and every cell drawn again, mending what
+      // another program wrote over the screen. The viewer sees a key that
+      // only redraws.
+      if (code == kRepaintKey && !scancodenext) writer->invalidate();
+      scancodenext = code == 0 && !scancodenext;
+      return code;
+    }
     refresh();
     pollfd p{ttyfd, POLLIN, 0};
     struct timespec wait {

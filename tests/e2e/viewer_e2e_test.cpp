@@ -183,6 +183,29 @@ TEST(ViewerE2E, HugeFileWithoutANameEnd) {
   EXPECT_EQ(WEXITSTATUS(run.status()), 0);
 }
 
+// Ctrl+L mends a screen another program wrote over; the view stays.
+TEST(ViewerE2E, CtrlLRepaintsEveryCell) {
+  TempDir dir;
+  dir.write("REVIEW.DAT", sample());
+  PtyRun run(kProgram, dir.path());
+  run.settle();
+  run.send("\x1b[B");
+  run.settle();
+  std::vector<std::string> before;
+  for (int y = 1; y <= 25; ++y) before.push_back(run.screen().row(y));
+  const test::VtCell corner = run.screen().cell(1, 1);
+  run.scribble("\x1b[0m\x1b[5;10HMessage from root: hello\r\n\x1b[1;1Hxx");
+  run.settle();
+  ASSERT_NE(run.screen().row(5), before[4]);
+  run.send("\x0c");
+  run.settle();
+  for (int y = 1; y <= 25; ++y) EXPECT_EQ(run.screen().row(y), before[y - 1]) << "row " << y;
+  EXPECT_EQ(run.screen().cell(1, 1).fg, corner.fg);
+  EXPECT_FALSE(run.screen().cursorvisible());
+  run.send("\x1b");
+  ASSERT_TRUE(run.waitexit());
+}
+
 TEST(ViewerE2E, EscAsTheFirstKey) {
   TempDir dir;
   dir.write("review.dat", sample());

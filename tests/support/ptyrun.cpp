@@ -161,6 +161,11 @@ struct termios PtyRun::termios() const {
   return t;
 }
 
+void PtyRun::scribble(std::string_view bytes) {
+  const ssize_t n = ::write(slave_, bytes.data(), bytes.size());
+  (void)n;
+}
+
 void PtyRun::settermios(const struct termios& t) {
   tcsetattr(slave_, TCSANOW, &t);
 }

@@ -68,6 +68,8 @@ class PtyRun {
   // The terminal's settings as the program left them.
   [[nodiscard]] struct termios termios() const;
   [[nodiscard]] struct termios startingtermios() const { return start_; }
+  // Writes to the terminal as another program would, over the screen.
+  void scribble(std::string_view bytes);
   // Sets the terminal's modes, as a shell does while the program is stopped.
   void settermios(const struct termios& t);
 

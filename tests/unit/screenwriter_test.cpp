@@ -105,7 +105,29 @@ TEST(Palette, NearestOf256) {
 // on top, and a frame whose side cells change colour from row to row and
 // stay in place, so that no row comes back whole. The emulator still shows
 // exactly the console, and the band is scrolled rather than drawn again.
-TEST(ScreenWriter, ScrollRegionIsExact) {
+//
+// terminfo leaves the cursor undefined after a margin change; strict, the
+// model of a terminal that leaves it somewhere else after each one.
+std::string strictmargins(std::string_view out) {
+  std::string model;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    model += out[i];
+    if (out[i] != '\x1b' || i + 1 >= out.size() || out[i + 1] != '[') continue;
+    std::size_t end = i + 2;
+    while (end < out.size() && ((out[end] >= '0' && out[end] <= '9') || out[end] == ';')) ++end;
+    if (end < out.size() && out[end] == 'r') {
+      model.append(out.substr(i + 1, end - i));
+      model += "\x1b[13;40H";  // CUP: the cursor lands elsewhere
+      i = end;
+    }
+  }
+  return model;
+}
+
+class ScrollRegion : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ScrollRegion, IsExact) {
+  const bool strict = GetParam();
   std::mt19937 rng(99);
   Console con;
   ScreenWriter writer(ColorMode::kTrueColor);
@@ -121,7 +143,7 @@ TEST(ScreenWriter, ScrollRegionIsExact) {
   for (int round = 0; round < 60; ++round) {
     out.clear();
     writer.update(con, out);
-    vt.feed(out.view());
+    vt.feed(strict ? strictmargins(out.view()) : std::string(out.view()));
     scrolls += std::string(out.view()).find("\x1b[2;20r") != std::string::npos ? 1 : 0;
     expectsame(con, vt, ColorMode::kTrueColor);
     for (int x = kColumns + 1; x <= kColumns + 10; ++x) {
@@ -153,6 +175,9 @@ TEST(ScreenWriter, ScrollRegionIsExact) {
   }
   EXPECT_GT(scrolls, 20);
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, ScrollRegion, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "strict" : "xterm"; });
 
 TEST(ScreenWriter, NothingChangedWritesNothing) {
   Console con;
