@@ -11,23 +11,6 @@ namespace psri {
 
 namespace {
 
-struct Glyph {
-  std::array<char, 4> bytes{};
-  std::uint8_t length = 0;
-};
-
-constexpr std::array<Glyph, 256> makeglyphs() {
-  std::array<Glyph, 256> table{};
-  for (std::size_t b = 0; b < table.size(); ++b) {
-    table[b].length = static_cast<std::uint8_t>(
-        cp437::encode_utf8(cp437::display(static_cast<std::uint8_t>(b)), table[b].bytes.data()));
-  }
-  return table;
-}
-
-// UTF-8 of every byte's glyph; none of them is a control character.
-constexpr std::array<Glyph, 256> kGlyphUtf8 = makeglyphs();
-
 constexpr unsigned digits(unsigned v) {
   return v >= 10 ? 2 : 1;
 }
@@ -150,6 +133,7 @@ std::size_t colourparameters(ColorMode mode, bool foreground, int colour, char* 
       put(foreground ? "38;5;" : "48;5;");
       number(palette::k256OfCga[static_cast<std::size_t>(colour)]);
       break;
+    case ColorMode::kNone: break;
     case ColorMode::k16:
     case ColorMode::k8: {
       const unsigned ansi = palette::kAnsiOfCga[static_cast<std::size_t>(colour & 7)];
@@ -172,13 +156,64 @@ ColorMode choosecolormode(const char* colorterm, int colors) noexcept {
   return ColorMode::k8;
 }
 
-ScreenWriter::ScreenWriter(ColorMode mode) noexcept : mode_(mode) {
+namespace {
+WriterCaps capsof(ColorMode mode) noexcept {
+  WriterCaps caps;
+  caps.mode = mode;
+  return caps;
+}
+}  // namespace
+
+ScreenWriter::ScreenWriter(ColorMode mode) noexcept : ScreenWriter(capsof(mode)) {}
+
+ScreenWriter::ScreenWriter(const WriterCaps& caps) noexcept : mode_(caps.mode) {
+  const auto copy = [](std::string_view from, Sequence& to) {
+    to.length = from.size() <= to.bytes.size() ? from.size() : 0;
+    for (std::size_t i = 0; i < to.length; ++i) to.bytes[i] = from[i];
+  };
+  copy(caps.enablelines, enablelines_);
+  copy(caps.enterlines, enterlines_);
+  copy(caps.leavelines, leavelines_);
+  lines_ = caps.lines;
+  const bool haslines = !caps.utf8 && enterlines_.length > 0 && leavelines_.length > 0;
+  glyphs_ = caps.utf8 ? utf8glyphs() : asciiglyphs(haslines);
+  if (haslines) {
+    // The terminal's own byte for each line-drawing name, where acsc gives
+    // one; a name it lacks is drawn with its ASCII stand-in.
+    const std::array<Glyph, 256> plain = asciiglyphs(false);
+    for (std::size_t b = 0; b < glyphs_.size(); ++b) {
+      Glyph& g = glyphs_[b];
+      if (!g.linedrawing) continue;
+      const char mapped = lines_[static_cast<std::size_t>(g.bytes[0])];
+      if (mapped > 0x20 && mapped < 0x7F) {
+        g.bytes[0] = mapped;
+      } else {
+        g = plain[b];
+      }
+    }
+  }
   // The parameters naming each colour, written once.
   for (int i = 0; i < 24; ++i) {
     const bool foreground = i < 16;
     ColourText& text = colourtext_[static_cast<std::size_t>(i)];
     text.length = colourparameters(mode_, foreground, foreground ? i : i - 16, text.bytes.data());
   }
+}
+
+void ScreenWriter::putglyph(std::uint8_t ch, OutputBuffer& out) noexcept {
+  const Glyph& g = glyphs_[ch];
+  if (g.linedrawing != inlines_) {
+    const Sequence& s = g.linedrawing ? enterlines_ : leavelines_;
+    out.append(std::string_view(s.bytes.data(), s.length));  // smacs or rmacs
+    inlines_ = g.linedrawing;
+  }
+  out.append(std::string_view(g.bytes.data(), g.length));
+}
+
+void ScreenWriter::leavelines(OutputBuffer& out) noexcept {
+  if (!inlines_) return;
+  out.append(std::string_view(leavelines_.bytes.data(), leavelines_.length));  // rmacs
+  inlines_ = false;
 }
 
 void ScreenWriter::appendcolor(bool foreground, int colour, OutputBuffer& out) const noexcept {
@@ -195,6 +230,21 @@ void ScreenWriter::setattribute(std::uint8_t attr, OutputBuffer& out) noexcept {
   const int oldbg = (attr_ >> 4) & 0x07;
   const bool oldblink = (attr_ & 0x80) != 0;
 
+  if (mode_ == ColorMode::kNone) {
+    // No colours: only bold for the bright foregrounds, and blink.
+    const bool bold = !attrknown_ || (fg >= 8) != (oldfg >= 8);
+    const bool blinks = !attrknown_ || blink != oldblink;
+    if (bold || blinks) {
+      out.append("\x1b[");                         // SGR
+      if (bold) out.append(fg >= 8 ? "1" : "22");  // bold, or normal intensity
+      if (bold && blinks) out.append(';');
+      if (blinks) out.append(blink ? "5" : "25");  // blink, or steady
+      out.append('m');
+    }
+    attr_ = attr;
+    attrknown_ = true;
+    return;
+  }
   out.append("\x1b[");  // SGR
   bool first = true;
   auto separate = [&] {
@@ -215,7 +265,7 @@ void ScreenWriter::setattribute(std::uint8_t attr, OutputBuffer& out) noexcept {
     separate();
     appendcolor(true, fg, out);
   }
-  if (!attrknown_ || bg != oldbg) {
+  if (mode_ != ColorMode::kNone && (!attrknown_ || bg != oldbg)) {
     separate();
     appendcolor(false, bg, out);
   }
@@ -283,7 +333,7 @@ void ScreenWriter::scroll(const Console& con, OutputBuffer& out) noexcept {
         // an estimate; the drawing compares every cell).
         for (const int x : {0, kRowBytes - 2}) {
           if (now[x] == was[x] && now[x + 1] == was[x + 1]) continue;
-          bytes += 6 + (now[x + 1] != attr ? sgrbytes : 0) + kGlyphUtf8[now[x]].length;
+          bytes += 6 + (now[x + 1] != attr ? sgrbytes : 0) + glyphs_[now[x]].length;
           attr = now[x + 1];
         }
         continue;
@@ -308,7 +358,7 @@ void ScreenWriter::scroll(const Console& con, OutputBuffer& out) noexcept {
           run = true;
           if (now[x + 1] != attr) bytes += sgrbytes;
           attr = now[x + 1];
-          bytes += kGlyphUtf8[now[x]].length;
+          bytes += glyphs_[now[x]].length;
         }
       }
     }
@@ -399,7 +449,13 @@ void ScreenWriter::scroll(const Console& con, OutputBuffer& out) noexcept {
 void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
   if (valid_) scroll(con, out);
   if (!valid_) {
-    out.append("\x1b[0m\x1b[H\x1b[2J");  // default colours, home, erase the display
+    // Default colours, home, erase the display; the normal character set.
+    out.append("\x1b[0m\x1b[H\x1b[2J");
+    if (glyphs_[0xC4].linedrawing) {
+      out.append(std::string_view(enablelines_.bytes.data(), enablelines_.length));  // enacs
+      inlines_ = true;
+      leavelines(out);
+    }
     cursorx_ = 1;
     cursory_ = 1;
     attrknown_ = false;
@@ -440,21 +496,18 @@ void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
         for (int gx = cursorx_; gx < x && possible; ++gx) {
           const auto g = static_cast<std::size_t>(((y - 1) * kColumns + (gx - 1)) * 2);
           possible = !stale && shown_[g + 1] == attr_;
-          rewrite += kGlyphUtf8[shown_[g]].length;
+          rewrite += glyphs_[shown_[g]].length;
         }
         if (possible && rewrite < cufcost(x - cursorx_)) {
           for (int gx = cursorx_; gx < x; ++gx) {
-            const auto g = static_cast<std::size_t>(((y - 1) * kColumns + (gx - 1)) * 2);
-            const Glyph& glyph = kGlyphUtf8[shown_[g]];
-            out.append(std::string_view(glyph.bytes.data(), glyph.length));
+            putglyph(shown_[static_cast<std::size_t>(((y - 1) * kColumns + (gx - 1)) * 2)], out);
           }
           cursorx_ = x;
         }
       }
       moveto(x, y, out);
       setattribute(attr, out);
-      const Glyph& glyph = kGlyphUtf8[ch];
-      out.append(std::string_view(glyph.bytes.data(), glyph.length));
+      putglyph(ch, out);
       shown_[at] = ch;
       shown_[at + 1] = attr;
       // After the last column the terminal holds a pending wrap; the next
@@ -463,6 +516,7 @@ void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
     }
   }
   valid_ = true;
+  leavelines(out);  // between updates the terminal is in its normal set
 
   if (con.bells != bells_) {
     out.append('\a');  // one bell for all rung since the last update

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/console.hpp"
+#include "terminal/glyphs.hpp"
 
 namespace psri {
 
@@ -20,6 +21,20 @@ enum class ColorMode {
   k256,        // the nearest entries of the fixed 256-colour cube and ramp
   k16,         // the 16 ANSI colours, bright ones as 90-97
   k8,          // 8 ANSI colours, bright foregrounds as bold
+  kNone,       // no colours at all (a monochrome terminal, NO_COLOR): bright foregrounds as bold
+};
+
+// What the terminal can do, as the writer needs it: filled from terminfo
+// and the locale once.
+struct WriterCaps {
+  ColorMode mode = ColorMode::kTrueColor;
+  // The locale's character set is UTF-8; else only 7-bit bytes are sent.
+  bool utf8 = true;
+  // Without UTF-8: the sequences that enter and leave the line-drawing set
+  // (terminfo smacs, rmacs; empty: none), and what the terminal takes for
+  // each line-drawing name (terminfo acsc), indexed by the name.
+  std::string_view enablelines, enterlines, leavelines;  // enacs, smacs, rmacs
+  std::array<char, 128> lines{};
 };
 
 // The SGR parameters that name a foreground (0-15) or background (0-7)
@@ -52,6 +67,7 @@ class OutputBuffer {
 class ScreenWriter {
  public:
   explicit ScreenWriter(ColorMode mode) noexcept;
+  explicit ScreenWriter(const WriterCaps& caps) noexcept;
 
   // Forget what the terminal shows: the next update clears it and draws
   // every cell.
@@ -76,10 +92,22 @@ class ScreenWriter {
   void setattribute(std::uint8_t attr, OutputBuffer& out) noexcept;
   void appendcolor(bool foreground, int colour, OutputBuffer& out) const noexcept;
   void scroll(const Console& con, OutputBuffer& out) noexcept;
+  // Sends the glyph of a CP437 byte, switching the line-drawing set as
+  // it needs.
+  void putglyph(std::uint8_t ch, OutputBuffer& out) noexcept;
+  void leavelines(OutputBuffer& out) noexcept;
   // A row the terminal shows exactly as the screen holds it.
   [[nodiscard]] bool rowclean(const Console& con, int y) const noexcept;
 
   ColorMode mode_;
+  std::array<Glyph, 256> glyphs_{};
+  struct Sequence {
+    std::array<char, 16> bytes{};
+    std::size_t length = 0;
+  };
+  Sequence enablelines_, enterlines_, leavelines_;
+  std::array<char, 128> lines_{};
+  bool inlines_ = false;  // the terminal is in its line-drawing set
   struct ColourText {
     std::array<char, 16> bytes{};
     std::size_t length = 0;

@@ -2,13 +2,16 @@
 #include "terminal/terminal.hpp"
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -29,6 +32,9 @@ constexpr int kEscapeWaitMs = 25;
 // colours, cursor home, erase the display, show the cursor. The program
 // switches no other mode on.
 constexpr std::string_view kRestore = "\x1b[r\x1b[0m\x1b[H\x1b[2J\x1b[?25h";
+// rmacs, where the writer uses the line-drawing set; set once at start.
+std::array<char, 32> leavelinesbytes{};
+std::size_t leavelinessize = 0;
 
 // The state the signal handlers need lives at namespace scope, set once.
 int ttyfd = -1;
@@ -70,6 +76,8 @@ void writeall(const char* data, std::size_t size) noexcept {
 void restore() noexcept {
   if (!active) return;
   active = 0;
+  // A signal in the middle of drawing may leave the line-drawing set on.
+  if (leavelinessize > 0) writeall(leavelinesbytes.data(), leavelinessize);
   writeall(kRestore.data(), kRestore.size());
   ::tcsetattr(ttyfd, TCSAFLUSH, &saved);
 }
@@ -211,6 +219,35 @@ void refresh() noexcept {
   if (output.size() > 0) writeall(output.view().data(), output.size());
 }
 
+// What the writer may send: colours by COLORTERM and terminfo, none on a
+// monochrome terminal or where NO_COLOR is set; UTF-8 only in a UTF-8
+// locale, else 7-bit bytes with the terminal's line-drawing set.
+WriterCaps writercaps(const TerminalFacts& facts) noexcept {
+  WriterCaps caps;
+  const char* nocolor = std::getenv("NO_COLOR");
+  if ((nocolor && *nocolor) || facts.colors < 8) {
+    caps.mode = ColorMode::kNone;
+  } else {
+    caps.mode = choosecolormode(std::getenv("COLORTERM"), facts.colors);
+  }
+  std::setlocale(LC_CTYPE, "");
+  caps.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  if (facts.enterlines && facts.leavelines && facts.acspairs) {
+    if (facts.enablelines) caps.enablelines = facts.enablelines;
+    caps.enterlines = facts.enterlines;
+    caps.leavelines = facts.leavelines;
+    if (!caps.utf8 && caps.leavelines.size() <= leavelinesbytes.size()) {
+      std::memcpy(leavelinesbytes.data(), caps.leavelines.data(), caps.leavelines.size());
+      leavelinessize = caps.leavelines.size();
+    }
+    for (const char* p = facts.acspairs; p[0] && p[1]; p += 2) {
+      const auto name = static_cast<unsigned char>(p[0]);
+      if (name < caps.lines.size()) caps.lines[name] = p[1];
+    }
+  }
+  return caps;
+}
+
 }  // namespace
 
 const char* Terminal::start(const Console& con, int scrolltop, int scrollbottom) noexcept {
@@ -226,7 +263,7 @@ const char* Terminal::start(const Console& con, int scrolltop, int scrollbottom)
     decoder.addsequence(key.sequence, key.scancode);
   }
 
-  static ScreenWriter screenwriter(choosecolormode(std::getenv("COLORTERM"), facts.colors));
+  static ScreenWriter screenwriter(writercaps(facts));
   writer = &screenwriter;
   if (facts.scrollregion) writer->setscrollrows(scrolltop, scrollbottom);
   shown = &con;

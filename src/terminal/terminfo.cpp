@@ -26,6 +26,14 @@ TerminalFacts loadterminfo(int fd) noexcept {
   facts.usable = true;
   facts.colors = tigetnum(const_cast<char*>("colors"));
   facts.scrollregion = present(tigetstr(const_cast<char*>("csr")));
+  const auto string = [](const char* name) -> const char* {
+    const char* s = tigetstr(const_cast<char*>(name));
+    return present(s) ? s : nullptr;
+  };
+  facts.enablelines = string("enacs");
+  facts.enterlines = string("smacs");
+  facts.leavelines = string("rmacs");
+  facts.acspairs = string("acsc");
 
   struct Name {
     const char* capability;

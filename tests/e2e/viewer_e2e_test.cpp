@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -363,6 +364,61 @@ TEST(ViewerE2E, SmallTerminalEscEnds) {
   ASSERT_TRUE(run.waitexit());
   EXPECT_EQ(WEXITSTATUS(run.status()), 0);
   expectrestored(run);
+}
+
+// Outside a UTF-8 locale only 7-bit bytes go out: the frame in the
+// terminal's line-drawing set, the text window's letters as they are, every
+// other glyph its ASCII stand-in. Without colours (a monochrome terminal,
+// NO_COLOR) no colour is sent and bright text is bold.
+TEST(ViewerE2E, LocalesAndMonochromeTerminals) {
+  const struct {
+    const char* name;
+    std::string term, locale, env;
+    bool ascii, colours;
+  } cases[] = {
+      {"c_locale", "xterm-256color", "C", "", true, true},
+      {"posix_locale", "xterm-256color", "POSIX", "", true, true},
+      {"vt100", "vt100", "C.UTF-8", "", false, false},
+      {"xterm_mono", "xterm-mono", "C.UTF-8", "", false, false},
+      {"no_color", "xterm-256color", "C.UTF-8", "NO_COLOR=1", false, false},
+      {"empty_no_color", "xterm-256color", "C.UTF-8", "NO_COLOR=", false, true},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.write("REVIEW.DAT", sample());
+    PtyOptions options;
+    options.term = c.term;
+    options.locale = c.locale;
+    options.colorterm = "";
+    if (!c.env.empty()) options.env.push_back(c.env);
+    PtyRun run(kProgram, dir.path(), options);
+    run.settle();
+    const std::string& out = run.output();
+    const bool highbytes =
+        std::any_of(out.begin(), out.end(), [](char ch) { return (ch & 0x80) != 0; });
+    EXPECT_EQ(highbytes, !c.ascii) << c.name;
+    // The frame's corner and edge, drawn as lines either way.
+    EXPECT_EQ(run.screen().cell(1, 1).glyph, U'┌') << c.name;
+    EXPECT_EQ(run.screen().cell(2, 1).glyph, U'─') << c.name;
+    EXPECT_EQ(run.screen().cell(1, 2).glyph, U'│') << c.name;
+    EXPECT_NE(run.screen().row(2).find("SAMPLE QUEST - the review"), std::string::npos) << c.name;
+    EXPECT_NE(run.screen().row(21).find(c.ascii ? "Funkee Scroll-o-Meter: ["
+                                                : "Funkee Scroll-φ-Meter: ▐"),
+              std::string::npos)
+        << c.name << ": " << run.screen().row(21);
+    const bool coloursent = out.find("\x1b[38;") != std::string::npos ||
+                            out.find(";31") != std::string::npos ||
+                            out.find("[31") != std::string::npos;
+    EXPECT_EQ(coloursent, c.colours) << c.name;
+    if (!c.colours) {
+      EXPECT_TRUE(run.screen().cell(4, 2).bold) << c.name;    // S, a white capital
+      EXPECT_FALSE(run.screen().cell(16, 2).bold) << c.name;  // -, cyan
+      EXPECT_TRUE(run.screen().cell(1, 1).fgdefault) << c.name;
+    }
+    run.send("\x1b");
+    ASSERT_TRUE(run.waitexit()) << c.name;
+    EXPECT_EQ(WEXITSTATUS(run.status()), 0) << c.name;
+  }
 }
 
 TEST(ViewerE2E, UnusableTerminalTypes) {

@@ -79,6 +79,8 @@ PtyRun::PtyRun(const std::string& program, const std::string& dir, const PtyOpti
     } else {
       setenv("COLORTERM", options.colorterm.c_str(), 1);
     }
+    setenv("LC_ALL", options.locale.c_str(), 1);
+    for (const std::string& e : options.env) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

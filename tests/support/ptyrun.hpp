@@ -37,6 +37,9 @@ struct PtyOptions {
   std::string term = "xterm-256color";
   std::string colorterm = "truecolor";  // empty: unset
   std::string stdoutfile;               // empty: standard output is the terminal
+  std::string locale = "C.UTF-8";       // LC_ALL
+  // More of the environment: NAME=VALUE each.
+  std::vector<std::string> env;
 };
 
 class PtyRun {

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: MIT
+#include "terminal/glyphs.hpp"
+
+#include "platform/cp437.hpp"
+
+namespace psri {
+
+namespace {
+
+constexpr std::array<Glyph, 256> makeutf8() {
+  std::array<Glyph, 256> table{};
+  for (std::size_t b = 0; b < table.size(); ++b) {
+    table[b].length = static_cast<std::uint8_t>(
+        cp437::encode_utf8(cp437::display(static_cast<std::uint8_t>(b)), table[b].bytes.data()));
+  }
+  return table;
+}
+
+constexpr std::array<Glyph, 256> kUtf8 = makeutf8();
+
+// The ASCII stand-in of each byte outside 0x20-0x7E, by the glyph's look.
+// Row by row: 0x00-0x1F (the pictures), then 0x80-0xFF.
+constexpr char kLow[33] = " oo*+++*#oooodd*><|!PS-|^v><L-^v";  // ☺ ☻ ♥ ♦ ♣ ♠ • ◘ ○ ◙ ♂ ♀ ♪ ♫ ☼ ► ◄
+                                                               // ↕ ‼ ¶ § ▬ ↨ ↑ ↓ → ← ∟ ↔ ▲ ▼
+constexpr char kHigh[129] =
+    "CueaaaaceeeiiiAA"   // 0x80 Ç ü é â ä à å ç ê ë è ï î ì Ä Å
+    "EaAooouuyOUcLYPf"   // 0x90 É æ Æ ô ö ò û ù ÿ Ö Ü ¢ £ ¥ ₧ ƒ
+    "aiounNao?--//!<>"   // 0xA0 á í ó ú ñ Ñ ª º ¿ ⌐ ¬ ½ ¼ ¡ « »
+    "###|+++++||+++++"   // 0xB0 ░ ▒ ▓ │ ┤ ╡ ╢ ╖ ╕ ╣ ║ ╗ ╝ ╜ ╛ ┐
+    "+++++++++++++=++"   // 0xC0 └ ┴ ┬ ├ ─ ┼ ╞ ╟ ╚ ╔ ╩ ╦ ╠ ═ ╬ ╧
+    "+++++++++++##][#"   // 0xD0 ╨ ╤ ╥ ╙ ╘ ╒ ╓ ╫ ╪ ┘ ┌ █ ▄ ▌ ▐ ▀
+    "aBGpSsutOOOd8oen"   // 0xE0 α ß Γ π Σ σ µ τ Φ Θ Ω δ ∞ φ ε ∩
+    "=+><()/~o..vn2# ";  // 0xF0 ≡ ± ≥ ≤ ⌠ ⌡ ÷ ≈ ° ∙ · √ ⁿ ² ■ nbsp
+
+// The line-drawing name of each box-drawing byte; double lines take the
+// single ones' names, the set having no others.
+constexpr char linename(std::uint8_t b) {
+  switch (b) {
+    case 0xB3:
+    case 0xBA: return 'x';  // │ ║
+    case 0xC4:
+    case 0xCD: return 'q';  // ─ ═
+    case 0xDA:
+    case 0xC9:
+    case 0xD5:
+    case 0xD6: return 'l';  // ┌ ╔ ╒ ╓
+    case 0xBF:
+    case 0xBB:
+    case 0xB7:
+    case 0xB8: return 'k';  // ┐ ╗ ╖ ╕
+    case 0xC0:
+    case 0xC8:
+    case 0xD3:
+    case 0xD4: return 'm';  // └ ╚ ╙ ╘
+    case 0xD9:
+    case 0xBC:
+    case 0xBD:
+    case 0xBE: return 'j';  // ┘ ╝ ╜ ╛
+    case 0xC3:
+    case 0xCC:
+    case 0xC6:
+    case 0xC7: return 't';  // ├ ╠ ╞ ╟
+    case 0xB4:
+    case 0xB9:
+    case 0xB5:
+    case 0xB6: return 'u';  // ┤ ╣ ╡ ╢
+    case 0xC2:
+    case 0xCB:
+    case 0xD1:
+    case 0xD2: return 'w';  // ┬ ╦ ╤ ╥
+    case 0xC1:
+    case 0xCA:
+    case 0xCF:
+    case 0xD0: return 'v';  // ┴ ╩ ╧ ╨
+    case 0xC5:
+    case 0xCE:
+    case 0xD7:
+    case 0xD8: return 'n';  // ┼ ╬ ╫ ╪
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+const std::array<Glyph, 256>& utf8glyphs() noexcept {
+  return kUtf8;
+}
+
+std::array<Glyph, 256> asciiglyphs(bool linedrawing) noexcept {
+  std::array<Glyph, 256> table{};
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const auto b = static_cast<std::uint8_t>(i);
+    Glyph& g = table[i];
+    g.length = 1;
+    if (b >= 0x20 && b < 0x7F) {
+      g.bytes[0] = static_cast<char>(b);
+    } else if (b < 0x20) {
+      g.bytes[0] = kLow[b];
+    } else if (b == 0x7F) {
+      g.bytes[0] = '^';  // ⌂
+    } else {
+      g.bytes[0] = kHigh[b - 0x80];
+    }
+    if (linedrawing && linename(b) != 0) {
+      g.bytes[0] = linename(b);
+      g.linedrawing = true;
+    }
+  }
+  return table;
+}
+
+}  // namespace psri
