@@ -277,6 +277,13 @@ const char* Terminal::start(const Console& con, int scrolltop, int scrollbottom)
 }
 
 std::uint8_t Terminal::getch() {
+  int code;
+  while ((code = waitkey({})) < 0) {
+  }
+  return static_cast<std::uint8_t>(code);
+}
+
+int Terminal::waitkey(const Wakeup& wakeup) {
   std::uint8_t bytes[256];
   for (;;) {
     if (decoder.available()) {
@@ -290,16 +297,22 @@ std::uint8_t Terminal::getch() {
       return code;
     }
     refresh();
-    pollfd p{ttyfd, POLLIN, 0};
+    pollfd p[2] = {{ttyfd, POLLIN, 0}, {wakeup.fd, POLLIN, 0}};
+    const nfds_t count = wakeup.fd >= 0 ? 2 : 1;
+    const bool pending = decoder.pending();
+    const long waitms = pending ? kEscapeWaitMs : wakeup.intervalms;
     struct timespec wait {
-      0, kEscapeWaitMs * 1000000L
+      waitms / 1000, (waitms % 1000) * 1000000L
     };
-    const int ready = ::ppoll(&p, 1, decoder.pending() ? &wait : nullptr, &waitmask);
+    const int ready = ::ppoll(p, count, waitms >= 0 ? &wait : nullptr, &waitmask);
     if (ready < 0) continue;  // a signal: a resize or a return from a stop
     if (ready == 0) {
+      if (!pending) return -1;  // the interval passed
       decoder.timeout();
       continue;
     }
+    if (count == 2 && (p[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) return -1;
+    if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
     const ssize_t n = ::read(ttyfd, bytes, sizeof bytes);
     if (n > 0) {
       decoder.feed(bytes, static_cast<std::size_t>(n));

@@ -26,6 +26,16 @@ class Terminal final : public KeySource {
   // Brings the terminal up to date and then waits for the next code.
   std::uint8_t getch() override;
 
+  // What else a wait for a key may wake for: a descriptor that becomes
+  // readable, and an interval that passes (-1 for none of either).
+  struct Wakeup {
+    int fd = -1;
+    int intervalms = -1;
+  };
+  // As getch, but returns -1 when the wakeup's descriptor is readable or
+  // its interval has passed without a key.
+  int waitkey(const Wakeup& wakeup);
+
   // Puts the terminal back as it was, its screen blank and the cursor shown
   // at the top-left corner.
   void finish() noexcept;

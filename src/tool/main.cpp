@@ -25,6 +25,7 @@
 #include "tool/review.hpp"
 #include "tool/reviewsource.hpp"
 #include "tool/text.hpp"
+#include "tool/view.hpp"
 
 namespace {
 
@@ -49,6 +50,7 @@ constexpr const char* kUsage =
     "  render FILE (--png OUT | --html OUT | --ansi) [--row N | --pages] [--narrow]\n"
     "         [--font PSF] [--colors=16|256|truecolor]\n"
     "                                     draw the viewer's screen as a picture, a page or text\n"
+    "  view PATH...                       show reviews in the viewer, following their files\n"
     "\n"
     "Wherever a review file is read (check, render), a readable source is\n"
     "read too and packed in memory: a file whose first line starts with '#' or\n"
@@ -148,6 +150,29 @@ constexpr const char* kRenderHelp =
     "                  chooses them (COLORTERM, then the terminal's terminfo entry)\n"
     "  --source        read FILE as a source\n"
     "  --review        read FILE as a review file\n";
+
+constexpr const char* kViewHelp =
+    "usage: psri-tool view [--source | --review] PATH...\n"
+    "\n"
+    "Shows each PATH in the viewer, exactly as psri shows a review.dat: the same\n"
+    "screen, keys and ways out. A PATH is a review file of any name, a source\n"
+    "(packed in memory; nothing is written), or a folder, for every review.dat\n"
+    "in it at any depth, in any case, in the order of their paths.\n"
+    "\n"
+    "While the viewer waits for a key it follows the file: a change on disk is\n"
+    "shown within half a second, the view kept where it was. A source that\n"
+    "fails to pack leaves the last good version on the screen, rings the bell\n"
+    "and shows its first error in place of the scroll meter until it packs.\n"
+    "\n"
+    "keys: Down/P, Up/H, PgDn/Q, PgUp/I and Esc as in psri; Ctrl+L repaints;\n"
+    "  Tab          the next review, with several\n"
+    "  Shift+Tab    the previous review\n"
+    "\n"
+    "      --source  read every PATH as a source\n"
+    "      --review  read every PATH as a review file\n"
+    "\n"
+    "Exit status: 0 after Esc, 1 a source with errors at the start, 2 a PATH\n"
+    "that can't be read or no usable terminal.\n";
 
 // Messages: "psri-tool: WHAT: reason", never a control character from a
 // name or a file.
@@ -477,6 +502,29 @@ int render(int argc, char** argv) {
   return kOk;
 }
 
+int view(int argc, char** argv) {
+  Options o;
+  int status = kOk;
+  if (!parse(argc, argv,
+             {{"source", no_argument, nullptr, kSource}, {"review", no_argument, nullptr, kReview}},
+             "", o, status)) {
+    return status;
+  }
+  if (o.help) return show(kViewHelp);
+  if (o.args.empty()) return usageerror("view", "view needs a PATH");
+  std::vector<std::string> paths;
+  for (const std::string& a : o.args) {
+    std::string why;
+    const std::vector<std::string> found = reviewfiles(a, why);
+    if (found.empty()) {
+      say(a, why);
+      return kFailure;
+    }
+    paths.insert(paths.end(), found.begin(), found.end());
+  }
+  return tool::view(paths, o.reading);
+}
+
 int run(int argc, char** argv) {
   if (argc < 2) return usageerror(nullptr, "no command given");
   const std::string command = argv[1];
@@ -487,6 +535,7 @@ int run(int argc, char** argv) {
   if (command == "check") return check(argc - 1, argv + 1);
   if (command == "unpack") return unpack(argc - 1, argv + 1);
   if (command == "render") return render(argc - 1, argv + 1);
+  if (command == "view") return view(argc - 1, argv + 1);
   if (!command.empty() && command[0] == '-') {
     return usageerror(nullptr, "unknown option '" + command + "'");
   }

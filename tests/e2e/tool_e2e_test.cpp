@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -423,3 +424,178 @@ TEST(ToolE2E, BoundedInputs) {
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("huge.dat: 3221225472 bytes\n"), std::string::npos) << r.out;
 }
+
+// psri-tool view, in a pseudo-terminal read back through libvterm.
+namespace view {
+
+using psri::test::PtyOptions;
+using psri::test::PtyRun;
+using psri::test::VtScreen;
+
+const std::string kViewer = PSRI_BINARY;
+
+std::string readexample(const std::string& name) {
+  TempDir none;
+  const Result r = run(none, "cat '" + kExamples + "/" + name + "'");
+  return r.out;
+}
+
+// Every cell alike: glyph, foreground and background.
+void expectscreen(const VtScreen& a, const VtScreen& b, const std::string& what) {
+  for (int y = 1; y <= 25; ++y) {
+    ASSERT_EQ(a.row(y), b.row(y)) << what << ", row " << y;
+    for (int x = 1; x <= 80; ++x) {
+      const auto ca = a.cell(x, y), cb = b.cell(x, y);
+      ASSERT_TRUE(ca.fg == cb.fg && ca.bg == cb.bg) << what << ", cell " << x << "," << y;
+    }
+  }
+}
+
+PtyRun startview(const TempDir& dir, const std::vector<std::string>& paths) {
+  std::vector<std::string> args{"view"};
+  args.insert(args.end(), paths.begin(), paths.end());
+  return PtyRun(kTool, dir.path(), PtyOptions{}, args);
+}
+
+// A review file in another folder, under another name, shows exactly as psri
+// shows it, after the same keys.
+TEST(ToolView, ShowsWhatPsriShows) {
+  TempDir here, there;
+  here.write("REVIEW.DAT", readexample("REVIEW.DAT"));
+  ASSERT_EQ(run(there, "mkdir other").status, 0);
+  there.write("other/mine.review", readexample("REVIEW.DAT"));
+  PtyRun psri(kViewer, here.path());
+  PtyRun tool = startview(there, {"other/mine.review"});
+  psri.settle();
+  tool.settle();
+  expectscreen(psri.screen(), tool.screen(), "first view");
+  for (const std::string key : {"\x1b[B", "\x1b[B", "\x1b[6~", "\x1b[A", "P", "\x1b[5~", "Q"}) {
+    psri.send(key);
+    tool.send(key);
+    psri.settle();
+    tool.settle();
+    expectscreen(psri.screen(), tool.screen(), "after a key");
+  }
+  tool.send("\x1b");
+  ASSERT_TRUE(tool.waitexit());
+  EXPECT_EQ(WEXITSTATUS(tool.status()), 0);
+  // view writes neither the banner nor anything else outside the screen.
+  EXPECT_EQ(tool.output().find("Parvelin"), std::string::npos);
+  psri.send("\x1b");
+  ASSERT_TRUE(psri.waitexit());
+}
+
+// A source is packed in memory and shown as its file would be; edits in
+// place and by rename are shown with the view kept; a broken edit keeps
+// the last good version with its first error over the meter and one bell;
+// the mended one shows again.
+TEST(ToolView, FollowsItsSourceWhileItIsWritten) {
+  TempDir dir;
+  const std::string source = readexample("sample-review.txt");
+  dir.write("review.txt", source);
+  dir.write("packed.dat", readexample("REVIEW.DAT"));
+  PtyRun packed = startview(dir, {"packed.dat"});
+  PtyRun tool = startview(dir, {"review.txt"});
+  packed.settle();
+  tool.settle();
+  expectscreen(packed.screen(), tool.screen(), "a source");
+  packed.send("\x1b");
+  tool.send("\x1b[B\x1b[B\x1b[B");
+  tool.settle();
+  const std::string row2 = tool.screen().row(2);
+
+  std::string renamed = source;
+  renamed.replace(renamed.find("game: Sample Quest"), 18, "game: Renamed Quest");
+  dir.write("review.new", renamed);
+  ASSERT_EQ(run(dir, "mv review.new review.txt").status, 0);
+  tool.settle(300);
+  EXPECT_NE(tool.screen().row(1).find("Game: Renamed Quest"), std::string::npos);
+  EXPECT_EQ(tool.screen().row(2), row2) << "the view moved";
+
+  std::string inplace = renamed;
+  inplace.replace(inplace.find("Renamed Quest"), 13, "Edited Quest!");
+  ASSERT_EQ(run(dir, "cat > review.txt <<'END'\n" + inplace + "END").status, 0);
+  tool.settle(300);
+  EXPECT_NE(tool.screen().row(1).find("Game: Edited Quest!"), std::string::npos);
+
+  const std::size_t bells = std::count(tool.output().begin(), tool.output().end(), '\a');
+  std::string broken = inplace;
+  broken.replace(broken.find("graphics: 8"), 11, "graphics: 12");
+  dir.write("review.txt", broken);
+  tool.settle(300);
+  EXPECT_FALSE(tool.exited());
+  EXPECT_NE(tool.screen().row(21).find("a rating runs from 0 to 10"), std::string::npos)
+      << tool.screen().row(21);
+  EXPECT_NE(tool.screen().row(21).find("line "), std::string::npos);
+  EXPECT_NE(tool.screen().row(1).find("Game: Edited Quest!"), std::string::npos);
+  EXPECT_EQ(tool.screen().row(2), row2) << "the text is kept";
+  EXPECT_EQ(std::count(tool.output().begin(), tool.output().end(), '\a'), bells + 1);
+
+  dir.write("review.txt", inplace);
+  tool.settle(300);
+  EXPECT_NE(tool.screen().row(21).find("Funkee Scroll-φ-Meter:"), std::string::npos)
+      << tool.screen().row(21);
+  tool.send("\x1b");
+  ASSERT_TRUE(tool.waitexit());
+  EXPECT_EQ(WEXITSTATUS(tool.status()), 0);
+  ASSERT_TRUE(packed.waitexit());
+  EXPECT_EQ(run(dir, "ls").out, "packed.dat\nreview.txt\n") << "view writes nothing";
+}
+
+// A folder: every review.dat in it, in any case, at any depth, in order of
+// their paths; Tab and Shift+Tab move between them.
+TEST(ToolView, NextAndPreviousInAFolder) {
+  TempDir dir;
+  const std::string header = "087.50910 68.51507140310Critic\x13";
+  ASSERT_EQ(run(dir, "mkdir -p disk/a disk/b/deep disk/c").status, 0);
+  dir.write("disk/a/REVIEW.DAT", header + "Alpha\x13text\r\n");
+  dir.write("disk/b/deep/review.dat", header + "Beta\x13text\r\n");
+  dir.write("disk/c/Review.Dat", header + "Gamma\x13text\r\n");
+  dir.write("disk/c/notes.txt", "not a review");
+  PtyRun tool = startview(dir, {"disk"});
+  const auto game = [&] {
+    tool.settle();
+    const std::string row = tool.screen().row(1);
+    for (const char* g : {"Alpha", "Beta", "Gamma"}) {
+      if (row.find(std::string("Game: ") + g) != std::string::npos) return std::string(g);
+    }
+    return row;
+  };
+  EXPECT_EQ(game(), "Alpha");
+  tool.send("\t");
+  EXPECT_EQ(game(), "Beta");
+  tool.send("\t");
+  EXPECT_EQ(game(), "Gamma");
+  tool.send("\t");
+  EXPECT_EQ(game(), "Alpha");
+  tool.send("\x1b[Z");  // Shift+Tab
+  EXPECT_EQ(game(), "Gamma");
+  tool.send("\x1b");
+  ASSERT_TRUE(tool.waitexit());
+  EXPECT_EQ(WEXITSTATUS(tool.status()), 0);
+}
+
+// A path that can't be read is an error before the screen is touched.
+TEST(ToolView, UnreadablePathsAreErrorsFirst) {
+  TempDir dir;
+  ASSERT_EQ(run(dir, "mkdir empty").status, 0);
+  dir.write("bad.txt", "graphics: 12\n\ntext\n");
+  const struct {
+    std::string path, says;
+    int status;
+  } cases[] = {
+      {"missing.dat", "psri-tool: missing.dat: No such file or directory", 2},
+      {"empty", "psri-tool: empty: no review file", 2},
+      {"bad.txt", "bad.txt:1:11: error: a rating runs from 0 to 10", 1},
+  };
+  for (const auto& c : cases) {
+    PtyRun tool = startview(dir, {c.path});
+    ASSERT_TRUE(tool.waitexit()) << c.path;
+    EXPECT_EQ(WEXITSTATUS(tool.status()), c.status) << c.path;
+    EXPECT_NE(tool.output().find(c.says), std::string::npos) << c.path << ": " << tool.output();
+    EXPECT_EQ(tool.output().find('\x1b'), std::string::npos)
+        << c.path << ": the screen was touched";
+  }
+}
+
+}  // namespace view
