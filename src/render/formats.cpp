@@ -114,14 +114,30 @@ std::string runclass(std::uint8_t attr) {
 
 }  // namespace
 
-std::string tohtml(const std::vector<Console>& screens, const std::string& title,
-                   const std::string& label) {
-  // Each screen is a <pre> of rows, each row runs of one attribute. A run is
-  // an inline block exactly as wide as its cells, so that every cell lies
-  // where the VGA shows it whatever font the browser picks; the text stays
-  // text, copied a line per row and found by the browser's find.
-  std::string page =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+std::string htmlrun(const std::uint8_t* cells, int count) {
+  std::string out;
+  int x = 0;
+  while (x < count) {
+    const std::uint8_t attr = cells[2 * x + 1];
+    int end = x;
+    std::string text;
+    while (end < count && cells[2 * end + 1] == attr) {
+      const std::uint8_t ch = cells[2 * end];
+      text += ch == '&' ? "&amp;" : ch == '<' ? "&lt;" : ch == '>' ? "&gt;" : utf8(ch);
+      ++end;
+    }
+    const int n = end - x;
+    out += "<span class=\"" + runclass(attr) + "\"" +
+           (n > 1 ? " style=\"--n:" + std::to_string(n) + "\"" : "") + ">" + text + "</span>";
+    x = end;
+  }
+  return out;
+}
+
+std::string htmlhead(const std::string& title) {
+  std::string head =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=736\">\n<title>" +
       escapehtml(title) +
       "</title>\n<style>\n"
       "body { margin: 0; background: #000000; }\n"
@@ -129,35 +145,31 @@ std::string tohtml(const std::vector<Console>& screens, const std::string& title
       "  font: 15px/16px \"DejaVu Sans Mono\", monospace; }\n"
       "pre.screen span { display: inline-block; vertical-align: top; height: 16px;\n"
       "  width: calc(var(--n, 1) * 9px); overflow: hidden; }\n"
+      "pre.screen span.part { display: inline; width: auto; height: auto; }\n"
       ".k { animation: blink 0.9s step-end infinite; }\n"
       "@keyframes blink { 50% { color: transparent; } }\n";
   for (int i = 0; i < 16; ++i) {
-    page += ".f" + std::to_string(i) + " { color: " + hexcolour(i) + "; }\n";
+    head += ".f" + std::to_string(i) + " { color: " + hexcolour(i) + "; }\n";
   }
   for (int i = 0; i < 8; ++i) {
-    page += ".b" + std::to_string(i) + " { background: " + hexcolour(i) + "; }\n";
+    head += ".b" + std::to_string(i) + " { background: " + hexcolour(i) + "; }\n";
   }
-  page += "</style>\n</head>\n<body>\n";
+  return head + "</style>\n</head>\n";
+}
+
+std::string escapedtext(std::string_view text) { return escapehtml(text); }
+
+std::string tohtml(const std::vector<Console>& screens, const std::string& title,
+                   const std::string& label) {
+  // Each screen is a <pre> of rows, each row runs of one attribute. A run is
+  // an inline block exactly as wide as its cells, so that every cell lies
+  // where the VGA shows it whatever font the browser picks; the text stays
+  // text, copied a line per row and found by the browser's find.
+  std::string page = htmlhead(title) + "<body>\n";
   for (const Console& con : screens) {
     page += "<pre class=\"screen\" role=\"img\" aria-label=\"" + escapehtml(label) + "\">";
     for (int y = 1; y <= kRows; ++y) {
-      int x = 1;
-      while (x <= kColumns) {
-        const std::uint8_t attr = con.attr(x, y);
-        int end = x;
-        std::string text;
-        while (end <= kColumns && con.attr(end, y) == attr) {
-          const std::uint8_t ch = con.character(end, y);
-          text += ch == '&' ? "&amp;" : ch == '<' ? "&lt;" : ch == '>' ? "&gt;" : utf8(ch);
-          ++end;
-        }
-        const int cells = end - x;
-        page += "<span class=\"" + runclass(attr) + "\"" +
-                (cells > 1 ? " style=\"--n:" + std::to_string(cells) + "\"" : "") + ">" + text +
-                "</span>";
-        x = end;
-      }
-      page += "\n";
+      page += htmlrun(con.cells.data() + (y - 1) * kColumns * 2, kColumns) + "\n";
     }
     page += "</pre>\n";
   }

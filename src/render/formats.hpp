@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/console.hpp"
@@ -31,6 +32,14 @@ struct Image {
 // per row; title names the page, label the screens for a screen reader.
 [[nodiscard]] std::string tohtml(const std::vector<Console>& screens, const std::string& title,
                                  const std::string& label);
+
+// Cells as HTML: one span per run of one attribute, its width the run's
+// cells.
+[[nodiscard]] std::string htmlrun(const std::uint8_t* cells, int count);
+// A page's head: its title, and the style of the screen and the colours.
+[[nodiscard]] std::string htmlhead(const std::string& title);
+// Text made safe for HTML.
+[[nodiscard]] std::string escapedtext(std::string_view text);
 
 // UTF-8 text with colour sequences of the mode, a line per row, for a
 // terminal.

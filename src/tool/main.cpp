@@ -26,6 +26,7 @@
 #include "tool/reviewsource.hpp"
 #include "tool/text.hpp"
 #include "tool/view.hpp"
+#include "tool/web.hpp"
 
 namespace {
 
@@ -51,6 +52,7 @@ constexpr const char* kUsage =
     "         [--font PSF] [--colors=16|256|truecolor]\n"
     "                                     draw the viewer's screen as a picture, a page or text\n"
     "  view PATH...                       show reviews in the viewer, following their files\n"
+    "  site DIR -o OUT                    a web site of every review below DIR\n"
     "\n"
     "Wherever a review file is read (check, render), a readable source is\n"
     "read too and packed in memory: a file whose first line starts with '#' or\n"
@@ -139,7 +141,9 @@ constexpr const char* kRenderHelp =
     "  --png OUT       a picture in the VGA's 8x16 glyphs and CGA colours, 720x400\n"
     "                  (9-pixel cells), or 640x400 with --narrow; with --pages, one\n"
     "                  file per page, numbered: OUT-1.png, OUT-2.png, ...\n"
-    "  --html OUT      one standalone web page, every screen one below the other\n"
+    "  --html OUT      one standalone web page that scrolls as the viewer does, by\n"
+    "                  its keys, the wheel and swipes; #row=N in its address opens it\n"
+    "                  at row N; with --pages, every page one below the other\n"
     "  --ansi          UTF-8 text with colour sequences on standard output\n"
     "  --row N         the view with text row N at the window's top\n"
     "  --pages         every page\n"
@@ -173,6 +177,22 @@ constexpr const char* kViewHelp =
     "\n"
     "Exit status: 0 after Esc, 1 a source with errors at the start, 2 a PATH\n"
     "that can't be read or no usable terminal.\n";
+
+constexpr const char* kSiteHelp =
+    "usage: psri-tool site DIR -o OUT\n"
+    "\n"
+    "Finds every review file in DIR (review.dat in any case, at any depth, in\n"
+    "the order of their paths) and writes into OUT a page for each, as render\n"
+    "--html makes it, and an index.html: a table of game, reviewer, the six\n"
+    "ratings and the folder, each row linking its page, sorted by a click on a\n"
+    "column's head. The pages' names are made from the folders' names with every\n"
+    "byte but letters, digits, '.', '_' and '-' replaced, so nothing is written\n"
+    "outside OUT. A file that can't be read is listed as such and skipped. The\n"
+    "run ends with a summary line.\n"
+    "\n"
+    "  -o, --output OUT  the folder to write the site into (made if missing)\n"
+    "\n"
+    "Exit status: 0 done, 1 some files could not be read, 2 OUT can't be written.\n";
 
 // Messages: "psri-tool: WHAT: reason", never a control character from a
 // name or a file.
@@ -480,10 +500,14 @@ int render(int argc, char** argv) {
     return kOk;
   }
   if (o.html) {
+    // One page that scrolls as the viewer does; with --pages, every page
+    // one below the other.
     const std::string game = gametitle(*review);
-    const std::string page =
-        render::tohtml(shots, (game.empty() ? "" : game + " - ") + "psri",
-                       "The review screen of " + (game.empty() ? std::string("a game") : game));
+    const std::string page = o.pages
+                                 ? render::tohtml(shots, pagetitle(*review),
+                                                  "The review screen of " +
+                                                      (game.empty() ? std::string("a game") : game))
+                                 : scrollpage(*review, views.row);
     if (!writefile(*o.html, page, why)) {
       say(*o.html == "-" ? "standard output" : *o.html, why);
       return kFailure;
@@ -525,6 +549,32 @@ int view(int argc, char** argv) {
   return tool::view(paths, o.reading);
 }
 
+int site(int argc, char** argv) {
+  Options o;
+  int status = kOk;
+  if (!parse(argc, argv, {{"output", required_argument, nullptr, 'o'}}, "o:", o, status)) {
+    return status;
+  }
+  if (o.help) return show(kSiteHelp);
+  if (o.args.size() != 1) {
+    return usageerror("site", o.args.empty() ? "site needs a DIR" : "site takes one DIR");
+  }
+  if (!o.output) return usageerror("site", "site needs -o OUT");
+  SiteReport report;
+  if (!writesite(o.args[0], *o.output, report)) return kFailure;
+  const std::string summary =
+      "psri-tool: site: " + std::to_string(report.pages) + " review" +
+      (report.pages == 1 ? "" : "s") + " written to " + printable(*o.output) + "/index.html" +
+      (report.unreadable > 0 ? ", " + std::to_string(report.unreadable) + " unreadable" : "") +
+      "\n";
+  std::string why;
+  if (!writestdout(summary, why)) {
+    say("standard output", why);
+    return kFailure;
+  }
+  return report.unreadable > 0 ? kFindings : kOk;
+}
+
 int run(int argc, char** argv) {
   if (argc < 2) return usageerror(nullptr, "no command given");
   const std::string command = argv[1];
@@ -536,6 +586,7 @@ int run(int argc, char** argv) {
   if (command == "unpack") return unpack(argc - 1, argv + 1);
   if (command == "render") return render(argc - 1, argv + 1);
   if (command == "view") return view(argc - 1, argv + 1);
+  if (command == "site") return site(argc - 1, argv + 1);
   if (!command.empty() && command[0] == '-') {
     return usageerror(nullptr, "unknown option '" + command + "'");
   }

@@ -43,7 +43,7 @@ std::vector<Console> screens(const Review& review, const Views& views) {
     for (std::int32_t offset = kWindowBytes; offset - kWindowBytes < last; offset += kWindowBytes) {
       view(offset);
     }
-  } else if (views.row <= 0) {
+  } else if (views.row < 0) {
     drawview(*s);  // the first view, before any key
     out.push_back(s->con);
   } else {

@@ -209,7 +209,9 @@ std::vector<std::string> reviewfiles(const std::string& path, std::string& why) 
   for (auto it = fs::recursive_directory_iterator(
            path, fs::directory_options::skip_permission_denied, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_regular_file(ec) && reviewname(it->path().filename().string())) {
+    // Anything of the name but a folder is taken: one that is no readable
+    // file (a FIFO, a broken link) is then reported, not silently left out.
+    if (!it->is_directory(ec) && reviewname(it->path().filename().string())) {
       found.push_back(it->path().string());
     }
   }
