@@ -126,7 +126,7 @@ std::size_t lowerbound(const Console& before, const Console& after, ColorMode mo
       if (attr >= 0) total += sgrcost(static_cast<std::uint8_t>(attr), a);
       attr = a;
       char u[4];
-      total += cp437::encode_utf8(cp437::display(after.character(x, y)), u);
+      total += utf8::encode(cp437::display(after.character(x, y)), u);
     }
   }
   return total;

@@ -103,7 +103,7 @@ std::string astext(const std::string& file) {
     for (int c = 0; c < psri::kRowCells; ++c) {
       char u[4];
       line.append(u,
-                  psri::cp437::encode_utf8(
+                  psri::utf8::encode(
                       psri::cp437::display(s.form.formdat()[(row * psri::kRowCells + c) * 2]), u));
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();

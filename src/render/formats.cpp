@@ -14,7 +14,7 @@ namespace {
 
 std::string utf8(std::uint8_t byte) {
   char u[4];
-  return std::string(u, cp437::encode_utf8(cp437::display(byte), u));
+  return std::string(u, utf8::encode(cp437::display(byte), u));
 }
 
 std::string hexcolour(int colour) {
@@ -157,7 +157,9 @@ std::string htmlhead(const std::string& title) {
   return head + "</style>\n</head>\n";
 }
 
-std::string escapedtext(std::string_view text) { return escapehtml(text); }
+std::string escapedtext(std::string_view text) {
+  return escapehtml(text);
+}
 
 std::string tohtml(const std::vector<Console>& screens, const std::string& title,
                    const std::string& label) {

@@ -126,7 +126,7 @@ bool loadfont(const std::string& path, Font& font, std::string& why) {
           continue;
         }
         char32_t cp = 0;
-        const std::size_t n = cp437::decode_utf8(
+        const std::size_t n = utf8::decode(
             std::string_view(reinterpret_cast<const char*>(b.data() + at), b.size() - at), cp);
         at += n;
         if (!sequence) byunicode.emplace(cp, g);

@@ -191,7 +191,7 @@ constexpr std::array<std::uint8_t, kScreenBytes> build() {
     std::string_view line = kPicture[y - 1];
     for (int x = 1; x <= kColumns; ++x) {
       char32_t cp = 0;
-      const std::size_t used = cp437::decode_utf8(line, cp);
+      const std::size_t used = utf8::decode(line, cp);
       line.remove_prefix(used);
       const int byte = cp437::from_unicode(cp);
       // A character the screen can't show stops the build here.

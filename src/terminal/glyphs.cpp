@@ -11,7 +11,7 @@ constexpr std::array<Glyph, 256> makeutf8() {
   std::array<Glyph, 256> table{};
   for (std::size_t b = 0; b < table.size(); ++b) {
     table[b].length = static_cast<std::uint8_t>(
-        cp437::encode_utf8(cp437::display(static_cast<std::uint8_t>(b)), table[b].bytes.data()));
+        utf8::encode(cp437::display(static_cast<std::uint8_t>(b)), table[b].bytes.data()));
   }
   return table;
 }

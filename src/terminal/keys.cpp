@@ -11,114 +11,99 @@ constexpr std::uint8_t kF11 = 133;
 constexpr std::uint8_t kF12 = 134;
 constexpr std::uint8_t kShiftTab = 15;
 
-// What the parse of the held bytes decided.
-enum class Parse { kWait, kKey, kDrop, kAlt };
+// Every key sequence is first brought to one form, CSI "ESC [ number
+// final": SS3 "ESC O final" is that form with the number 1, rxvt's
+// modified keys (final '$' or '^' for '~', lower-case arrows) lose their
+// modifier, and the Linux console's "ESC [ [ A".."E" are F1-F5. One table
+// then maps the form to its key. Modifier parameters are ignored: Ctrl+Up
+// is Up.
+struct KeyForm {
+  std::uint8_t final;
+  int number;  // the first parameter, 1 when there is none
+  std::uint8_t scancode;
+};
+constexpr KeyForm kKeyForms[] = {
+    {'A', 1, scan::kUp},      {'B', 1, scan::kDown},    {'C', 1, scan::kRight},
+    {'D', 1, scan::kLeft},    {'H', 1, scan::kHome},    {'F', 1, scan::kEnd},
+    {'P', 1, scan::kF1},      {'Q', 1, scan::kF1 + 1},  {'R', 1, scan::kF1 + 2},
+    {'S', 1, scan::kF1 + 3},  {'Z', 1, kShiftTab},      {'~', 1, scan::kHome},
+    {'~', 7, scan::kHome},    {'~', 2, scan::kIns},     {'~', 3, scan::kDel},
+    {'~', 4, scan::kEnd},     {'~', 8, scan::kEnd},     {'~', 5, scan::kPgUp},
+    {'~', 6, scan::kPgDn},    {'~', 11, scan::kF1},     {'~', 12, scan::kF1 + 1},
+    {'~', 13, scan::kF1 + 2}, {'~', 14, scan::kF1 + 3}, {'~', 15, scan::kF1 + 4},
+    {'~', 17, scan::kF1 + 5}, {'~', 18, scan::kF1 + 6}, {'~', 19, scan::kF1 + 7},
+    {'~', 20, scan::kF1 + 8}, {'~', 21, scan::kF1 + 9}, {'~', 23, kF11},
+    {'~', 24, kF12},
+};
 
-// The scan code of a CSI sequence "ESC [ params final", or 0 when it names
-// no key. Modifier parameters (Shift, Ctrl, Alt) are ignored: Ctrl+Up is Up.
-std::uint8_t csikey(int first, std::uint8_t final) noexcept {
-  switch (final) {
-    case 'A': return scan::kUp;
-    case 'B': return scan::kDown;
-    case 'C': return scan::kRight;
-    case 'D': return scan::kLeft;
-    case 'H': return scan::kHome;
-    case 'F': return scan::kEnd;
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S': return static_cast<std::uint8_t>(scan::kF1 + (final - 'P'));
-    case 'Z': return kShiftTab;
-    case '~':
-      switch (first) {
-        case 1:
-        case 7: return scan::kHome;
-        case 2: return scan::kIns;
-        case 3: return scan::kDel;
-        case 4:
-        case 8: return scan::kEnd;
-        case 5: return scan::kPgUp;
-        case 6: return scan::kPgDn;
-        case 11:
-        case 12:
-        case 13:
-        case 14:
-        case 15: return static_cast<std::uint8_t>(scan::kF1 + (first - 11));
-        case 17:
-        case 18:
-        case 19:
-        case 20:
-        case 21: return static_cast<std::uint8_t>(scan::kF1 + 5 + (first - 17));
-        case 23: return kF11;
-        case 24: return kF12;
-        default: return 0;
-      }
-    default: return 0;
+// The key of a sequence in the one form, or 0 for none.
+std::uint8_t keyof(std::uint8_t final, int number) noexcept {
+  if (final == '$' || final == '^') final = '~';                // rxvt: Shift, Ctrl
+  if (final >= 'a' && final <= 'd') final = final - 'a' + 'A';  // rxvt: modified arrows
+  for (const KeyForm& k : kKeyForms) {
+    if (k.final == final && k.number == number) return k.scancode;
   }
+  return 0;
 }
 
-std::uint8_t ss3key(std::uint8_t final) noexcept {
-  switch (final) {
-    case 'A': return scan::kUp;
-    case 'B': return scan::kDown;
-    case 'C': return scan::kRight;
-    case 'D': return scan::kLeft;
-    case 'H': return scan::kHome;
-    case 'F': return scan::kEnd;
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S': return static_cast<std::uint8_t>(scan::kF1 + (final - 'P'));
-    default: return 0;
-  }
-}
+// What one look at the held bytes decided.
+struct Step {
+  enum class What {
+    kWait,  // a sequence so far: wait for more
+    kKey,   // a whole key: scancode
+    kDrop,  // an unknown or broken sequence
+    kAlt,   // ESC and a character: Alt and that character
+  } what;
+  std::uint8_t scancode = 0;
+};
 
-// Parses the held bytes, which begin with ESC.
-Parse parse(const std::uint8_t* held, std::size_t length, std::uint8_t& key) noexcept {
-  key = 0;
-  if (length < 2) return Parse::kWait;
+// Examines the held bytes, which begin with ESC.
+Step parse(const std::uint8_t* held, std::size_t length) noexcept {
+  using What = Step::What;
+  if (length < 2) return {What::kWait};
+  const auto found = [](std::uint8_t scancode) {
+    return scancode ? Step{What::kKey, scancode} : Step{What::kDrop};
+  };
   const std::uint8_t intro = held[1];
+  // before: ESC O, and what follows
   if (intro == 'O') {
-    if (length == 2) return Parse::kWait;
+    if (length == 2) return {What::kWait};
     const std::uint8_t b = held[length - 1];
-    if ((b >= '0' && b <= '9') || b == ';') return Parse::kWait;  // modifiers
-    if (b < 0x40 || b > 0x7E) return Parse::kDrop;
-    key = ss3key(b);
-    return key ? Parse::kKey : Parse::kDrop;
+    if ((b >= '0' && b <= '9') || b == ';') return {What::kWait};  // modifiers
+    if (b < 0x40 || b > 0x7E) return {What::kDrop};
+    return found(keyof(b, 1));
   }
-  if (intro != '[') return Parse::kAlt;
-  if (length == 2) return Parse::kWait;
-  // The Linux console sends F1-F5 as ESC [ [ A .. ESC [ [ E.
+  if (intro != '[') return {What::kAlt};
+  if (length == 2) return {What::kWait};
+  // before: ESC [ [, the Linux console's F1-F5
   if (held[2] == '[') {
-    if (length == 3) return Parse::kWait;
+    if (length == 3) return {What::kWait};
     const std::uint8_t b = held[3];
-    if (b >= 'A' && b <= 'E') {
-      key = static_cast<std::uint8_t>(scan::kF1 + (b - 'A'));
-      return Parse::kKey;
-    }
-    return Parse::kDrop;
+    return found(b >= 'A' && b <= 'E' ? static_cast<std::uint8_t>(scan::kF1 + (b - 'A')) : 0);
   }
+  // before: ESC [ and parameters, up to a final byte
   const std::uint8_t b = held[length - 1];
-  if (b >= 0x20 && b <= 0x3F) return Parse::kWait;  // parameters, intermediates
-  if (b < 0x40 || b > 0x7E) return Parse::kDrop;
-  int first = 0;
-  bool digits = false;
+  int number = 0;
+  std::size_t digits = 0;
   for (std::size_t i = 2; i + 1 < length && held[i] >= '0' && held[i] <= '9'; ++i) {
-    if (first < 1000) first = first * 10 + (held[i] - '0');
-    digits = true;
+    if (number < 1000) number = number * 10 + (held[i] - '0');
+    ++digits;
   }
-  if (!digits) first = 1;
-  key = csikey(first, b);
-  return key ? Parse::kKey : Parse::kDrop;
+  // rxvt ends a shifted key with '$' right after its number, where other
+  // sequences have it as an intermediate byte.
+  const bool rxvtshift = b == '$' && digits > 0 && digits == length - 3;
+  if (!rxvtshift && b >= 0x20 && b <= 0x3F) return {What::kWait};  // parameters, intermediates
+  if (!rxvtshift && (b < 0x40 || b > 0x7E)) return {What::kDrop};
+  return found(keyof(b, digits > 0 ? number : 1));
 }
 
 }  // namespace
 
 void KeyDecoder::addsequence(std::string_view sequence, std::uint8_t scancode) noexcept {
-  if (sequence.size() < 2 || sequence.size() > Extra{}.bytes.size()) return;
+  if (sequence.size() < 2 || sequence.size() > NamedKey{}.bytes.size()) return;
   if (static_cast<std::uint8_t>(sequence[0]) != kEsc) return;
-  if (extracount_ == extra_.size()) return;
-  Extra& e = extra_[extracount_++];
+  if (namedcount_ == named_.size()) return;
+  NamedKey& e = named_[namedcount_++];
   for (std::size_t i = 0; i < sequence.size(); ++i) {
     e.bytes[i] = static_cast<std::uint8_t>(sequence[i]);
   }
@@ -126,10 +111,10 @@ void KeyDecoder::addsequence(std::string_view sequence, std::uint8_t scancode) n
   e.scancode = scancode;
 }
 
-int KeyDecoder::matchextra(bool& prefix) const noexcept {
+int KeyDecoder::matchnamed(bool& prefix) const noexcept {
   prefix = false;
-  for (std::size_t i = 0; i < extracount_; ++i) {
-    const Extra& e = extra_[i];
+  for (std::size_t i = 0; i < namedcount_; ++i) {
+    const NamedKey& e = named_[i];
     if (length_ > e.length) continue;
     bool same = true;
     for (std::size_t j = 0; j < length_ && same; ++j) same = held_[j] == e.bytes[j];
@@ -160,10 +145,10 @@ std::uint8_t KeyDecoder::next() noexcept {
 }
 
 void KeyDecoder::feed(const std::uint8_t* bytes, std::size_t count) noexcept {
-  for (std::size_t i = 0; i < count; ++i) byte(bytes[i]);
+  for (std::size_t i = 0; i < count; ++i) take(bytes[i]);
 }
 
-void KeyDecoder::byte(std::uint8_t b) noexcept {
+void KeyDecoder::take(std::uint8_t b) noexcept {
   if (skipping_) {
     if (b == kEsc) {
       skipping_ = false;
@@ -178,7 +163,7 @@ void KeyDecoder::byte(std::uint8_t b) noexcept {
       return;
     }
     held_[length_++] = b;
-    sequence();
+    examine();
     return;
   }
   if (b == kEsc) {
@@ -187,51 +172,50 @@ void KeyDecoder::byte(std::uint8_t b) noexcept {
     length_ = 1;
     return;
   }
-  plain(b);
+  character(b);
 }
 
-void KeyDecoder::sequence() noexcept {
+void KeyDecoder::examine() noexcept {
   bool prefix = false;
-  const int extra = matchextra(prefix);
-  if (extra >= 0) {
+  const int named = matchnamed(prefix);
+  if (named >= 0) {
     length_ = 0;
-    pushkey(static_cast<std::uint8_t>(extra));
+    pushkey(static_cast<std::uint8_t>(named));
     return;
   }
-  std::uint8_t key = 0;
-  const Parse result = parse(held_.data(), length_, key);
-  if (result == Parse::kKey) {
+  const Step step = parse(held_.data(), length_);
+  if (step.what == Step::What::kKey) {
     length_ = 0;
-    pushkey(key);
+    pushkey(step.scancode);
     return;
   }
   if (prefix) return;
-  switch (result) {
-    case Parse::kWait:
+  switch (step.what) {
+    case Step::What::kWait:
       if (length_ == held_.size()) {
         // Longer than any key: skip the rest of it up to its final byte.
         length_ = 0;
         skipping_ = true;
       }
       return;
-    case Parse::kAlt: {
+    case Step::What::kAlt: {
       // ESC and a character, as Alt+character sends it: Esc, then the
       // character on its own.
       const std::uint8_t b = held_[1];
       length_ = 0;
       push(kEsc);
-      plain(b);
+      character(b);
       return;
     }
-    case Parse::kDrop: {
+    case Step::What::kDrop: {
       // An unknown or broken sequence is dropped whole. A control byte that
       // broke it off is kept as the key it is.
       const std::uint8_t b = held_[length_ - 1];
       length_ = 0;
-      if (b < 0x20) byte(b);
+      if (b < 0x20) take(b);
       return;
     }
-    case Parse::kKey: return;
+    case Step::What::kKey: return;
   }
 }
 
@@ -241,7 +225,7 @@ void KeyDecoder::timeout() noexcept {
   skipping_ = false;
 }
 
-void KeyDecoder::plain(std::uint8_t b) noexcept {
+void KeyDecoder::character(std::uint8_t b) noexcept {
   if (utf8need_ > 0) {
     if ((b & 0xC0) == 0x80) {
       utf8_[utf8length_++] = b;
@@ -249,7 +233,7 @@ void KeyDecoder::plain(std::uint8_t b) noexcept {
         char32_t cp = 0;
         const std::string_view text(reinterpret_cast<const char*>(utf8_.data()), utf8length_);
         utf8need_ = 0;
-        if (cp437::decode_utf8(text, cp) == utf8length_) {
+        if (utf8::decode(text, cp) == utf8length_) {
           const int code = cp437::from_unicode(cp);
           if (code > 0) push(static_cast<std::uint8_t>(code));  // CP437 lacks it: dropped
         }
@@ -268,14 +252,7 @@ void KeyDecoder::plain(std::uint8_t b) noexcept {
     }
     return;
   }
-  std::size_t need = 0;
-  if (b >= 0xC2 && b <= 0xDF) {
-    need = 2;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    need = 3;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    need = 4;
-  }
+  const std::size_t need = utf8::leadlength(b);
   if (need == 0) return;  // not the start of a UTF-8 character
   utf8_[0] = b;
   utf8length_ = 1;

@@ -64,9 +64,10 @@ class KeyDecoder {
  private:
   static constexpr std::size_t kMaxSequence = 32;
   static constexpr std::size_t kQueue = 256;
-  static constexpr std::size_t kExtra = 24;
+  static constexpr std::size_t kNamed = 24;
 
-  struct Extra {
+  // A key string the terminal's terminfo entry names.
+  struct NamedKey {
     std::array<std::uint8_t, 16> bytes{};
     std::uint8_t length = 0;
     std::uint8_t scancode = 0;
@@ -74,12 +75,15 @@ class KeyDecoder {
 
   void push(std::uint8_t code) noexcept;
   void pushkey(std::uint8_t scancode) noexcept;
-  void byte(std::uint8_t b) noexcept;
-  void plain(std::uint8_t b) noexcept;
-  void utf8(std::uint8_t b) noexcept;
+  // Takes one byte from the terminal.
+  void take(std::uint8_t b) noexcept;
+  // A byte outside an escape sequence: a character, in UTF-8, or a control.
+  void character(std::uint8_t b) noexcept;
   // Examines the bytes held after ESC; completes, keeps waiting or drops.
-  void sequence() noexcept;
-  [[nodiscard]] int matchextra(bool& prefix) const noexcept;
+  void examine() noexcept;
+  // The scan code of the named key the held bytes are, or -1; prefix tells
+  // whether they begin one.
+  [[nodiscard]] int matchnamed(bool& prefix) const noexcept;
 
   std::array<std::uint8_t, kMaxSequence> held_{};
   std::size_t length_ = 0;
@@ -94,8 +98,8 @@ class KeyDecoder {
   std::size_t head_ = 0;
   std::size_t count_ = 0;
 
-  std::array<Extra, kExtra> extra_{};
-  std::size_t extracount_ = 0;
+  std::array<NamedKey, kNamed> named_{};
+  std::size_t namedcount_ = 0;
 };
 
 }  // namespace psri

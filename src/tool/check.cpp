@@ -50,7 +50,7 @@ std::string glyphs(std::string_view bytes) {
   std::string out;
   for (const char c : bytes) {
     char u[4];
-    out.append(u, cp437::encode_utf8(cp437::display(static_cast<std::uint8_t>(c)), u));
+    out.append(u, utf8::encode(cp437::display(static_cast<std::uint8_t>(c)), u));
   }
   return out;
 }

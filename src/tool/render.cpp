@@ -20,7 +20,7 @@ std::string gametitle(const Review& review) {
   std::string title;
   for (const char* p = review.session.header.gamename.data(); *p; ++p) {
     char u[4];
-    title.append(u, cp437::encode_utf8(cp437::display(static_cast<std::uint8_t>(*p)), u));
+    title.append(u, utf8::encode(cp437::display(static_cast<std::uint8_t>(*p)), u));
   }
   return title;
 }

@@ -81,7 +81,7 @@ std::vector<Piece> unescape(std::string_view inner, int column) {
       continue;
     }
     char32_t cp = 0;
-    const std::size_t used = cp437::decode_utf8(inner, cp);
+    const std::size_t used = utf8::decode(inner, cp);
     addtext(inner.substr(0, used), column);
     inner.remove_prefix(used);
     ++column;
@@ -132,7 +132,7 @@ class Packer {
   // One character of UTF-8 text as its CP437 byte, or an error.
   std::optional<std::uint8_t> character(char32_t cp, int line, int column, bool inname) {
     char shown[8] = {};
-    shown[cp437::encode_utf8(cp, shown)] = '\0';
+    shown[utf8::encode(cp, shown)] = '\0';
     char codepoint[16];
     std::snprintf(codepoint, sizeof codepoint, "U+%04X", static_cast<unsigned>(cp));
     if (cp == 0xFFFD) {
@@ -177,7 +177,7 @@ class Packer {
     int column = firstcolumn;
     while (!text.empty()) {
       char32_t cp = 0;
-      const std::size_t used = cp437::decode_utf8(text, cp);
+      const std::size_t used = utf8::decode(text, cp);
       text.remove_prefix(used);
       if (const auto b = character(cp, line, column, inname)) out += static_cast<char>(*b);
       ++column;
@@ -309,7 +309,7 @@ std::vector<std::string> wrapline(std::string_view line) {
   std::vector<std::string_view> chars;
   while (!line.empty()) {
     char32_t cp = 0;
-    const std::size_t n = cp437::decode_utf8(line, cp);
+    const std::size_t n = utf8::decode(line, cp);
     chars.push_back(line.substr(0, n));
     line.remove_prefix(n);
   }
@@ -340,7 +340,7 @@ int columns(std::string_view utf8) {
   int n = 0;
   while (!utf8.empty()) {
     char32_t cp = 0;
-    utf8.remove_prefix(cp437::decode_utf8(utf8, cp));
+    utf8.remove_prefix(utf8::decode(utf8, cp));
     ++n;
   }
   return n;
@@ -595,7 +595,7 @@ std::string namevalue(std::string_view bytes) {
   for (const char c : bytes) {
     const auto b = static_cast<std::uint8_t>(c);
     char glyph[4];
-    const std::string g(glyph, cp437::encode_utf8(cp437::kGlyphs[b], glyph));
+    const std::string g(glyph, utf8::encode(cp437::kGlyphs[b], glyph));
     u += g;
     if (b < 0x20) {
       char hex[5];
@@ -656,7 +656,7 @@ std::string unpack(std::string_view bytes, std::vector<std::string>& notes) {
       continue;
     }
     char u[4];
-    source.append(u, cp437::encode_utf8(cp437::kGlyphs[b], u));
+    source.append(u, utf8::encode(cp437::kGlyphs[b], u));
   }
   return source;
 }

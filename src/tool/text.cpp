@@ -23,7 +23,7 @@ std::string printable(std::string_view text) {
   out.reserve(text.size());
   while (!text.empty()) {
     char32_t cp = 0;
-    const std::size_t used = cp437::decode_utf8(text, cp);
+    const std::size_t used = utf8::decode(text, cp);
     const bool malformed = cp == 0xFFFD && used == 1;
     char escape[12];
     if (malformed || cp < 0x20 || cp == 0x7F) {

@@ -133,7 +133,7 @@ void showerror(Console& con, const std::string& message) {
     std::uint8_t byte = ' ';
     if (!rest.empty()) {
       char32_t cp = 0;
-      rest.remove_prefix(cp437::decode_utf8(rest, cp));
+      rest.remove_prefix(utf8::decode(rest, cp));
       const int b = cp437::from_unicode(cp);
       byte = b > 0 ? static_cast<std::uint8_t>(b) : '?';
     }

@@ -267,7 +267,7 @@ bool writesite(const std::string& dir, const std::string& out, SiteReport& repor
       std::string u;
       for (const char* p = bytes.data(); *p; ++p) {
         char g[4];
-        u.append(g, cp437::encode_utf8(cp437::display(static_cast<std::uint8_t>(*p)), g));
+        u.append(g, utf8::encode(cp437::display(static_cast<std::uint8_t>(*p)), g));
       }
       return render::escapedtext(u);
     };

@@ -70,6 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"unknown_ss3_swallowed", "\x1bOzq", {'q'}},
         KeyCase{"partial_sequence_dropped", "\x1b[1;", {}},
         KeyCase{"overlong_sequence_swallowed", "\x1b[" + std::string(100, '1') + "~k", {'k'}},
+        KeyCase{"rxvt_shift_pgup", "\x1b[5$", {0, 73}},
+        KeyCase{"rxvt_ctrl_pgdn", "\x1b[6^", {0, 81}}, KeyCase{"rxvt_shift_up", "\x1b[a", {0, 72}},
+        KeyCase{"rxvt_ctrl_down", "\x1bOb", {0, 80}},
+        KeyCase{"linux_console_f5", "\x1b[[E", {0, 63}},
         KeyCase{"keys_in_a_row", "\x1b[B\x1b[Bj\x1b[6~", {0, 80, 0, 80, 'j', 0, 81}}),
     [](const auto& info) { return std::string(info.param.name); });
 
