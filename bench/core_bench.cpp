@@ -92,20 +92,20 @@ BENCHMARK(BM_KeyLoopPass);
 // change of colours along the way the shortest SGR naming only what changed.
 std::size_t lowerbound(const Console& before, const Console& after, ColorMode mode) {
   // The text naming one colour, "38;2;170;85;0" or "38;5;130" or "33".
-  const auto colourbytes = [&](int colour) -> std::size_t {
+  const auto colorbytes = [&](int color) -> std::size_t {
     const auto digits = [](unsigned v) -> std::size_t { return v >= 100 ? 3 : v >= 10 ? 2 : 1; };
     if (mode == ColorMode::kTrueColor) {
-      const auto c = palette::kCga[static_cast<std::size_t>(colour)];
+      const auto c = palette::kCga[static_cast<std::size_t>(color)];
       return 5 + digits(c.r) + digits(c.g) + digits(c.b) + 2;
     }
     if (mode == ColorMode::k256)
-      return 5 + digits(palette::k256OfCga[static_cast<std::size_t>(colour)]);
+      return 5 + digits(palette::k256OfCga[static_cast<std::size_t>(color)]);
     return 2;
   };
   const auto sgrcost = [&](std::uint8_t from, std::uint8_t to) -> std::size_t {
     std::size_t parts = 0, bytes = 3;  // ESC [ ... m
-    if ((from & 15) != (to & 15)) ++parts, bytes += colourbytes(to & 15);
-    if ((from & 0x70) != (to & 0x70)) ++parts, bytes += colourbytes((to >> 4) & 7);
+    if ((from & 15) != (to & 15)) ++parts, bytes += colorbytes(to & 15);
+    if ((from & 0x70) != (to & 0x70)) ++parts, bytes += colorbytes((to >> 4) & 7);
     if ((from & 0x80) != (to & 0x80)) ++parts, bytes += 1;
     return parts == 0 ? 0 : bytes + parts - 1;
   };

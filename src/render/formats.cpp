@@ -17,8 +17,8 @@ std::string utf8(std::uint8_t byte) {
   return std::string(u, utf8::encode(cp437::display(byte), u));
 }
 
-std::string hexcolour(int colour) {
-  const auto c = palette::kCga[static_cast<std::size_t>(colour)];
+std::string hexcolor(int color) {
+  const auto c = palette::kCga[static_cast<std::size_t>(color)];
   char text[8];
   std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
   return text;
@@ -72,13 +72,13 @@ std::string encodepng(const Image& image) {
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
                static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color colours[16];
+  png_color colors[16];
   for (int i = 0; i < 16; ++i) {
-    colours[i] = {palette::kCga[static_cast<std::size_t>(i)].r,
-                  palette::kCga[static_cast<std::size_t>(i)].g,
-                  palette::kCga[static_cast<std::size_t>(i)].b};
+    colors[i] = {palette::kCga[static_cast<std::size_t>(i)].r,
+                 palette::kCga[static_cast<std::size_t>(i)].g,
+                 palette::kCga[static_cast<std::size_t>(i)].b};
   }
-  png_set_PLTE(png, info, colours, 16);
+  png_set_PLTE(png, info, colors, 16);
   png_set_compression_level(png, 9);
   png_write_info(png, info);
   for (int y = 0; y < image.height; ++y) {
@@ -149,10 +149,10 @@ std::string htmlhead(const std::string& title) {
       ".k { animation: blink 0.9s step-end infinite; }\n"
       "@keyframes blink { 50% { color: transparent; } }\n";
   for (int i = 0; i < 16; ++i) {
-    head += ".f" + std::to_string(i) + " { color: " + hexcolour(i) + "; }\n";
+    head += ".f" + std::to_string(i) + " { color: " + hexcolor(i) + "; }\n";
   }
   for (int i = 0; i < 8; ++i) {
-    head += ".b" + std::to_string(i) + " { background: " + hexcolour(i) + "; }\n";
+    head += ".b" + std::to_string(i) + " { background: " + hexcolor(i) + "; }\n";
   }
   return head + "</style>\n</head>\n";
 }
@@ -194,9 +194,9 @@ std::string toansi(const std::vector<Console>& screens, ColorMode mode) {
           char params[16];
           out += "\x1b[0;";
           if (mode == ColorMode::k8 && (attr & 15) >= 8) out += "1;";
-          out.append(params, colourparameters(mode, true, attr & 15, params));
+          out.append(params, colorparameters(mode, true, attr & 15, params));
           out += ';';
-          out.append(params, colourparameters(mode, false, (attr >> 4) & 7, params));
+          out.append(params, colorparameters(mode, false, (attr >> 4) & 7, params));
           if (attr & 0x80) out += ";5";
           out += 'm';
           last = attr;

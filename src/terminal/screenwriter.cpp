@@ -104,7 +104,7 @@ void ScreenWriter::moveto(int x, int y, OutputBuffer& out) noexcept {
   cursory_ = y;
 }
 
-std::size_t colourparameters(ColorMode mode, bool foreground, int colour, char* out) noexcept {
+std::size_t colorparameters(ColorMode mode, bool foreground, int color, char* out) noexcept {
   std::size_t length = 0;
   const auto put = [&](std::string_view part) {
     for (const char c : part) out[length++] = c;
@@ -120,7 +120,7 @@ std::size_t colourparameters(ColorMode mode, bool foreground, int colour, char* 
   };
   switch (mode) {
     case ColorMode::kTrueColor: {
-      const palette::Rgb c = palette::kCga[static_cast<std::size_t>(colour)];
+      const palette::Rgb c = palette::kCga[static_cast<std::size_t>(color)];
       put(foreground ? "38;2;" : "48;2;");
       number(c.r);
       put(";");
@@ -131,14 +131,14 @@ std::size_t colourparameters(ColorMode mode, bool foreground, int colour, char* 
     }
     case ColorMode::k256:
       put(foreground ? "38;5;" : "48;5;");
-      number(palette::k256OfCga[static_cast<std::size_t>(colour)]);
+      number(palette::k256OfCga[static_cast<std::size_t>(color)]);
       break;
     case ColorMode::kNone: break;
     case ColorMode::k16:
     case ColorMode::k8: {
-      const unsigned ansi = palette::kAnsiOfCga[static_cast<std::size_t>(colour & 7)];
+      const unsigned ansi = palette::kAnsiOfCga[static_cast<std::size_t>(color & 7)];
       unsigned base = foreground ? 30 : 40;
-      if (mode == ColorMode::k16 && foreground && colour >= 8) base = 90;
+      if (mode == ColorMode::k16 && foreground && color >= 8) base = 90;
       number(base + ansi);
       break;
     }
@@ -195,8 +195,8 @@ ScreenWriter::ScreenWriter(const WriterCaps& caps) noexcept : mode_(caps.mode) {
   // The parameters naming each colour, written once.
   for (int i = 0; i < 24; ++i) {
     const bool foreground = i < 16;
-    ColourText& text = colourtext_[static_cast<std::size_t>(i)];
-    text.length = colourparameters(mode_, foreground, foreground ? i : i - 16, text.bytes.data());
+    ColorText& text = colortext_[static_cast<std::size_t>(i)];
+    text.length = colorparameters(mode_, foreground, foreground ? i : i - 16, text.bytes.data());
   }
 }
 
@@ -216,8 +216,8 @@ void ScreenWriter::leavelines(OutputBuffer& out) noexcept {
   inlines_ = false;
 }
 
-void ScreenWriter::appendcolor(bool foreground, int colour, OutputBuffer& out) const noexcept {
-  const ColourText& text = colourtext_[static_cast<std::size_t>(foreground ? colour : 16 + colour)];
+void ScreenWriter::appendcolor(bool foreground, int color, OutputBuffer& out) const noexcept {
+  const ColorText& text = colortext_[static_cast<std::size_t>(foreground ? color : 16 + color)];
   out.append(std::string_view(text.bytes.data(), text.length));
 }
 

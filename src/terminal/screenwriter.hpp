@@ -40,7 +40,7 @@ struct WriterCaps {
 // The SGR parameters that name a foreground (0-15) or background (0-7)
 // colour in a mode: "38;2;170;85;0", "38;5;130" or "33". out has room for
 // 16 bytes; returns the length.
-std::size_t colourparameters(ColorMode mode, bool foreground, int colour, char* out) noexcept;
+std::size_t colorparameters(ColorMode mode, bool foreground, int color, char* out) noexcept;
 
 // The colour mode for a terminal: 24-bit where COLORTERM announces it
 // (colorterm is its value, or null), else by the colour count terminfo
@@ -90,7 +90,7 @@ class ScreenWriter {
  private:
   void moveto(int x, int y, OutputBuffer& out) noexcept;
   void setattribute(std::uint8_t attr, OutputBuffer& out) noexcept;
-  void appendcolor(bool foreground, int colour, OutputBuffer& out) const noexcept;
+  void appendcolor(bool foreground, int color, OutputBuffer& out) const noexcept;
   void scroll(const Console& con, OutputBuffer& out) noexcept;
   // Sends the glyph of a CP437 byte, switching the line-drawing set as
   // it needs.
@@ -108,12 +108,12 @@ class ScreenWriter {
   Sequence enablelines_, enterlines_, leavelines_;
   std::array<char, 128> lines_{};
   bool inlines_ = false;  // the terminal is in its line-drawing set
-  struct ColourText {
+  struct ColorText {
     std::array<char, 16> bytes{};
     std::size_t length = 0;
   };
   // The SGR parameters of the 16 foreground, then the 8 background colours.
-  std::array<ColourText, 24> colourtext_{};
+  std::array<ColorText, 24> colortext_{};
   bool valid_ = false;
   std::array<std::uint8_t, kScreenBytes> shown_{};
   // Rows whose content on the terminal is not known: the rows a scroll

@@ -115,18 +115,18 @@ struct Checker {
                       {"value", v}});
   }
 
-  void colour(const SourceKey& k, std::int16_t value) {
+  void color(const SourceKey& k, std::int16_t value) {
     const HeaderField& f = r.report.layout.colors[static_cast<std::size_t>(k.index)];
     const int attr = value & 0xFF;
-    line(f, k.label, std::to_string(value) + ", " + colourname(attr));
+    line(f, k.label, std::to_string(value) + ", " + colorname(attr));
     const std::string bytes(r.field(f));
     double parsed = 0;
     if (f.length > 0 && !fieldnumber(bytes, parsed, false)) {
       warn(at(f.offset) + "the " + k.label + " \"" + glyphs(bytes) +
            "\" is not a number; the viewer reads " + std::to_string(value) + ", " +
-           colourname(attr));
+           colorname(attr));
     } else if ((attr & 15) == ((attr >> 4) & 7)) {
-      warn(at(f.offset) + "the " + k.label + " is " + colourname(attr) +
+      warn(at(f.offset) + "the " + k.label + " is " + colorname(attr) +
            ": what it colours can't be seen");
     }
     fields.push_back({{"field", k.key},
@@ -135,7 +135,7 @@ struct Checker {
                       {"text", glyphs(bytes)},
                       {"value", value},
                       {"attribute", attr},
-                      {"name", colourname(attr)}});
+                      {"name", colorname(attr)}});
   }
 
   void name(const SourceKey& k) {
@@ -207,14 +207,14 @@ struct Checker {
 CheckReport check(const Review& r, std::string_view name) {
   Checker c{r, {}};
   const ReviewHeader& h = r.session.header;
-  const std::int16_t colours[5] = {h.capscolor, h.lowcasecolor, h.numcolor, h.miscolor,
-                                   h.scrollycolor};
+  const std::int16_t colors[5] = {h.capscolor, h.lowcasecolor, h.numcolor, h.miscolor,
+                                  h.scrollycolor};
   c.report.listing = std::to_string(r.size) + " bytes\n";
   c.report.listing += "offset  " + padded("bytes", 30) + " " + padded("field", 19) + " value\n";
   for (const SourceKey& k : kSourceKeys) {
     switch (k.kind) {
       case FieldKind::kRating: c.rating(k); break;
-      case FieldKind::kColour: c.colour(k, colours[k.index]); break;
+      case FieldKind::kColor: c.color(k, colors[k.index]); break;
       case FieldKind::kName: c.name(k); break;
     }
   }

@@ -18,10 +18,10 @@ namespace psri::tool {
 
 namespace {
 
-constexpr const char* kColourNames[16] = {"black",    "blue",         "green",      "cyan",
-                                          "red",      "magenta",      "brown",      "lightgrey",
-                                          "darkgrey", "lightblue",    "lightgreen", "lightcyan",
-                                          "lightred", "lightmagenta", "yellow",     "white"};
+constexpr const char* kColorNames[16] = {"black",    "blue",         "green",      "cyan",
+                                         "red",      "magenta",      "brown",      "lightgrey",
+                                         "darkgrey", "lightblue",    "lightgreen", "lightcyan",
+                                         "lightred", "lightmagenta", "yellow",     "white"};
 
 // The widest text line that shows without being split; one column more and
 // the line break lands on the next row and leaves it empty.
@@ -190,14 +190,14 @@ class Packer {
   bool failed_ = false;
 };
 
-std::optional<int> parsecolourname(std::string_view name) {
+std::optional<int> parsecolorname(std::string_view name) {
   std::string n;
   for (char c : lower(name)) {
     if (c != ' ' && c != '-' && c != '_') n += c;
   }
   if (const std::size_t g = n.find("gray"); g != std::string::npos) n.replace(g, 4, "grey");
   for (int i = 0; i < 16; ++i) {
-    if (n == kColourNames[i]) return i;
+    if (n == kColorNames[i]) return i;
   }
   return std::nullopt;
 }
@@ -253,7 +253,7 @@ std::optional<std::string> ratingfield(std::string_view v, std::string& why, std
 }
 
 // A colour as written in the source, as the bytes of its field.
-std::optional<std::string> colourfield(std::string_view v, std::string& why, std::string& caution) {
+std::optional<std::string> colorfield(std::string_view v, std::string& why, std::string& caution) {
   if (quoted(v)) {
     const std::string raw = fieldbytes(v);
     double value = 0;
@@ -277,14 +277,14 @@ std::optional<std::string> colourfield(std::string_view v, std::string& why, std
   } else {
     const std::string l = lower(v);
     const std::size_t on = l.find(" on ");
-    const auto fg = parsecolourname(on == std::string::npos ? v : v.substr(0, on));
+    const auto fg = parsecolorname(on == std::string::npos ? v : v.substr(0, on));
     std::optional<int> bg = 0;
-    if (on != std::string::npos) bg = parsecolourname(v.substr(on + 4));
+    if (on != std::string::npos) bg = parsecolorname(v.substr(on + 4));
     if (!fg || !bg) {
       why =
           "a colour is a number from 0 to 99 or a name, with an optional 'on' and a "
           "background; the names are";
-      for (int i = 0; i < 16; ++i) why += std::string(i == 0 ? " " : ", ") + kColourNames[i];
+      for (int i = 0; i < 16; ++i) why += std::string(i == 0 ? " " : ", ") + kColorNames[i];
       return std::nullopt;
     }
     if (*bg > 7) {
@@ -348,11 +348,11 @@ int columns(std::string_view utf8) {
 
 }  // namespace
 
-std::string colourname(int value) {
+std::string colorname(int value) {
   const int fg = value & 15;
   const int bg = (value >> 4) & 7;
-  std::string name = kColourNames[fg];
-  if (bg != 0 || (value & 0x80) != 0) name += std::string(" on ") + kColourNames[bg];
+  std::string name = kColorNames[fg];
+  if (bg != 0 || (value & 0x80) != 0) name += std::string(" on ") + kColorNames[bg];
   return name;
 }
 
@@ -419,7 +419,7 @@ void headerline(Packer& p, std::string_view line, int lineno, HeaderValues& valu
   std::optional<std::string> field;
   switch (k->kind) {
     case FieldKind::kRating: field = ratingfield(value, why, caution); break;
-    case FieldKind::kColour: field = colourfield(value, why, caution); break;
+    case FieldKind::kColor: field = colorfield(value, why, caution); break;
     case FieldKind::kName: {
       field = namebytes(p, value, lineno, valuecolumn);
       const int first = valuecolumn + (quoted(value) ? 1 : 0);
@@ -579,8 +579,8 @@ std::string ratingvalue(std::string_view f) {
   return quotebytes(f);
 }
 
-std::string colourvalue(std::string_view f) {
-  if (f.size() == 2 && alldigits(f)) return colourname(std::atoi(std::string(f).c_str()));
+std::string colorvalue(std::string_view f) {
+  if (f.size() == 2 && alldigits(f)) return colorname(std::atoi(std::string(f).c_str()));
   return quotebytes(f);
 }
 
@@ -629,8 +629,8 @@ std::string unpack(std::string_view bytes, std::vector<std::string>& notes) {
       case FieldKind::kRating:
         value = ratingvalue(review->field(layout.rates[static_cast<std::size_t>(k.index)]));
         break;
-      case FieldKind::kColour:
-        value = colourvalue(review->field(layout.colors[static_cast<std::size_t>(k.index)]));
+      case FieldKind::kColor:
+        value = colorvalue(review->field(layout.colors[static_cast<std::size_t>(k.index)]));
         break;
       case FieldKind::kName:
         value = k.index == 0 ? namevalue(review->name(layout.authorname, layout.authorlength))

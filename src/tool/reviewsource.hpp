@@ -31,7 +31,7 @@ struct PackOptions {
 
 // The source's header keys, one row per field of the review file, in file
 // order: what parsing, the missing-key check, unpack and check all go by.
-enum class FieldKind { kRating, kColour, kName };
+enum class FieldKind { kRating, kColor, kName };
 struct SourceKey {
   const char* key;  // as the source writes it
   FieldKind kind;
@@ -45,11 +45,11 @@ inline constexpr std::array<SourceKey, 13> kSourceKeys = {{
     {"scrolling", FieldKind::kRating, 3, "Scrolling rating"},
     {"sound", FieldKind::kRating, 4, "Sound F/X rating"},
     {"overall", FieldKind::kRating, 5, "Overall rating"},
-    {"capitals", FieldKind::kColour, 0, "capitals colour"},
-    {"lowercase", FieldKind::kColour, 1, "lower-case colour"},
-    {"digits", FieldKind::kColour, 2, "digit colour"},
-    {"other", FieldKind::kColour, 3, "other colour"},
-    {"meter", FieldKind::kColour, 4, "meter colour"},
+    {"capitals", FieldKind::kColor, 0, "capitals colour"},
+    {"lowercase", FieldKind::kColor, 1, "lower-case colour"},
+    {"digits", FieldKind::kColor, 2, "digit colour"},
+    {"other", FieldKind::kColor, 3, "other colour"},
+    {"meter", FieldKind::kColor, 4, "meter colour"},
     {"reviewer", FieldKind::kName, 0, "reviewer name"},
     {"game", FieldKind::kName, 1, "game name"},
 }};
@@ -70,7 +70,7 @@ inline constexpr int kReviewerFits = 17;
 [[nodiscard]] std::string unpack(std::string_view file, std::vector<std::string>& notes);
 
 // A colour number as the source writes it: "yellow", "white on blue".
-[[nodiscard]] std::string colourname(int value);
+[[nodiscard]] std::string colorname(int value);
 
 // Bytes as a quoted source value: printable ASCII as it stands, every other
 // byte (and the quote and backslash) escaped.

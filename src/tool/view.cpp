@@ -24,10 +24,10 @@ namespace psri::tool {
 
 namespace {
 
-constexpr std::uint8_t kTab = 9;             // the next review
-constexpr std::uint8_t kShiftTabScan = 15;   // after a 0: the previous one
-constexpr int kErrorRow = 21;                // the meter's row
-constexpr std::uint8_t kErrorColour = 0x4F;  // white on red
+constexpr std::uint8_t kTab = 9;            // the next review
+constexpr std::uint8_t kShiftTabScan = 15;  // after a 0: the previous one
+constexpr int kErrorRow = 21;               // the meter's row
+constexpr std::uint8_t kErrorColor = 0x4F;  // white on red
 // Without inotify the file is looked at this often.
 constexpr int kPollMs = 300;
 
@@ -139,7 +139,7 @@ void showerror(Console& con, const std::string& message) {
     }
     const auto at = static_cast<std::size_t>(((kErrorRow - 1) * kColumns + (x - 1)) * 2);
     con.cells[at] = byte;
-    con.cells[at + 1] = kErrorColour;
+    con.cells[at + 1] = kErrorColor;
   }
 }
 

@@ -137,13 +137,13 @@ TEST(RenderE2E, HtmlPageLooksLikeThePng) {
       const std::uint8_t ch = screens[0].character(x, y);
       if (ch != 0 && ch != ' ' && ch != 255 && ch != 219) continue;
       const int px = (x - 1) * 9 + 4, py = (y - 1) * 16 + 8;
-      EXPECT_EQ(browser.colour(px, py), png.colour(px, py)) << "cell " << x << "," << y;
+      EXPECT_EQ(browser.color(px, py), png.color(px, py)) << "cell " << x << "," << y;
       ++compared;
     }
   }
   EXPECT_GT(compared, 1400);
   // The full block in the text, in the cyan of "other" characters.
-  EXPECT_EQ(browser.colour(21 * 9 + 4, 2 * 16 + 8), 0x00AAAAu);
+  EXPECT_EQ(browser.color(21 * 9 + 4, 2 * 16 + 8), 0x00AAAAu);
 }
 
 }  // namespace

@@ -374,7 +374,7 @@ TEST(ViewerE2E, LocalesAndMonochromeTerminals) {
   const struct {
     const char* name;
     std::string term, locale, env;
-    bool ascii, colours;
+    bool ascii, colors;
   } cases[] = {
       {"c_locale", "xterm-256color", "C", "", true, true},
       {"posix_locale", "xterm-256color", "POSIX", "", true, true},
@@ -406,11 +406,11 @@ TEST(ViewerE2E, LocalesAndMonochromeTerminals) {
                                                 : "Funkee Scroll-φ-Meter: ▐"),
               std::string::npos)
         << c.name << ": " << run.screen().row(21);
-    const bool coloursent = out.find("\x1b[38;") != std::string::npos ||
-                            out.find(";31") != std::string::npos ||
-                            out.find("[31") != std::string::npos;
-    EXPECT_EQ(coloursent, c.colours) << c.name;
-    if (!c.colours) {
+    const bool colorsent = out.find("\x1b[38;") != std::string::npos ||
+                           out.find(";31") != std::string::npos ||
+                           out.find("[31") != std::string::npos;
+    EXPECT_EQ(colorsent, c.colors) << c.name;
+    if (!c.colors) {
       EXPECT_TRUE(run.screen().cell(4, 2).bold) << c.name;    // S, a white capital
       EXPECT_FALSE(run.screen().cell(16, 2).bold) << c.name;  // -, cyan
       EXPECT_TRUE(run.screen().cell(1, 1).fgdefault) << c.name;

@@ -14,7 +14,7 @@ struct RgbImage {
   int width = 0, height = 0;
   std::vector<unsigned char> rgb;  // 3 bytes a pixel, row by row
 
-  [[nodiscard]] unsigned colour(int x, int y) const {
+  [[nodiscard]] unsigned color(int x, int y) const {
     const auto* p = rgb.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                                   static_cast<std::size_t>(x)) *
                                      3;

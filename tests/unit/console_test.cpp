@@ -90,7 +90,7 @@ TEST(Cprintf, LongOutputIsCutNotOverrun) {
 TEST(Textcolor, KeepsBackgroundTakesForegroundAndBlink) {
   struct Case {
     std::uint8_t before;
-    int colour;
+    int color;
     std::uint8_t after;
   };
   const Case cases[] = {
@@ -103,8 +103,8 @@ TEST(Textcolor, KeepsBackgroundTakesForegroundAndBlink) {
   for (const Case& c : cases) {
     Console con;
     con.attribute = c.before;
-    textcolor(con, c.colour);
-    EXPECT_EQ(con.attribute, c.after) << int(c.before) << " " << c.colour;
+    textcolor(con, c.color);
+    EXPECT_EQ(con.attribute, c.after) << int(c.before) << " " << c.color;
   }
 }
 

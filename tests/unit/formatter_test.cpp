@@ -22,7 +22,7 @@ struct Laid {
   [[nodiscard]] int attr(int cell) const { return form.formdat()[cell * 2 + 1]; }
 };
 
-ReviewHeader colours() {
+ReviewHeader colors() {
   ReviewHeader h;
   h.capscolor = 14;
   h.lowcasecolor = 7;
@@ -32,7 +32,7 @@ ReviewHeader colours() {
 }
 
 // The formatter sees the text as the rest of a file after its header.
-void lay(const std::string& text, Laid& out, const ReviewHeader& header = colours()) {
+void lay(const std::string& text, Laid& out, const ReviewHeader& header = colors()) {
   const std::int16_t h = dos::openmemory(text);
   out.revlength = static_cast<std::int32_t>(text.size());
   out.stats = formattext(h, header, out.form.formdat(), out.revlength);
@@ -122,8 +122,8 @@ TEST(Formatter, Cases) {
   }
 }
 
-TEST(Formatter, ColourSettingsAreWholeAttributes) {
-  ReviewHeader h = colours();
+TEST(Formatter, ColorSettingsAreWholeAttributes) {
+  ReviewHeader h = colors();
   h.capscolor = 30;     // yellow on blue
   h.lowcasecolor = -1;  // 255
   h.numcolor = 0x1F0;   // only the low 8 bits count

@@ -27,7 +27,7 @@ Read readbytes(const std::string& bytes) {
   return r;
 }
 
-const std::string kColours = "1507140310";
+const std::string kColors = "1507140310";
 
 // The worked example: two 3-byte ratings, then the colours at offset 14.
 TEST(Header, WorkedExample) {
@@ -78,7 +78,7 @@ TEST(Header, RatingFields) {
   for (const Case& c : cases) {
     // Five more ratings of "01" follow; the first of them shows whether the
     // field took the right number of bytes.
-    const Read r = readbytes(c.field + "0102030405" + kColours + "\x13\x13");
+    const Read r = readbytes(c.field + "0102030405" + kColors + "\x13\x13");
     EXPECT_DOUBLE_EQ(r.header.rates[0], c.value) << c.field;
     EXPECT_EQ(r.layout.rates[0].length, c.length) << c.field;
     EXPECT_EQ(r.header.rates[1], 1) << c.field;
@@ -89,12 +89,12 @@ TEST(Header, RatingFields) {
   const Read ten = readbytes(
       "10.5"
       "0203040" +
-      kColours + "\x13\x13");
+      kColors + "\x13\x13");
   EXPECT_EQ(ten.header.rates[0], 10);
   EXPECT_DOUBLE_EQ(ten.header.rates[1], 0.5);
 }
 
-TEST(Header, ColourFields) {
+TEST(Header, ColorFields) {
   struct Case {
     std::string field;
     int value;
@@ -114,7 +114,7 @@ TEST(Header, ColourFields) {
 }
 
 TEST(Header, Names) {
-  const std::string front = "010203040506" + kColours;
+  const std::string front = "010203040506" + kColors;
   struct Case {
     std::string author, game;  // as stored, before each byte 19
     std::string keptauthor, keptgame;

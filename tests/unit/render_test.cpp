@@ -83,7 +83,7 @@ class RenderPng : public ::testing::Test {
 render::Font RenderPng::font_;
 bool RenderPng::loaded_ = false;
 
-TEST_F(RenderPng, CellsAreTheFontsGlyphsInTheirColours) {
+TEST_F(RenderPng, CellsAreTheFontsGlyphsInTheirColors) {
   const Console con = tool::screens(fixture(), {})[0];
   for (bool narrow : {false, true}) {
     const render::Image image = render::rasterize(con, font_, narrow);

@@ -19,8 +19,8 @@ namespace {
 using test::Rgb;
 using test::VtScreen;
 
-Rgb cga(int colour) {
-  const auto c = palette::kCga[static_cast<std::size_t>(colour)];
+Rgb cga(int color) {
+  const auto c = palette::kCga[static_cast<std::size_t>(color)];
   return {c.r, c.g, c.b};
 }
 
@@ -190,7 +190,7 @@ TEST(ScreenWriter, NothingChangedWritesNothing) {
   EXPECT_EQ(out.size(), 0u);
 }
 
-TEST(ScreenWriter, OneChangedCellIsOneMoveOneColourOneGlyph) {
+TEST(ScreenWriter, OneChangedCellIsOneMoveOneColorOneGlyph) {
   Console con;
   ScreenWriter writer(ColorMode::kTrueColor);
   OutputBuffer out;
@@ -232,7 +232,7 @@ TEST(ScreenWriter, NoCellByteReachesTheTerminalAsAControl) {
   EXPECT_EQ(glyphs, kCells);
 }
 
-TEST(ScreenWriter, ColourSequencesPerMode) {
+TEST(ScreenWriter, ColorSequencesPerMode) {
   struct Case {
     ColorMode mode;
     std::uint8_t attr;
