@@ -18,6 +18,7 @@
 
 #include "terminal/keys.hpp"
 #include "terminal/screenwriter.hpp"
+#include "terminal/signals.hpp"
 #include "terminal/terminfo.hpp"
 
 namespace psri {
@@ -40,11 +41,6 @@ std::size_t leavelinessize = 0;
 int ttyfd = -1;
 struct termios saved {};
 volatile sig_atomic_t active = 0;
-volatile sig_atomic_t resized = 0;
-volatile sig_atomic_t continued = 0;
-// The signal mask while waiting for a key: the program's own, with a resize
-// and a return from a stop let through.
-sigset_t waitmask;
 
 const Console* shown = nullptr;
 ScreenWriter* writer = nullptr;
@@ -82,7 +78,9 @@ void restore() noexcept {
   ::tcsetattr(ttyfd, TCSAFLUSH, &saved);
 }
 
+// Async-signal-safe: only tcsetattr.
 void rawmode() noexcept {
+  if (ttyfd < 0) return;
   struct termios raw = saved;
   raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON | INLCR | IGNCR);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -93,94 +91,6 @@ void rawmode() noexcept {
   raw.c_cc[VTIME] = 0;
   ::tcsetattr(ttyfd, TCSAFLUSH, &raw);
   active = 1;
-}
-
-void onfatal(int sig) noexcept {
-  restore();
-  // SA_RESETHAND put the default action back: raising again ends the
-  // program with the signal's own status (and core dump, where it has one).
-  ::raise(sig);
-}
-
-void installstop() noexcept;
-
-// Ctrl+Z is a key here, so a stop comes from outside (kill -TSTP): put the
-// terminal back, stop, and on the way on take raw mode again and repaint.
-// In an orphaned process group the kernel drops the stop and raise comes
-// straight back; the terminal then needs the same.
-void onstop(int) noexcept {
-  const int err = errno;
-  restore();
-  ::signal(SIGTSTP, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(SIGTSTP);
-  installstop();
-  if (ttyfd >= 0) rawmode();
-  continued = 1;
-  errno = err;
-}
-
-void installstop() noexcept {
-  struct sigaction sa {};
-  sa.sa_handler = onstop;
-  sigemptyset(&sa.sa_mask);
-  ::sigaction(SIGTSTP, &sa, nullptr);
-}
-
-// A stop by SIGSTOP, SIGTTIN or SIGTTOU passes no handler, and the shell
-// resets the terminal meanwhile: whatever state it is in now, set the modes
-// again and repaint every cell.
-void oncontinue(int) noexcept {
-  const int err = errno;
-  installstop();
-  if (ttyfd >= 0) rawmode();
-  continued = 1;
-  errno = err;
-}
-
-void onresize(int) noexcept {
-  resized = 1;
-}
-
-void installhandlers() noexcept {
-  struct sigaction fatal {};
-  fatal.sa_handler = onfatal;
-  fatal.sa_flags = SA_RESETHAND;
-  sigemptyset(&fatal.sa_mask);
-  // Every signal whose default action ends the process (SIGKILL can't be
-  // caught), the real-time ones included. One that the parent set to be
-  // ignored (nohup's SIGHUP) stays ignored.
-  const auto catchfatal = [&](int sig) {
-    struct sigaction old {};
-    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
-    ::sigaction(sig, &fatal, nullptr);
-  };
-  for (int sig : {SIGTERM, SIGHUP,    SIGQUIT, SIGINT,  SIGABRT, SIGSEGV,  SIGBUS,  SIGFPE,
-                  SIGILL,  SIGTRAP,   SIGSYS,  SIGXCPU, SIGXFSZ, SIGPIPE,  SIGUSR1, SIGUSR2,
-                  SIGALRM, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT}) {
-    catchfatal(sig);
-  }
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) catchfatal(sig);
-  struct sigaction sa {};
-  sigemptyset(&sa.sa_mask);
-  installstop();
-  sa.sa_handler = oncontinue;
-  ::sigaction(SIGCONT, &sa, nullptr);
-  sa.sa_handler = onresize;
-  ::sigaction(SIGWINCH, &sa, nullptr);
-
-  // These two are taken only while waiting for a key, so a resize is never
-  // missed between checking the flag and starting to wait.
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGWINCH);
-  sigaddset(&set, SIGCONT);
-  ::sigprocmask(SIG_BLOCK, &set, &waitmask);
-  sigdelset(&waitmask, SIGWINCH);
-  sigdelset(&waitmask, SIGCONT);
 }
 
 void atexitrestore() noexcept {
@@ -205,9 +115,7 @@ void shownotice() noexcept {
 
 // Shows the emulated screen as it is now.
 void refresh() noexcept {
-  if (resized || continued) {
-    resized = 0;
-    continued = 0;
+  if (signals::takerepaint()) {
     const bool small = !largeenough();
     if (small) shownotice();
     writer->invalidate();
@@ -268,7 +176,7 @@ const char* Terminal::start(const Console& con, int scrolltop, int scrollbottom)
   if (facts.scrollregion) writer->setscrollrows(scrolltop, scrollbottom);
   shown = &con;
 
-  installhandlers();
+  signals::install({restore, rawmode});
   std::atexit(atexitrestore);
   rawmode();
   toosmall = !largeenough();
@@ -304,7 +212,7 @@ int Terminal::waitkey(const Wakeup& wakeup) {
     struct timespec wait {
       waitms / 1000, (waitms % 1000) * 1000000L
     };
-    const int ready = ::ppoll(p, count, waitms >= 0 ? &wait : nullptr, &waitmask);
+    const int ready = ::ppoll(p, count, waitms >= 0 ? &wait : nullptr, &signals::waitmask());
     if (ready < 0) continue;  // a signal: a resize or a return from a stop
     if (ready == 0) {
       if (!pending) return -1;  // the interval passed
