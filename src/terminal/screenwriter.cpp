@@ -11,6 +11,10 @@ namespace psri {
 
 namespace {
 
+// A run of blanks shorter than this is written as blanks: erasing it costs
+// an ECH (4 or 5 bytes) and a move past it (3 to 6).
+constexpr unsigned kEraseMin = 10;
+
 constexpr unsigned digits(unsigned v) {
   return v >= 10 ? 2 : 1;
 }
@@ -177,6 +181,7 @@ ScreenWriter::ScreenWriter(const WriterCaps& caps) noexcept : mode_(caps.mode) {
   lines_ = caps.lines;
   const bool haslines = !caps.utf8 && enterlines_.length > 0 && leavelines_.length > 0;
   glyphs_ = caps.utf8 ? utf8glyphs() : asciiglyphs(haslines);
+  erase_ = caps.erase;
   if (haslines) {
     // The terminal's own byte for each line-drawing name, where acsc gives
     // one; a name it lacks is drawn with its ASCII stand-in.
@@ -446,22 +451,88 @@ void ScreenWriter::scroll(const Console& con, OutputBuffer& out) noexcept {
   }
 }
 
+void ScreenWriter::setbackground(std::uint8_t attr, OutputBuffer& out) noexcept {
+  if (!attrknown_) {
+    setattribute(attr, out);
+    return;
+  }
+  const int bg = (attr >> 4) & 0x07;
+  if (((attr_ >> 4) & 0x07) == bg) return;
+  if (mode_ != ColorMode::kNone) {
+    out.append("\x1b[");  // SGR: the background alone
+    appendcolor(false, bg, out);
+    out.append('m');
+  }
+  attr_ = static_cast<std::uint8_t>((attr_ & 0x8F) | (bg << 4));
+}
+
+bool ScreenWriter::looksame(std::uint8_t ach, std::uint8_t aattr, std::uint8_t bch,
+                            std::uint8_t battr) const noexcept {
+  // A blank shows its background only: neither its foreground nor blink
+  // can be seen.
+  if (blank_[ach] && blank_[bch]) return ((aattr ^ battr) & 0x70) == 0;
+  return ach == bch && aattr == battr;
+}
+
+void ScreenWriter::clearscreen(const Console& con, OutputBuffer& out) noexcept {
+  // Default colours, home, erase the display; the normal character set.
+  out.append("\x1b[0m\x1b[H");  // SGR reset, CUP home
+  attrknown_ = false;
+  std::uint8_t fill = 0;
+  if (erase_) {
+    // Where the terminal erases in the current background, the display is
+    // erased in the background most blank cells have: those then need no
+    // drawing at all.
+    std::array<int, 8> count{};
+    for (std::size_t at = 0; at < con.cells.size(); at += 2) {
+      if (blank_[con.cells[at]]) ++count[static_cast<std::size_t>((con.cells[at + 1] >> 4) & 7)];
+    }
+    const auto most = std::max_element(count.begin(), count.end()) - count.begin();
+    fill = static_cast<std::uint8_t>(most << 4 | 7);
+    setattribute(fill, out);
+  }
+  out.append("\x1b[2J");  // ED: erase the display
+  for (std::size_t at = 0; at < shown_.size(); at += 2) {
+    shown_[at] = ' ';
+    shown_[at + 1] = fill;
+  }
+  // Erased in the terminal's default colours, no cell is known: every one
+  // is drawn.
+  stalerow_.fill(!erase_);
+  if (glyphs_[0xC4].linedrawing) {
+    out.append(std::string_view(enablelines_.bytes.data(), enablelines_.length));  // enacs
+    inlines_ = true;
+    leavelines(out);
+  }
+  cursorx_ = 1;
+  cursory_ = 1;
+}
+
+void ScreenWriter::drawcell(const Console& con, int x, int y, OutputBuffer& out) noexcept {
+  const auto at = static_cast<std::size_t>(((y - 1) * kColumns + (x - 1)) * 2);
+  const std::uint8_t ch = con.cells[at];
+  const std::uint8_t attr = con.cells[at + 1];
+  moveto(x, y, out);
+  if (blank_[ch]) {
+    setbackground(attr, out);
+  } else {
+    setattribute(attr, out);
+  }
+  putglyph(ch, out);
+  shown_[at] = ch;
+  shown_[at + 1] = attr;
+  // After the last column the terminal holds a pending wrap; the next
+  // write moves explicitly.
+  cursorx_ = x < kColumns ? x + 1 : 0;
+}
+
 void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
   if (valid_) scroll(con, out);
   if (!valid_) {
-    // Default colours, home, erase the display; the normal character set.
-    out.append("\x1b[0m\x1b[H\x1b[2J");
-    if (glyphs_[0xC4].linedrawing) {
-      out.append(std::string_view(enablelines_.bytes.data(), enablelines_.length));  // enacs
-      inlines_ = true;
-      leavelines(out);
-    }
-    cursorx_ = 1;
-    cursory_ = 1;
-    attrknown_ = false;
+    clearscreen(con, out);
     cursorshown_ = !con.cursorvisible();  // forces the cursor state out below
     bells_ = con.bells;
-    stalerow_.fill(false);
+    valid_ = true;
   }
   const bool hide = !con.cursorvisible();
   if (hide && cursorshown_) {
@@ -469,13 +540,23 @@ void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
     cursorshown_ = false;
   }
 
+  // A cell that differs is drawn; a run of blanks in one background long
+  // enough is erased instead; a cell that differs alone, between two that
+  // don't (a frame's edge after a scroll), is drawn after the rest, grouped
+  // by its colours, so that they change once per group.
+  std::size_t alone = 0;
+  const auto differs = [&](int x, int y, bool stale) {
+    if (x < 1 || x > kColumns) return false;
+    const auto at = static_cast<std::size_t>(((y - 1) * kColumns + (x - 1)) * 2);
+    return stale || !looksame(shown_[at], shown_[at + 1], con.cells[at], con.cells[at + 1]);
+  };
   for (int y = 1; y <= kRows; ++y) {
-    if (valid_ && rowclean(con, y)) continue;
+    if (rowclean(con, y)) continue;
     const bool stale = stalerow_[static_cast<std::size_t>(y)];
     stalerow_[static_cast<std::size_t>(y)] = false;  // all of it is drawn below
     for (int x = 1; x <= kColumns; ++x) {
       const auto at = static_cast<std::size_t>(((y - 1) * kColumns + (x - 1)) * 2);
-      if (valid_ && !stale && (x & 3) == 1) {
+      if (!stale && (x & 3) == 1) {
         std::uint64_t a, b;
         std::memcpy(&a, con.cells.data() + at, sizeof a);
         std::memcpy(&b, shown_.data() + at, sizeof b);
@@ -484,9 +565,42 @@ void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
           continue;
         }
       }
+      if (!differs(x, y, stale)) continue;
       const std::uint8_t ch = con.cells[at];
       const std::uint8_t attr = con.cells[at + 1];
-      if (valid_ && !stale && shown_[at] == ch && shown_[at + 1] == attr) continue;
+
+      if (!stale && !differs(x - 1, y, false) && !differs(x + 1, y, false) &&
+          alone < alone_.size()) {
+        alone_[alone++] = static_cast<std::uint16_t>((y - 1) * kColumns + (x - 1));
+        continue;
+      }
+      if (erase_ && blank_[ch]) {
+        int end = x;
+        while (end <= kColumns) {
+          const auto e = static_cast<std::size_t>(((y - 1) * kColumns + (end - 1)) * 2);
+          if (!blank_[con.cells[e]] || ((con.cells[e + 1] ^ attr) & 0x70) != 0) break;
+          ++end;
+        }
+        const int n = end - x;
+        if (n >= static_cast<int>(kEraseMin) || (end > kColumns && n >= 3)) {
+          moveto(x, y, out);
+          setbackground(attr, out);
+          if (end > kColumns) {
+            out.append("\x1b[K");  // EL: erase to the end of the line
+          } else {
+            out.append("\x1b[");  // ECH: erase n characters
+            out.appendnumber(static_cast<unsigned>(n));
+            out.append('X');
+          }
+          for (int e = x; e < end; ++e) {
+            const auto c = static_cast<std::size_t>(((y - 1) * kColumns + (e - 1)) * 2);
+            shown_[c] = ' ';
+            shown_[c + 1] = attr_;
+          }
+          x = end - 1;
+          continue;
+        }
+      }
 
       // A short run of unchanged cells in the current colours is cheaper to
       // write again than to move across.
@@ -495,7 +609,8 @@ void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
         bool possible = true;
         for (int gx = cursorx_; gx < x && possible; ++gx) {
           const auto g = static_cast<std::size_t>(((y - 1) * kColumns + (gx - 1)) * 2);
-          possible = !stale && shown_[g + 1] == attr_;
+          possible = !stale && (blank_[shown_[g]] ? ((shown_[g + 1] ^ attr_) & 0x70) == 0
+                                                  : shown_[g + 1] == attr_);
           rewrite += glyphs_[shown_[g]].length;
         }
         if (possible && rewrite < cufcost(x - cursorx_)) {
@@ -505,17 +620,20 @@ void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
           cursorx_ = x;
         }
       }
-      moveto(x, y, out);
-      setattribute(attr, out);
-      putglyph(ch, out);
-      shown_[at] = ch;
-      shown_[at + 1] = attr;
-      // After the last column the terminal holds a pending wrap; the next
-      // write moves explicitly.
-      cursorx_ = x < kColumns ? x + 1 : 0;
+      drawcell(con, x, y, out);
     }
   }
-  valid_ = true;
+  // The cells alone, grouped by their colours (a blank by its background).
+  const auto key = [&](std::uint16_t cell) {
+    const std::uint8_t ch = con.cells[cell * 2u];
+    const std::uint8_t attr = con.cells[cell * 2u + 1];
+    return blank_[ch] ? (attr & 0x70) : attr;
+  };
+  std::stable_sort(alone_.begin(), alone_.begin() + static_cast<std::ptrdiff_t>(alone),
+                   [&](std::uint16_t a, std::uint16_t b) { return key(a) < key(b); });
+  for (std::size_t i = 0; i < alone; ++i) {
+    drawcell(con, alone_[i] % kColumns + 1, alone_[i] / kColumns + 1, out);
+  }
   leavelines(out);  // between updates the terminal is in its normal set
 
   if (con.bells != bells_) {

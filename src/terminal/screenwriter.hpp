@@ -35,6 +35,9 @@ struct WriterCaps {
   // each line-drawing name (terminfo acsc), indexed by the name.
   std::string_view enablelines, enterlines, leavelines;  // enacs, smacs, rmacs
   std::array<char, 128> lines{};
+  // The terminal erases in the current background (terminfo bce) and can
+  // erase characters (ech): runs of blanks are erased, not written.
+  bool erase = false;
 };
 
 // The SGR parameters that name a foreground (0-15) or background (0-7)
@@ -96,6 +99,14 @@ class ScreenWriter {
   // it needs.
   void putglyph(std::uint8_t ch, OutputBuffer& out) noexcept;
   void leavelines(OutputBuffer& out) noexcept;
+  // The background of attr, keeping the foreground the terminal has: all a
+  // blank needs.
+  void setbackground(std::uint8_t attr, OutputBuffer& out) noexcept;
+  // Whether two cells look alike on the terminal.
+  [[nodiscard]] bool looksame(std::uint8_t ach, std::uint8_t aattr, std::uint8_t bch,
+                              std::uint8_t battr) const noexcept;
+  void clearscreen(const Console& con, OutputBuffer& out) noexcept;
+  void drawcell(const Console& con, int x, int y, OutputBuffer& out) noexcept;
   // A row the terminal shows exactly as the screen holds it.
   [[nodiscard]] bool rowclean(const Console& con, int y) const noexcept;
 
@@ -108,6 +119,10 @@ class ScreenWriter {
   Sequence enablelines_, enterlines_, leavelines_;
   std::array<char, 128> lines_{};
   bool inlines_ = false;  // the terminal is in its line-drawing set
+  bool erase_ = false;
+  std::array<bool, 256> blank_{};  // bytes whose glyph is a blank
+  // Cells that differ alone, drawn after the others; at most the screen.
+  std::array<std::uint16_t, kRows * kColumns> alone_{};
   struct ColorText {
     std::array<char, 16> bytes{};
     std::size_t length = 0;

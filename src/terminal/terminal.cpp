@@ -138,6 +138,7 @@ WriterCaps writercaps(const TerminalFacts& facts) noexcept {
   } else {
     caps.mode = choosecolormode(std::getenv("COLORTERM"), facts.colors);
   }
+  caps.erase = facts.erase;
   std::setlocale(LC_CTYPE, "");
   caps.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   if (facts.enterlines && facts.leavelines && facts.acspairs) {

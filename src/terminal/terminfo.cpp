@@ -30,6 +30,7 @@ TerminalFacts loadterminfo(int fd) noexcept {
     const char* s = tigetstr(const_cast<char*>(name));
     return present(s) ? s : nullptr;
   };
+  facts.erase = tigetflag(const_cast<char*>("bce")) > 0 && string("ech") != nullptr;
   facts.enablelines = string("enacs");
   facts.enterlines = string("smacs");
   facts.leavelines = string("rmacs");

@@ -11,6 +11,7 @@ struct TerminalFacts {
   bool usable = false;        // known to terminfo and able to address the cursor
   int colors = 0;             // the colour count it announces
   bool scrollregion = false;  // it can scroll a band of rows (DECSTBM)
+  bool erase = false;         // it erases in the current background (bce) and has ech
   // The line-drawing set: enable it (enacs), enter and leave it (smacs, rmacs), and the pairs
   // of name and byte the terminal draws each line with (acsc). Null: none.
   const char* enablelines = nullptr;  // enacs: makes the set available, where needed

@@ -50,15 +50,19 @@ Session& expected(const std::string& file, std::initializer_list<std::uint8_t> c
   return s;
 }
 
-// Every cell shows the console's glyph in its exact CGA colours.
+// Every cell shows the console's glyph in its exact CGA colours: a blank
+// (written or erased) its background, any other glyph both colours.
 void expectscreen(const test::VtScreen& vt, const Console& con) {
   for (int y = 1; y <= kRows; ++y) {
     for (int x = 1; x <= kColumns; ++x) {
       const test::VtCell c = vt.cell(x, y);
       const auto fg = palette::kCga[con.attr(x, y) & 15];
       const auto bg = palette::kCga[(con.attr(x, y) >> 4) & 7];
-      ASSERT_EQ(c.glyph, cp437::display(con.character(x, y))) << "cell " << x << "," << y;
-      ASSERT_EQ(c.fg, (test::Rgb{fg.r, fg.g, fg.b})) << "cell " << x << "," << y;
+      const char32_t glyph = cp437::display(con.character(x, y));
+      ASSERT_EQ(c.glyph == 0 ? U' ' : c.glyph, glyph) << "cell " << x << "," << y;
+      if (glyph != U' ') {
+        ASSERT_EQ(c.fg, (test::Rgb{fg.r, fg.g, fg.b})) << "cell " << x << "," << y;
+      }
       ASSERT_EQ(c.bg, (test::Rgb{bg.r, bg.g, bg.b})) << "cell " << x << "," << y;
     }
   }

@@ -30,15 +30,29 @@ void setcell(Console& con, int x, int y, std::uint8_t ch, std::uint8_t attr) {
   con.cells[at + 1] = attr;
 }
 
-// Every cell of the emulator shows the console's glyph and colours.
+// Every cell of the emulator shows the console's glyph and colours (a
+// blank's background).
 void expectsame(const Console& con, const VtScreen& vt, ColorMode mode) {
   for (int y = 1; y <= kRows; ++y) {
     for (int x = 1; x <= kColumns; ++x) {
       const test::VtCell c = vt.cell(x, y);
       const std::uint8_t ch = con.character(x, y);
       const std::uint8_t attr = con.attr(x, y);
-      ASSERT_EQ(c.glyph, cp437::display(ch)) << "cell " << x << "," << y;
+      // An erased cell holds no glyph: it shows as a blank.
+      ASSERT_EQ(c.glyph == 0 ? U' ' : c.glyph, cp437::display(ch)) << "cell " << x << "," << y;
       const int fg = attr & 15, bg = (attr >> 4) & 7;
+      // A blank shows only its background: its foreground and blink are
+      // free for the writer to leave as they are.
+      if (cp437::display(ch) == U' ') {
+        if (mode == ColorMode::kTrueColor) {
+          ASSERT_EQ(c.bg, cga(bg)) << "cell " << x << "," << y;
+        } else if (mode == ColorMode::k256) {
+          ASSERT_EQ(c.bgindex, palette::k256OfCga[static_cast<std::size_t>(bg)]);
+        } else {
+          ASSERT_EQ(c.bgindex, palette::kAnsiOfCga[static_cast<std::size_t>(bg)]);
+        }
+        continue;
+      }
       if (mode == ColorMode::kTrueColor) {
         ASSERT_EQ(c.fg, cga(fg)) << "cell " << x << "," << y;
         ASSERT_EQ(c.bg, cga(bg)) << "cell " << x << "," << y;
@@ -59,21 +73,50 @@ void expectsame(const Console& con, const VtScreen& vt, ColorMode mode) {
   }
 }
 
-class WriterModes : public ::testing::TestWithParam<ColorMode> {};
+struct WriterCase {
+  ColorMode mode;
+  bool erase;  // the terminal erases in the current background
+};
 
-// Random screens and random small changes: after every update the emulator
-// shows exactly the console.
+class WriterModes : public ::testing::TestWithParam<WriterCase> {};
+
+std::string writercasename(const ::testing::TestParamInfo<WriterCase>& info) {
+  const char* names[] = {"truecolor", "c256", "c16", "c8", "none"};
+  return std::string(names[static_cast<int>(info.param.mode)]) +
+         (info.param.erase ? "_erasing" : "");
+}
+
+// Random screens with runs of blanks, and random small changes: after every
+// update the emulator shows exactly the console.
 TEST_P(WriterModes, TerminalMatchesConsoleAfterEveryUpdate) {
-  const ColorMode mode = GetParam();
+  const ColorMode mode = GetParam().mode;
   std::mt19937 rng(1234);
   Console con;
-  ScreenWriter writer(mode);
+  WriterCaps caps;
+  caps.mode = mode;
+  caps.erase = GetParam().erase;
+  ScreenWriter writer(caps);
   VtScreen vt(kRows, kColumns);
   OutputBuffer out;
+  const auto randomcell = [&] {
+    // A third of the cells blank (0, 32 or 255) in one of two backgrounds.
+    const auto r = rng();
+    if (r % 3 == 0) {
+      const std::uint8_t blanks[] = {0, 32, 255};
+      return std::pair<std::uint8_t, std::uint8_t>(
+          blanks[r / 3 % 3], static_cast<std::uint8_t>((r / 9 % 2) << 4 | (r / 18 % 16)));
+    }
+    return std::pair<std::uint8_t, std::uint8_t>(static_cast<std::uint8_t>(rng()),
+                                                 static_cast<std::uint8_t>(rng()));
+  };
   for (int y = 1; y <= kRows; ++y) {
     for (int x = 1; x <= kColumns; ++x) {
-      setcell(con, x, y, static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()));
+      const auto [ch, attr] = randomcell();
+      setcell(con, x, y, ch, attr);
     }
+  }
+  for (int y = 5; y <= 9; ++y) {
+    for (int x = 20; x <= 80; ++x) setcell(con, x, y, ' ', 0x17);  // long blank runs
   }
   for (int round = 0; round < 40; ++round) {
     out.clear();
@@ -82,15 +125,26 @@ TEST_P(WriterModes, TerminalMatchesConsoleAfterEveryUpdate) {
     expectsame(con, vt, mode);
     const int changes = static_cast<int>(rng() % 60);
     for (int i = 0; i < changes; ++i) {
-      setcell(con, 1 + static_cast<int>(rng() % kColumns), 1 + static_cast<int>(rng() % kRows),
-              static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()));
+      const auto [ch, attr] = randomcell();
+      setcell(con, 1 + static_cast<int>(rng() % kColumns), 1 + static_cast<int>(rng() % kRows), ch,
+              attr);
+    }
+    if (round % 5 == 0) {
+      const int y = 1 + static_cast<int>(rng() % kRows);
+      for (int x = 1 + static_cast<int>(rng() % 40); x <= kColumns; ++x) {
+        setcell(con, x, y, ' ', static_cast<std::uint8_t>(rng() % 8 << 4));
+      }
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(All, WriterModes,
-                         ::testing::Values(ColorMode::kTrueColor, ColorMode::k256, ColorMode::k16,
-                                           ColorMode::k8));
+INSTANTIATE_TEST_SUITE_P(
+    All, WriterModes,
+    ::testing::Values(WriterCase{ColorMode::kTrueColor, false}, WriterCase{ColorMode::k256, false},
+                      WriterCase{ColorMode::k16, false}, WriterCase{ColorMode::k8, false},
+                      WriterCase{ColorMode::kTrueColor, true}, WriterCase{ColorMode::k256, true},
+                      WriterCase{ColorMode::k16, true}, WriterCase{ColorMode::k8, true}),
+    writercasename);
 
 // The 256-colour entries chosen for the CGA colours, checked against the
 // xterm cube (0, 95, 135, ... 255) and grey ramp (8, 18, ... 238).
