@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// psri against a pager (less) on the same review text, each in a
-// pseudo-terminal of 80x25 read back through a terminal emulator:
-// time to the first complete screen, per-key latency, bytes per key, peak
-// memory and CPU time. Rounds alternate which program goes first.
+// psri against a pager (less) on the same review text, and against a floor
+// program that answers each key with one byte, each in a pseudo-terminal of
+// 80x25 read back through a terminal emulator: time to the first complete
+// screen and its bytes, per-key latency, bytes per key, peak memory and CPU
+// time. Rounds rotate which program goes first. The review is the sample's
+// text repeated to 100 rows, unless a REVIEW.DAT is given.
 //
 //   psri_pager_compare [ROUNDS] [REVIEW.DAT]
 #include <sys/resource.h>
@@ -45,7 +47,8 @@ constexpr Key kKeys[] = {
     {"Down", "\x1b[B", 8}, {"Up", "\x1b[A", 8}, {"PgDn", "\x1b[6~", 2}, {"PgUp", "\x1b[5~", 2}};
 
 struct Run {
-  double startms = 0;                                           // to the first complete screen
+  double startms = 0;     // to the first complete screen
+  double startbytes = 0;  // of the first complete screen
   std::map<std::string, std::vector<double>> latencyms, bytes;  // per key press
   double peakkb = 0, cpums = 0;
   bool ok = false;
@@ -71,6 +74,7 @@ Run measure(const std::string& program, const std::vector<std::string>& args,
   // wait for a key.
   run.settle(kQuietMs * 3, kMaxWaitMs);
   r.startms = ms(run.lastoutput() - run.started());
+  r.startbytes = static_cast<double>(run.output().size());
   for (const Key& key : kKeys) {
     for (int i = 0; i < key.repeat; ++i) {
       const std::size_t before = run.output().size();
@@ -112,6 +116,25 @@ std::string astext(const std::string& file) {
   return text;
 }
 
+// The sample's header, and its text's lines over and over until they make
+// 100 rows: a review as long as most, with the sample's mix of colours.
+std::string hundredrows(const std::string& sample) {
+  static psri::Session s;
+  psri::LoadReport report;
+  psri::loadreview(s, sample, &report);
+  const auto start = static_cast<std::size_t>(report.textstart);
+  std::vector<std::string> lines;
+  for (std::size_t at = start; at < sample.size();) {
+    const std::size_t end = sample.find("\r\n", at);
+    lines.push_back(sample.substr(at, end - at));
+    if (end == std::string::npos) break;
+    at = end + 2;
+  }
+  std::string review = sample.substr(0, start);
+  for (std::size_t i = 0; i < 100; ++i) review += lines[i % lines.size()] + "\r\n";
+  return review;
+}
+
 std::string readfile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -123,7 +146,7 @@ std::string readfile(const std::string& path) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-  const std::string review = readfile(argc > 2 ? argv[2] : PSRI_SAMPLE);
+  const std::string review = argc > 2 ? readfile(argv[2]) : hundredrows(readfile(PSRI_SAMPLE));
   if (review.empty()) {
     std::fprintf(stderr, "no review to compare on\n");
     return 2;
@@ -137,40 +160,53 @@ int main(int argc, char** argv) {
   unsetenv("LESSCLOSE");
   setenv("LESSHISTFILE", "-", 1);
 
-  std::vector<Run> psri, less;
+  std::vector<Run> psri, less, floor;
   for (int round = 0; round < rounds; ++round) {
     const auto p = [&] { psri.push_back(measure(PSRI_BINARY, {}, dir.path(), "\x1b")); };
     const auto l = [&] { less.push_back(measure(PSRI_LESS, {"review.txt"}, dir.path(), "q")); };
-    if (round % 2 == 0) {
-      p();
-      l();
-    } else {
-      l();
-      p();
+    const auto f = [&] { floor.push_back(measure(PSRI_FLOOR, {}, dir.path(), "q")); };
+    for (int k = 0; k < 3; ++k) {
+      switch ((round + k) % 3) {
+        case 0: p(); break;
+        case 1: l(); break;
+        default: f(); break;
+      }
     }
-    if (!psri.back().ok || !less.back().ok) {
+    if (!psri.back().ok || !less.back().ok || !floor.back().ok) {
       std::fprintf(stderr, "a program did not end when asked to\n");
       return 1;
     }
   }
 
-  // Medians over the rounds, and the median of the per-round ratios.
+  // Medians over the rounds, and the medians of the per-round ratios.
   const auto row = [&](const char* name, auto get) {
-    std::vector<double> a, b, ratio;
+    std::vector<double> a, b, c, tol, tofloor;
     for (int i = 0; i < rounds; ++i) {
       const double x = get(psri[static_cast<std::size_t>(i)]);
       const double y = get(less[static_cast<std::size_t>(i)]);
+      const double z = get(floor[static_cast<std::size_t>(i)]);
       a.push_back(x);
       b.push_back(y);
-      if (y > 0) ratio.push_back(x / y);
+      c.push_back(z);
+      if (y > 0) tol.push_back(x / y);
+      if (z > 0) tofloor.push_back(x / z);
     }
-    std::printf("| %-26s | %12.3f | %12.3f | %8.2f |\n", name, median(a), median(b), median(ratio));
+    const auto ratio = [](const std::vector<double>& v) {
+      char text[32] = "-";
+      if (!v.empty()) std::snprintf(text, sizeof text, "%.2f", median(v));
+      return std::string(text);
+    };
+    std::printf("| %-26s | %10.3f | %10.3f | %10.3f | %9s | %10s |\n", name, median(a), median(b),
+                median(c), ratio(tol).c_str(), ratio(tofloor).c_str());
   };
   std::printf("%d rounds, 80x25, TERM=xterm-256color; medians\n\n", rounds);
-  std::printf("| %-26s | %12s | %12s | %8s |\n", "measure", "psri", "less", "psri/less");
-  std::printf("|%s|%s|%s|%s|\n", std::string(28, '-').c_str(), std::string(14, '-').c_str(),
-              std::string(14, '-').c_str(), std::string(10, '-').c_str());
+  std::printf("| %-26s | %10s | %10s | %10s | %9s | %10s |\n", "measure", "psri", "less", "floor",
+              "psri/less", "psri/floor");
+  std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(28, '-').c_str(), std::string(12, '-').c_str(),
+              std::string(12, '-').c_str(), std::string(12, '-').c_str(),
+              std::string(11, '-').c_str(), std::string(12, '-').c_str());
   row("first screen (ms)", [](const Run& r) { return r.startms; });
+  row("first screen (bytes)", [](const Run& r) { return r.startbytes; });
   for (const Key& key : kKeys) {
     const std::string name = key.name;
     row((name + " latency (ms)").c_str(),

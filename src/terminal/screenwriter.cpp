@@ -197,6 +197,9 @@ ScreenWriter::ScreenWriter(const WriterCaps& caps) noexcept : mode_(caps.mode) {
       }
     }
   }
+  for (std::size_t b = 0; b < glyphs_.size(); ++b) {
+    blank_[b] = glyphs_[b].length == 1 && glyphs_[b].bytes[0] == ' ' && !glyphs_[b].linedrawing;
+  }
   // The parameters naming each colour, written once.
   for (int i = 0; i < 24; ++i) {
     const bool foreground = i < 16;
@@ -492,9 +495,13 @@ void ScreenWriter::clearscreen(const Console& con, OutputBuffer& out) noexcept {
     setattribute(fill, out);
   }
   out.append("\x1b[2J");  // ED: erase the display
+  // What the terminal now shows: blanks in the fill. A blank of the screen
+  // in that background looks the same and is kept as the screen has it, so
+  // that rows compare equal byte for byte.
   for (std::size_t at = 0; at < shown_.size(); at += 2) {
-    shown_[at] = ' ';
-    shown_[at + 1] = fill;
+    const bool same = blank_[con.cells[at]] && ((con.cells[at + 1] ^ fill) & 0x70) == 0;
+    shown_[at] = same ? con.cells[at] : ' ';
+    shown_[at + 1] = same ? con.cells[at + 1] : fill;
   }
   // Erased in the terminal's default colours, no cell is known: every one
   // is drawn.
@@ -554,6 +561,7 @@ void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
     if (rowclean(con, y)) continue;
     const bool stale = stalerow_[static_cast<std::size_t>(y)];
     stalerow_[static_cast<std::size_t>(y)] = false;  // all of it is drawn below
+    bool lastdiffered = false;  // the cell left of x differed before this pass
     for (int x = 1; x <= kColumns; ++x) {
       const auto at = static_cast<std::size_t>(((y - 1) * kColumns + (x - 1)) * 2);
       if (!stale && (x & 3) == 1) {
@@ -562,15 +570,23 @@ void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
         std::memcpy(&b, shown_.data() + at, sizeof b);
         if (a == b) {
           x += 3;  // four cells the terminal already shows
+          lastdiffered = false;
           continue;
         }
       }
-      if (!differs(x, y, stale)) continue;
+      if (!differs(x, y, stale)) {
+        // Alike on the terminal: kept as the screen has it from now on.
+        shown_[at] = con.cells[at];
+        shown_[at + 1] = con.cells[at + 1];
+        lastdiffered = false;
+        continue;
+      }
+      const bool leftdiffered = lastdiffered;
+      lastdiffered = true;
       const std::uint8_t ch = con.cells[at];
       const std::uint8_t attr = con.cells[at + 1];
 
-      if (!stale && !differs(x - 1, y, false) && !differs(x + 1, y, false) &&
-          alone < alone_.size()) {
+      if (!stale && !leftdiffered && !differs(x + 1, y, false) && alone < alone_.size()) {
         alone_[alone++] = static_cast<std::uint16_t>((y - 1) * kColumns + (x - 1));
         continue;
       }
@@ -594,8 +610,8 @@ void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
           }
           for (int e = x; e < end; ++e) {
             const auto c = static_cast<std::size_t>(((y - 1) * kColumns + (e - 1)) * 2);
-            shown_[c] = ' ';
-            shown_[c + 1] = attr_;
+            shown_[c] = con.cells[c];  // looks as the erased cell does
+            shown_[c + 1] = con.cells[c + 1];
           }
           x = end - 1;
           continue;
