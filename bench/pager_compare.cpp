@@ -47,8 +47,8 @@ constexpr Key kKeys[] = {
     {"Down", "\x1b[B", 8}, {"Up", "\x1b[A", 8}, {"PgDn", "\x1b[6~", 2}, {"PgUp", "\x1b[5~", 2}};
 
 struct Run {
-  double startms = 0;     // to the first complete screen
-  double startbytes = 0;  // of the first complete screen
+  double startms = 0;                                           // to the first complete screen
+  double startbytes = 0;                                        // of the first complete screen
   std::map<std::string, std::vector<double>> latencyms, bytes;  // per key press
   double peakkb = 0, cpums = 0;
   bool ok = false;

@@ -6,6 +6,7 @@
 
 #include "platform/cp437.hpp"
 #include "platform/palette.hpp"
+#include "terminal/sequences.hpp"
 
 namespace psri {
 
@@ -14,17 +15,28 @@ namespace {
 // A run of blanks shorter than this is written as blanks: erasing it costs
 // an ECH (4 or 5 bytes) and a move past it (3 to 6).
 constexpr unsigned kEraseMin = 10;
+// A cursor move before a run of cells, as the estimates count it: a CUP
+// within the screen takes 6 to 8 bytes, a relative move 1 to 5.
+constexpr unsigned kMoveBytes = 6;
+// A scroll beyond the rows it moves: SGR reset (4), DECSTBM set (7) and
+// reset (3), the CUP to the margin (6 or 7) and the absolute move after it.
+constexpr unsigned kScrollBytes = 24;
 
-constexpr unsigned digits(unsigned v) {
-  return v >= 10 ? 2 : 1;
+// A colour change in each mode: "ESC [ 38;2;170;85;0 m" and the like.
+constexpr unsigned sgrcost(ColorMode mode) {
+  switch (mode) {
+    case ColorMode::kTrueColor: return 19;
+    case ColorMode::k256: return 11;
+    case ColorMode::kNone: return 5;
+    default: return 6;
+  }
 }
 
-// Bytes of "ESC [ y ; x H" and of "ESC [ n C".
 constexpr unsigned cupcost(int x, int y) {
-  return 4 + digits(static_cast<unsigned>(y)) + digits(static_cast<unsigned>(x));
+  return seq::cupcost(x, y);
 }
 constexpr unsigned cufcost(int n) {
-  return n == 1 ? 3 : 3 + digits(static_cast<unsigned>(n));
+  return seq::csicost(static_cast<unsigned>(n));
 }
 
 }  // namespace
@@ -89,20 +101,11 @@ void ScreenWriter::moveto(int x, int y, OutputBuffer& out) noexcept {
   if (relative < cupcost(x, y)) {
     if (cr) out.append('\r');  // first: it also ends a pending wrap
     for (int i = 0; i < down; ++i) out.append('\n');
-    const auto csi = [&](int n, char final) {
-      out.append("\x1b[");
-      if (n > 1) out.appendnumber(static_cast<unsigned>(n));
-      out.append(final);
-    };
-    if (up > 0) csi(up, 'A');            // CUU: cursor up
-    if (forward > 0) csi(forward, 'C');  // CUF: cursor forward
-    if (back > 0) csi(back, 'D');        // CUB: cursor back
+    if (up > 0) seq::csi(out, static_cast<unsigned>(up), 'A');            // CUU: cursor up
+    if (forward > 0) seq::csi(out, static_cast<unsigned>(forward), 'C');  // CUF: forward
+    if (back > 0) seq::csi(out, static_cast<unsigned>(back), 'D');        // CUB: back
   } else {
-    out.append("\x1b[");  // CUP: cursor to row;column
-    out.appendnumber(static_cast<unsigned>(y));
-    out.append(';');
-    out.appendnumber(static_cast<unsigned>(x));
-    out.append('H');
+    seq::cup(out, y, x);
   }
   cursorx_ = x;
   cursory_ = y;
@@ -293,61 +296,68 @@ bool ScreenWriter::rowclean(const Console& con, int y) const noexcept {
                      static_cast<std::size_t>(kColumns * 2)) == 0;
 }
 
-void ScreenWriter::scroll(const Console& con, OutputBuffer& out) noexcept {
-  if (scrolltop_ < 1 || scrollbottom_ <= scrolltop_ || scrollbottom_ > kRows) return;
-  const int height = scrollbottom_ - scrolltop_ + 1;
+int ScreenWriter::planscroll(const Console& con) const noexcept {
+  const ScrollBand& band = band_;
+  if (band.top < 1 || band.bottom <= band.top || band.bottom > kRows) return 0;
+  const int height = band.bottom - band.top + 1;
   {
     // Most passes leave the band as the terminal shows it.
     bool changed = false;
-    for (int y = scrolltop_; y <= scrollbottom_ && !changed; ++y) changed = !rowclean(con, y);
-    if (!changed) return;
+    for (int y = band.top; y <= band.bottom && !changed; ++y) changed = !rowclean(con, y);
+    if (!changed) return 0;
   }
-  // Candidate shifts are found by a hash of each row without its first and
-  // last cells, which frames often colour row by row and which are cheap to
-  // draw again.
-  constexpr int kRowBytes = kColumns * 2;
-  static_assert(kRowBytes % 8 == 0, "rows are compared four cells at a time");
-  const auto innerhash = [](const std::uint8_t* row) {
+  // Candidate shifts are found by a hash of each row without its edge
+  // cells, which stay in place while the rest moves (a frame's sides, in
+  // colours of their own row by row) and are cheap to draw again.
+  constexpr int kBytes = kColumns * 2;
+  const int from = band.edge * 2, to = kBytes - band.edge * 2;
+  const auto innerhash = [&](const std::uint8_t* row) {
     std::uint64_t h = 1469598103934665603ull;  // FNV-1a over 8-byte words
     std::uint64_t word = 0;
-    for (int i = 2; i + 8 <= kRowBytes - 2; i += 8) {
+    for (int i = from; i + 8 <= to; i += 8) {
       std::memcpy(&word, row + i, sizeof word);
       h = (h ^ word) * 1099511628211ull;
     }
-    std::memcpy(&word, row + kRowBytes - 10, sizeof word);  // the tail, overlapping
+    std::memcpy(&word, row + to - 8, sizeof word);  // the tail, overlapping
     return (h ^ word) * 1099511628211ull;
   };
   std::array<std::uint64_t, kRows + 1> newinner{}, showninner{};
-  for (int y = scrolltop_; y <= scrollbottom_; ++y) {
-    newinner[static_cast<std::size_t>(y)] = innerhash(con.cells.data() + (y - 1) * kRowBytes);
-    showninner[static_cast<std::size_t>(y)] = innerhash(shown_.data() + (y - 1) * kRowBytes);
+  for (int y = band.top; y <= band.bottom; ++y) {
+    newinner[static_cast<std::size_t>(y)] = innerhash(con.cells.data() + (y - 1) * kBytes);
+    showninner[static_cast<std::size_t>(y)] = innerhash(shown_.data() + (y - 1) * kBytes);
   }
   // Roughly the bytes the drawing takes if row y shows what row y + shift
   // showed before: each differing glyph, a cursor move before each run of
   // them, and a colour change wherever the colours change along the way.
   // It stops counting once it passes the best so far.
-  const unsigned sgrbytes = mode_ == ColorMode::kTrueColor ? 19 : mode_ == ColorMode::k256 ? 11 : 6;
+  const unsigned sgrbytes = sgrcost(mode_);
   const auto cost = [&](int shift, unsigned limit) {
     unsigned bytes = 0;
     int attr = -1;
-    for (int y = scrolltop_; y <= scrollbottom_ && bytes < limit; ++y) {
-      const int from = y + shift;
-      const bool brought = from < scrolltop_ || from > scrollbottom_;
-      const std::uint8_t* now = con.cells.data() + (y - 1) * kRowBytes;
-      const std::uint8_t* was = shown_.data() + (brought ? 0 : (from - 1) * kRowBytes);
+    const auto cell = [&](const std::uint8_t* now, int x) {
+      if (now[x + 1] != attr) bytes += sgrbytes;
+      attr = now[x + 1];
+      bytes += glyphs_[now[x]].length;
+    };
+    for (int y = band.top; y <= band.bottom && bytes < limit; ++y) {
+      const int source = y + shift;
+      const bool brought = source < band.top || source > band.bottom;
+      const std::uint8_t* now = con.cells.data() + (y - 1) * kBytes;
+      const std::uint8_t* was = shown_.data() + (brought ? 0 : (source - 1) * kBytes);
       if (!brought &&
-          newinner[static_cast<std::size_t>(y)] == showninner[static_cast<std::size_t>(from)]) {
+          newinner[static_cast<std::size_t>(y)] == showninner[static_cast<std::size_t>(source)]) {
         // All but the edges in place, or the whole row (by the hash: this is
         // an estimate; the drawing compares every cell).
-        for (const int x : {0, kRowBytes - 2}) {
+        for (int x = 0; x < kBytes; x += 2) {
+          if (x == from) x = to;
           if (now[x] == was[x] && now[x + 1] == was[x + 1]) continue;
-          bytes += 6 + (now[x + 1] != attr ? sgrbytes : 0) + glyphs_[now[x]].length;
-          attr = now[x + 1];
+          bytes += kMoveBytes;
+          cell(now, x);
         }
         continue;
       }
       bool run = false;
-      for (int word = 0; word < kRowBytes; word += 8) {
+      for (int word = 0; word < kBytes; word += 8) {
         if (!brought) {
           std::uint64_t a, b;
           std::memcpy(&a, now + word, sizeof a);
@@ -362,11 +372,9 @@ void ScreenWriter::scroll(const Console& con, OutputBuffer& out) noexcept {
             run = false;
             continue;
           }
-          if (!run) bytes += 6;
+          if (!run) bytes += kMoveBytes;
           run = true;
-          if (now[x + 1] != attr) bytes += sgrbytes;
-          attr = now[x + 1];
-          bytes += glyphs_[now[x]].length;
+          cell(now, x);
         }
       }
     }
@@ -379,8 +387,8 @@ void ScreenWriter::scroll(const Console& con, OutputBuffer& out) noexcept {
   for (int shift = 1 - height; shift < height; ++shift) {
     if (shift == 0) continue;
     int rows = 0;
-    for (int y = std::max(scrolltop_, scrolltop_ - shift);
-         y <= std::min(scrollbottom_, scrollbottom_ - shift); ++y) {
+    for (int y = std::max(band.top, band.top - shift);
+         y <= std::min(band.bottom, band.bottom - shift); ++y) {
       rows +=
           newinner[static_cast<std::size_t>(y)] == showninner[static_cast<std::size_t>(y + shift)]
               ? 1
@@ -389,42 +397,37 @@ void ScreenWriter::scroll(const Console& con, OutputBuffer& out) noexcept {
     rowsback[static_cast<std::size_t>(shift + kRows)] = rows;
     if (rows > mostrows) mostrows = rows;
   }
-  if (mostrows <= 1) return;  // no shift brings rows back
+  if (mostrows <= 1) return 0;  // no shift brings rows back
 
-  // Setting and resetting the region, the moves and the colour reset.
   // The candidates are counted first: drawing in place is then counted only
   // up to the cheapest of them.
-  constexpr unsigned kOverhead = 24;
   int best = 0;
   unsigned bestcost = ~0u;
   for (int shift = 1 - height; shift < height; ++shift) {
     if (shift == 0 || rowsback[static_cast<std::size_t>(shift + kRows)] < mostrows) continue;
-    const unsigned c = cost(shift, bestcost) + kOverhead;
+    const unsigned c = cost(shift, bestcost) + kScrollBytes;
     if (c < bestcost) {
       bestcost = c;
       best = shift;
     }
   }
   if (cost(0, bestcost) < bestcost) best = 0;
-  if (best == 0) return;
+  return best;
+}
 
+void ScreenWriter::emitscroll(int shift, OutputBuffer& out) noexcept {
+  const ScrollBand& band = band_;
   // Default colours first: the lines a scroll brings in are erased in the
   // current background, across the terminal's whole width.
-  out.append("\x1b[0m");  // SGR reset
+  out.append(seq::kSgrReset);
   attrknown_ = false;
-  out.append("\x1b[");  // DECSTBM: the scroll region
-  out.appendnumber(static_cast<unsigned>(scrolltop_));
-  out.append(';');
-  out.appendnumber(static_cast<unsigned>(scrollbottom_));
-  out.append('r');
-  out.append("\x1b[");
-  out.appendnumber(static_cast<unsigned>(best > 0 ? scrollbottom_ : scrolltop_));
-  out.append(";1H");
-  for (int i = 0; i < (best > 0 ? best : -best); ++i) {
-    out.append(best > 0 ? "\n"
-                        : "\x1bM");  // LF at the bottom margin scrolls up; RI at the top, down
+  seq::csr(out, band.top, band.bottom);
+  seq::cup(out, shift > 0 ? band.bottom : band.top, 1);
+  for (int i = 0; i < (shift > 0 ? shift : -shift); ++i) {
+    // LF at the bottom margin scrolls up; RI at the top, down.
+    out.append(shift > 0 ? std::string_view("\n") : seq::kReverseIndex);
   }
-  out.append("\x1b[r");  // DECSTBM: the whole screen again
+  out.append(seq::kWholeScreen);
   // terminfo leaves the cursor undefined after a margin change (most
   // terminals send it home, not all): the next move is absolute.
   cursorx_ = 0;
@@ -437,19 +440,21 @@ void ScreenWriter::scroll(const Console& con, OutputBuffer& out) noexcept {
     std::memcpy(shown_.data() + rowat(to), shown_.data() + rowat(from), rowbytes);
   };
   const auto blankrow = [&](int y) { stalerow_[static_cast<std::size_t>(y)] = true; };
-  if (best > 0) {
-    for (int y = scrolltop_; y <= scrollbottom_; ++y) {
-      if (y + best <= scrollbottom_)
-        moverow(y, y + best);
-      else
+  if (shift > 0) {
+    for (int y = band.top; y <= band.bottom; ++y) {
+      if (y + shift <= band.bottom) {
+        moverow(y, y + shift);
+      } else {
         blankrow(y);
+      }
     }
   } else {
-    for (int y = scrollbottom_; y >= scrolltop_; --y) {
-      if (y + best >= scrolltop_)
-        moverow(y, y + best);
-      else
+    for (int y = band.bottom; y >= band.top; --y) {
+      if (y + shift >= band.top) {
+        moverow(y, y + shift);
+      } else {
         blankrow(y);
+      }
     }
   }
 }
@@ -479,7 +484,8 @@ bool ScreenWriter::looksame(std::uint8_t ach, std::uint8_t aattr, std::uint8_t b
 
 void ScreenWriter::clearscreen(const Console& con, OutputBuffer& out) noexcept {
   // Default colours, home, erase the display; the normal character set.
-  out.append("\x1b[0m\x1b[H");  // SGR reset, CUP home
+  out.append(seq::kSgrReset);
+  out.append(seq::kHome);
   attrknown_ = false;
   std::uint8_t fill = 0;
   if (erase_) {
@@ -494,7 +500,7 @@ void ScreenWriter::clearscreen(const Console& con, OutputBuffer& out) noexcept {
     fill = static_cast<std::uint8_t>(most << 4 | 7);
     setattribute(fill, out);
   }
-  out.append("\x1b[2J");  // ED: erase the display
+  out.append(seq::kEraseDisplay);
   // What the terminal now shows: blanks in the fill. A blank of the screen
   // in that background looks the same and is kept as the screen has it, so
   // that rows compare equal byte for byte.
@@ -534,7 +540,10 @@ void ScreenWriter::drawcell(const Console& con, int x, int y, OutputBuffer& out)
 }
 
 void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
-  if (valid_) scroll(con, out);
+  if (valid_) {
+    const int shift = planscroll(con);
+    if (shift != 0) emitscroll(shift, out);
+  }
   if (!valid_) {
     clearscreen(con, out);
     cursorshown_ = !con.cursorvisible();  // forces the cursor state out below
@@ -543,7 +552,7 @@ void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
   }
   const bool hide = !con.cursorvisible();
   if (hide && cursorshown_) {
-    out.append("\x1b[?25l");  // hide the cursor while drawing and after
+    out.append(seq::kHideCursor);  // while drawing and after
     cursorshown_ = false;
   }
 
@@ -561,7 +570,7 @@ void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
     if (rowclean(con, y)) continue;
     const bool stale = stalerow_[static_cast<std::size_t>(y)];
     stalerow_[static_cast<std::size_t>(y)] = false;  // all of it is drawn below
-    bool lastdiffered = false;  // the cell left of x differed before this pass
+    bool lastdiffered = false;                       // the cell left of x differed before this pass
     for (int x = 1; x <= kColumns; ++x) {
       const auto at = static_cast<std::size_t>(((y - 1) * kColumns + (x - 1)) * 2);
       if (!stale && (x & 3) == 1) {
@@ -602,11 +611,9 @@ void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
           moveto(x, y, out);
           setbackground(attr, out);
           if (end > kColumns) {
-            out.append("\x1b[K");  // EL: erase to the end of the line
+            out.append(seq::kEraseLine);
           } else {
-            out.append("\x1b[");  // ECH: erase n characters
-            out.appendnumber(static_cast<unsigned>(n));
-            out.append('X');
+            seq::ech(out, static_cast<unsigned>(n));
           }
           for (int e = x; e < end; ++e) {
             const auto c = static_cast<std::size_t>(((y - 1) * kColumns + (e - 1)) * 2);
@@ -659,7 +666,7 @@ void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
   if (!hide) {
     moveto(con.cursorx, con.cursory, out);
     if (!cursorshown_) {
-      out.append("\x1b[?25h");  // show the cursor
+      out.append(seq::kShowCursor);
       cursorshown_ = true;
     }
   }

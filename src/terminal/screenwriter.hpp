@@ -76,13 +76,16 @@ class ScreenWriter {
   // every cell.
   void invalidate() noexcept { valid_ = false; }
 
-  // Rows top to bottom (full width) may be moved by scrolling the terminal
-  // inside a scroll region, when that and the cells still differing cost
-  // fewer bytes than drawing the rows again. 0 turns it off.
-  void setscrollrows(int top, int bottom) noexcept {
-    scrolltop_ = top;
-    scrollbottom_ = bottom;
-  }
+  // Rows of the screen (full width) that may be moved by scrolling the
+  // terminal inside a scroll region, when that and the cells still
+  // differing cost fewer bytes than drawing the rows again; edge cells at
+  // each end of a row stay in place as the rest moves. top 0 turns it off.
+  struct ScrollBand {
+    int top = 0, bottom = 0;
+    int edge = 1;
+  };
+  void setscrollband(const ScrollBand& band) noexcept { band_ = band; }
+  void setscrollrows(int top, int bottom) noexcept { band_ = {top, bottom, 1}; }
 
   // Appends to out what brings the terminal from what it shows to con.
   // Nothing is appended when nothing changed.
@@ -94,7 +97,11 @@ class ScreenWriter {
   void moveto(int x, int y, OutputBuffer& out) noexcept;
   void setattribute(std::uint8_t attr, OutputBuffer& out) noexcept;
   void appendcolor(bool foreground, int color, OutputBuffer& out) const noexcept;
-  void scroll(const Console& con, OutputBuffer& out) noexcept;
+  // Planning: the shift of the band (rows up; negative, down) whose scroll
+  // and the drawing after it cost fewest bytes, or 0 for none.
+  [[nodiscard]] int planscroll(const Console& con) const noexcept;
+  // Emitting: the scroll, and what the terminal then shows.
+  void emitscroll(int shift, OutputBuffer& out) noexcept;
   // Sends the glyph of a CP437 byte, switching the line-drawing set as
   // it needs.
   void putglyph(std::uint8_t ch, OutputBuffer& out) noexcept;
@@ -135,8 +142,7 @@ class ScreenWriter {
   // brings in. They exist only inside one update, between the scroll and the
   // drawing, which draws every cell of them whatever it holds.
   std::array<bool, kRows + 1> stalerow_{};
-  int scrolltop_ = 0;
-  int scrollbottom_ = 0;
+  ScrollBand band_;
   // The terminal's cursor and colours as the last output left them;
   // cursor x of 0 is the pending wrap after the last column of row
   // cursor y; both 0 means unknown.

@@ -18,6 +18,7 @@
 
 #include "terminal/keys.hpp"
 #include "terminal/screenwriter.hpp"
+#include "terminal/sequences.hpp"
 #include "terminal/signals.hpp"
 #include "terminal/terminfo.hpp"
 
@@ -29,10 +30,7 @@ namespace {
 // enough that Esc on its own feels immediate.
 constexpr int kEscapeWaitMs = 25;
 
-// Sent on every way out: the whole screen as the scroll region, default
-// colours, cursor home, erase the display, show the cursor. The program
-// switches no other mode on.
-constexpr std::string_view kRestore = "\x1b[r\x1b[0m\x1b[H\x1b[2J\x1b[?25h";
+using seq::kRestore;  // sent on every way out
 // rmacs, where the writer uses the line-drawing set; set once at start.
 std::array<char, 32> leavelinesbytes{};
 std::size_t leavelinessize = 0;
@@ -108,7 +106,9 @@ bool largeenough() noexcept {
 // A terminal too small for the screen shows this instead, until it grows.
 void shownotice() noexcept {
   output.clear();
-  output.append("\x1b[0m\x1b[H\x1b[2J");
+  output.append(seq::kSgrReset);
+  output.append(seq::kHome);
+  output.append(seq::kEraseDisplay);
   output.append("psri needs 80x25");
   writeall(output.view().data(), output.size());
 }
