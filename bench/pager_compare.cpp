@@ -82,7 +82,8 @@ Run measure(const std::string& program, const std::vector<std::string>& args,
       run.send(key.bytes);
       run.settle(kQuietMs, kMaxWaitMs);
       const std::size_t written = run.output().size() - before;
-      r.latencyms[key.name].push_back(written > 0 ? ms(run.lastoutput() - sent) : 0.0);
+      // A press that changes nothing (a second PgDn) has no latency to count.
+      if (written > 0) r.latencyms[key.name].push_back(ms(run.lastoutput() - sent));
       r.bytes[key.name].push_back(static_cast<double>(written));
     }
   }

@@ -646,16 +646,20 @@ void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
       drawcell(con, x, y, out);
     }
   }
-  // The cells alone, grouped by their colours (a blank by its background).
-  const auto key = [&](std::uint16_t cell) {
+  // The cells alone, grouped by their colours (a blank by its background),
+  // in screen order within a group: a counting sort into a second fixed
+  // array, so nothing is allocated.
+  std::array<std::uint16_t, 257> start{};
+  const auto key = [&](std::uint16_t cell) -> std::size_t {
     const std::uint8_t ch = con.cells[cell * 2u];
     const std::uint8_t attr = con.cells[cell * 2u + 1];
-    return blank_[ch] ? (attr & 0x70) : attr;
+    return blank_[ch] ? (attr & 0x70u) : attr;
   };
-  std::stable_sort(alone_.begin(), alone_.begin() + static_cast<std::ptrdiff_t>(alone),
-                   [&](std::uint16_t a, std::uint16_t b) { return key(a) < key(b); });
+  for (std::size_t i = 0; i < alone; ++i) ++start[key(alone_[i]) + 1];
+  for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+  for (std::size_t i = 0; i < alone; ++i) sorted_[start[key(alone_[i])]++] = alone_[i];
   for (std::size_t i = 0; i < alone; ++i) {
-    drawcell(con, alone_[i] % kColumns + 1, alone_[i] / kColumns + 1, out);
+    drawcell(con, sorted_[i] % kColumns + 1, sorted_[i] / kColumns + 1, out);
   }
   leavelines(out);  // between updates the terminal is in its normal set
 

@@ -129,7 +129,7 @@ class ScreenWriter {
   bool erase_ = false;
   std::array<bool, 256> blank_{};  // bytes whose glyph is a blank
   // Cells that differ alone, drawn after the others; at most the screen.
-  std::array<std::uint16_t, kRows * kColumns> alone_{};
+  std::array<std::uint16_t, kRows * kColumns> alone_{}, sorted_{};
   struct ColorText {
     std::array<char, 16> bytes{};
     std::size_t length = 0;
