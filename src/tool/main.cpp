@@ -54,7 +54,7 @@ constexpr const char* kUsage =
     "  view PATH...                       show reviews in the viewer, following their files\n"
     "  site DIR -o OUT                    a web site of every review below DIR\n"
     "\n"
-    "Wherever a review file is read (check, render), a readable source is\n"
+    "Wherever a review file is read (check, render, view), a readable source is\n"
     "read too and packed in memory: a file whose first line starts with '#' or\n"
     "with 'word:' is a source. --source and --review force either reading.\n"
     "A '-' as FILE or SOURCE is standard input; as OUT, standard output.\n"
