@@ -423,9 +423,15 @@ void headerline(Packer& p, std::string_view line, int lineno, HeaderValues& valu
     case FieldKind::kName: {
       field = namebytes(p, value, lineno, valuecolumn);
       const int first = valuecolumn + (quoted(value) ? 1 : 0);
-      if (field->size() > static_cast<std::size_t>(kNameBytes)) {
+      if (field->size() > static_cast<std::size_t>(kNameBytes) && !quoted(value)) {
         p.error(lineno, first + kNameBytes,
                 "a name holds at most 29 bytes; this one has " + std::to_string(field->size()));
+      } else if (field->size() > static_cast<std::size_t>(kNameBytes)) {
+        // In quotes the bytes are kept as they stand, so that every file
+        // can be written from its source; the viewer shows the first 29.
+        p.warning(lineno, first + kNameBytes,
+                  "the name has " + std::to_string(field->size()) +
+                      " bytes; the viewer shows the first 29");
       } else if (k->index == 0 && field->size() > static_cast<std::size_t>(kReviewerFits)) {
         p.warning(lineno, first + kReviewerFits,
                   "the reviewer name has " + std::to_string(field->size()) +
@@ -609,9 +615,10 @@ std::string namevalue(std::string_view bytes) {
     }
   }
   quotedform += '"';
-  const bool needquotes =
-      control || (!u.empty() && (u.front() == ' ' || u.back() == ' ' ||
-                                 (u.front() == '"' && u.back() == '"' && u.size() > 1)));
+  // A name over 29 bytes is taken whole only in quotes.
+  const bool needquotes = control || bytes.size() > static_cast<std::size_t>(kNameBytes) ||
+                          (!u.empty() && (u.front() == ' ' || u.back() == ' ' ||
+                                          (u.front() == '"' && u.back() == '"' && u.size() > 1)));
   return needquotes ? quotedform : u;
 }
 

@@ -379,6 +379,9 @@ TEST(ToolE2E, UnpackEscapesBytesAndRoundTrips) {
                       "b\x13",
                       6) +
           "\"q\\\"\x13",
+      // Names of more than 29 bytes, which the viewer shows in part.
+      std::string("087.50910 68.5") + "1507140310" + std::string(40, 'r') + "\x13" +
+          std::string(70, '\0') + "g\x13",
   };
   for (const std::string& file : files) {
     TempDir dir;
