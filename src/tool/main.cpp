@@ -462,6 +462,9 @@ int render(int argc, char** argv) {
     return usageerror("render", "render needs one of --png, --html and --ansi");
   }
   if (o.pages && o.row) return usageerror("render", "--row and --pages don't go together");
+  if (o.pages && o.png && *o.png == "-") {
+    return usageerror("render", "--pages writes a file per page: --png needs a file name");
+  }
   Views views;
   views.pages = o.pages;
   if (o.row) {

@@ -455,6 +455,13 @@ TEST(ViewerE2E, NoControllingTerminal) {
   const std::string err = dir.read("err.txt");
   EXPECT_EQ(err.rfind("psri: no usable terminal", 0), 0u) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+
+  // Both into one file: the message starts a line of its own.
+  const std::string shared =
+      "cd " + dir.path() + " && setsid " + kProgram + " </dev/null >log.txt 2>&1";
+  ASSERT_EQ(WEXITSTATUS(std::system(shared.c_str())), 2);
+  EXPECT_EQ(dir.read("log.txt").rfind(std::string(kBanner) + "\npsri: no usable terminal", 0), 0u)
+      << dir.read("log.txt");
 }
 
 }  // namespace
