@@ -95,6 +95,12 @@ test("keys scroll the page as the viewer's keys scroll it", async () => {
   await page.mouse.wheel({ deltaY: 120 });
   await page.mouse.wheel({ deltaY: -120 });
   assert.deepEqual(await screentext(page), ansitext("REVIEW.DAT", "--row", "1"), "the wheel");
+  // A swipe up by three rows' height moves three rows down.
+  await page.setViewport({ width: 720, height: 400, hasTouch: true });
+  await page.touchscreen.touchStart(300, 300);
+  await page.touchscreen.touchMove(300, 300 - 48);
+  await page.touchscreen.touchEnd();
+  assert.deepEqual(await screentext(page), ansitext("REVIEW.DAT", "--row", "4"), "a swipe");
   await page.close();
 });
 
