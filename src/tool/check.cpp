@@ -44,17 +44,6 @@ std::string allhex(std::string_view bytes) {
   return out;
 }
 
-// Bytes as the screen shows them, as UTF-8: every byte a glyph, never a
-// control.
-std::string glyphs(std::string_view bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    char u[4];
-    out.append(u, utf8::encode(cp437::display(static_cast<std::uint8_t>(c)), u));
-  }
-  return out;
-}
-
 std::string number(double v) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", v);
@@ -101,7 +90,7 @@ struct Checker {
     double parsed = 0;
     const std::string name = std::string(k.label).substr(0, std::string(k.label).find(' '));
     if (f.length > 0 && !fieldnumber(bytes, parsed)) {
-      warn(at(f.offset) + "the " + name + " rating \"" + glyphs(bytes) +
+      warn(at(f.offset) + "the " + name + " rating \"" + displayed(bytes) +
            "\" is not a number; the viewer reads " + number(v));
     } else if (v < 0 || v > 10) {
       warn(at(f.offset) + "the " + name + " rating " + number(v) +
@@ -111,7 +100,7 @@ struct Checker {
     fields.push_back({{"field", k.key},
                       {"offset", f.offset},
                       {"bytes", allhex(bytes)},
-                      {"text", glyphs(bytes)},
+                      {"text", displayed(bytes)},
                       {"value", v}});
   }
 
@@ -122,7 +111,7 @@ struct Checker {
     const std::string bytes(r.field(f));
     double parsed = 0;
     if (f.length > 0 && !fieldnumber(bytes, parsed, false)) {
-      warn(at(f.offset) + "the " + k.label + " \"" + glyphs(bytes) +
+      warn(at(f.offset) + "the " + k.label + " \"" + displayed(bytes) +
            "\" is not a number; the viewer reads " + std::to_string(value) + ", " +
            colorname(attr));
     } else if ((attr & 15) == ((attr >> 4) & 7)) {
@@ -132,7 +121,7 @@ struct Checker {
     fields.push_back({{"field", k.key},
                       {"offset", f.offset},
                       {"bytes", allhex(bytes)},
-                      {"text", glyphs(bytes)},
+                      {"text", displayed(bytes)},
                       {"value", value},
                       {"attribute", attr},
                       {"name", colorname(attr)}});
@@ -143,7 +132,7 @@ struct Checker {
     const HeaderField& f = k.index == 0 ? layout.authorname : layout.gamename;
     const std::int16_t length = k.index == 0 ? layout.authorlength : layout.gamelength;
     const std::string_view bytes = r.name(f, length);
-    line(f, k.label, "\"" + glyphs(bytes) + "\" (" + std::to_string(length) + " bytes)");
+    line(f, k.label, "\"" + displayed(bytes) + "\" (" + std::to_string(length) + " bytes)");
     if (length > kNameBytes) {
       warn(at(f.offset) + "the " + k.label + " has " + std::to_string(length) +
            " bytes; the viewer keeps the first " + std::to_string(kNameBytes));
@@ -162,7 +151,7 @@ struct Checker {
     fields.push_back({{"field", k.key},
                       {"offset", f.offset},
                       {"bytes", allhex(bytes)},
-                      {"text", glyphs(bytes)},
+                      {"text", displayed(bytes)},
                       {"length", length}});
   }
 

@@ -290,18 +290,6 @@ bool parse(int argc, char** argv, const std::vector<option>& longs, const char* 
   return true;
 }
 
-// Pack diagnostics as "SOURCE:LINE:COLUMN: error: message".
-void report(const std::string& source, const std::vector<Diagnostic>& diagnostics) {
-  for (const Diagnostic& d : diagnostics) {
-    std::string where = source;
-    if (d.line > 0) where += ":" + std::to_string(d.line);
-    if (d.column > 0) where += ":" + std::to_string(d.column);
-    const std::string line =
-        printable(where) + ": " + (d.error ? "error: " : "warning: ") + printable(d.message) + "\n";
-    std::fputs(line.c_str(), stderr);
-  }
-}
-
 // Reads FILE where a review is expected: a review file, or a source packed
 // in memory. Null, with the status to end with, when it can't be had.
 std::unique_ptr<Review> readreview(const std::string& path, Reading reading, int& status) {
@@ -313,7 +301,7 @@ std::unique_ptr<Review> readreview(const std::string& path, Reading reading, int
     return nullptr;
   }
   Loaded loaded = loadinput(in, reading);
-  report(path, loaded.diagnostics);
+  reportdiagnostics(path, loaded.diagnostics);
   if (!loaded.review) {
     status = kFindings;
     return nullptr;
@@ -346,7 +334,7 @@ int pack(int argc, char** argv) {
   std::string file;
   std::vector<Diagnostic> diagnostics;
   const bool ok = tool::pack(in.bytes, opts, file, diagnostics);
-  report(path, diagnostics);
+  reportdiagnostics(path, diagnostics);
   if (!ok) {
     say(output, "not written");
     return kFindings;

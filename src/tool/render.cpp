@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/cp437.hpp"
+#include "tool/text.hpp"
 
 namespace psri::tool {
 
@@ -17,12 +17,7 @@ std::string numbered(const std::string& path, std::size_t page) {
 }
 
 std::string gametitle(const Review& review) {
-  std::string title;
-  for (const char* p = review.session.header.gamename.data(); *p; ++p) {
-    char u[4];
-    title.append(u, utf8::encode(cp437::display(static_cast<std::uint8_t>(*p)), u));
-  }
-  return title;
+  return displayedname(review.session.header.gamename.data());
 }
 
 std::vector<Console> screens(const Review& review, const Views& views) {

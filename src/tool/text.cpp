@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/cp437.hpp"
+#include "tool/reviewsource.hpp"
 
 namespace psri::tool {
 
@@ -38,6 +39,30 @@ std::string printable(std::string_view text) {
     text.remove_prefix(used);
   }
   return out;
+}
+
+std::string displayed(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    char u[4];
+    out.append(u, utf8::encode(cp437::display(static_cast<std::uint8_t>(c)), u));
+  }
+  return out;
+}
+
+std::string displayedname(const char* name) {
+  return displayed(std::string_view(name));
+}
+
+void reportdiagnostics(const std::string& source, const std::vector<Diagnostic>& diagnostics) {
+  for (const Diagnostic& d : diagnostics) {
+    std::string where = source;
+    if (d.line > 0) where += ":" + std::to_string(d.line);
+    if (d.column > 0) where += ":" + std::to_string(d.column);
+    const std::string line =
+        printable(where) + ": " + (d.error ? "error: " : "warning: ") + printable(d.message) + "\n";
+    std::fputs(line.c_str(), stderr);
+  }
 }
 
 std::string padded(std::string_view text, std::size_t width) {

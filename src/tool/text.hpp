@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace psri::tool {
 
@@ -13,6 +14,16 @@ namespace psri::tool {
 // reorder text (bidirectional overrides and isolates) as U+HHHH, and bytes
 // that are not UTF-8 as \xHH. Everything else, other UTF-8 included, stays.
 [[nodiscard]] std::string printable(std::string_view text);
+
+// CP437 bytes as the screen shows them, in UTF-8: every byte a glyph, never
+// a control. A name held as a zero-terminated string stops at its zero.
+[[nodiscard]] std::string displayed(std::string_view bytes);
+[[nodiscard]] std::string displayedname(const char* name);
+
+// Writes a source's diagnostics to standard error, a line each:
+// "SOURCE:LINE:COLUMN: error: message".
+struct Diagnostic;
+void reportdiagnostics(const std::string& source, const std::vector<Diagnostic>& diagnostics);
 
 // Pads text with blanks to width characters (UTF-8 characters, not bytes).
 [[nodiscard]] std::string padded(std::string_view text, std::size_t width);

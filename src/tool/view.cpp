@@ -231,14 +231,7 @@ int view(const std::vector<std::string>& paths, Reading reading) {
     std::string why;
     std::vector<Diagnostic> diagnostics;
     if (!v.load(false, why, diagnostics)) {
-      for (const Diagnostic& d : diagnostics) {
-        std::string where = paths[0];
-        if (d.line > 0) where += ":" + std::to_string(d.line);
-        if (d.column > 0) where += ":" + std::to_string(d.column);
-        const std::string line = printable(where) + ": " + (d.error ? "error: " : "warning: ") +
-                                 printable(d.message) + "\n";
-        std::fputs(line.c_str(), stderr);
-      }
+      reportdiagnostics(paths[0], diagnostics);
       if (diagnostics.empty()) {
         std::fprintf(stderr, "psri-tool: %s: %s\n", printable(paths[0]).c_str(),
                      printable(why).c_str());

@@ -264,12 +264,7 @@ bool writesite(const std::string& dir, const std::string& out, SiteReport& repor
     ++report.pages;
     const ReviewHeader& h = review->session.header;
     const auto text = [](const std::array<char, kNameBytes + 1>& bytes) {
-      std::string u;
-      for (const char* p = bytes.data(); *p; ++p) {
-        char g[4];
-        u.append(g, utf8::encode(cp437::display(static_cast<std::uint8_t>(*p)), g));
-      }
-      return render::escapedtext(u);
+      return render::escapedtext(displayedname(bytes.data()));
     };
     const std::string game = text(h.gamename), reviewer = text(h.authorname);
     rowshtml += "<tr><td data-v=\"" + game + "\"><a href=\"" + name + "\">" +
