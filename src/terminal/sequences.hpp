@@ -36,14 +36,20 @@ constexpr unsigned csicost(unsigned n) {
   return n == 1 ? 3 : 3 + digits(n);
 }
 
+// CSI a ; b final, both numbers written.
+template <typename Out>
+void csi2(Out& out, unsigned a, unsigned b, char final) {
+  out.append("\x1b[");
+  out.appendnumber(a);
+  out.append(';');
+  out.appendnumber(b);
+  out.append(final);
+}
+
 // CUP: the cursor to row y, column x.
 template <typename Out>
 void cup(Out& out, int y, int x) {
-  out.append("\x1b[");
-  out.appendnumber(static_cast<unsigned>(y));
-  out.append(';');
-  out.appendnumber(static_cast<unsigned>(x));
-  out.append('H');
+  csi2(out, static_cast<unsigned>(y), static_cast<unsigned>(x), 'H');
 }
 constexpr unsigned cupcost(int x, int y) {
   return 4 + digits(static_cast<unsigned>(y)) + digits(static_cast<unsigned>(x));
@@ -52,11 +58,7 @@ constexpr unsigned cupcost(int x, int y) {
 // DECSTBM: rows top to bottom as the scroll region.
 template <typename Out>
 void csr(Out& out, int top, int bottom) {
-  out.append("\x1b[");
-  out.appendnumber(static_cast<unsigned>(top));
-  out.append(';');
-  out.appendnumber(static_cast<unsigned>(bottom));
-  out.append('r');
+  csi2(out, static_cast<unsigned>(top), static_cast<unsigned>(bottom), 'r');
 }
 
 // ECH: erase n characters from the cursor on, in the current background

@@ -208,6 +208,12 @@ int usageerror(const char* command, const std::string& problem) {
   return kFailure;
 }
 
+// A failed write of an output: "-" is named as standard output.
+int writefailed(const std::string& path, const std::string& why) {
+  say(path == "-" ? "standard output" : path, why);
+  return kFailure;
+}
+
 // Help and version text on standard output.
 int show(const char* text) {
   std::string why;
@@ -407,8 +413,7 @@ int unpack(int argc, char** argv) {
   for (const std::string& n : notes) say(path, "note: " + n);
   const std::string output = o.output.value_or("-");
   if (!writefile(output, source, why)) {
-    say(output == "-" ? "standard output" : output, why);
-    return kFailure;
+    return writefailed(output, why);
   }
   return kOk;
 }
@@ -500,8 +505,7 @@ int render(int argc, char** argv) {
                                                       (game.empty() ? std::string("a game") : game))
                                  : scrollpage(*review, views.row);
     if (!writefile(*o.html, page, why)) {
-      say(*o.html == "-" ? "standard output" : *o.html, why);
-      return kFailure;
+      return writefailed(*o.html, why);
     }
     return kOk;
   }
@@ -510,8 +514,7 @@ int render(int argc, char** argv) {
     const std::string encoded = render::encodepng(render::rasterize(shots[i], *font, o.narrow));
     if (encoded.empty()) why = "the picture can't be encoded";
     if (encoded.empty() || !writefile(out, encoded, why)) {
-      say(out == "-" ? "standard output" : out, why);
-      return kFailure;
+      return writefailed(out, why);
     }
   }
   return kOk;

@@ -30,7 +30,7 @@ std::unique_ptr<Review> loadreview(std::string bytes, std::int64_t size) {
   return r;
 }
 
-bool looksLikeSource(std::string_view bytes) {
+bool lookslikesource(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   while (!bytes.empty() && (bytes.front() == ' ' || bytes.front() == '\t')) bytes.remove_prefix(1);
   if (!bytes.empty() && bytes.front() == '#') return true;
@@ -45,7 +45,7 @@ bool looksLikeSource(std::string_view bytes) {
 Loaded loadinput(const Input& in, Reading reading) {
   Loaded out;
   const bool source =
-      reading == Reading::kSource || (reading == Reading::kAuto && looksLikeSource(in.bytes));
+      reading == Reading::kSource || (reading == Reading::kAuto && lookslikesource(in.bytes));
   if (!source) {
     out.review = loadreview(in.bytes, in.size);
     return out;

@@ -38,7 +38,7 @@ struct Review {
 
 // How an input given where a review is expected is read.
 enum class Reading {
-  kAuto,    // a source when it looks like one (looksLikeSource), else a review file
+  kAuto,    // a source when it looks like one (lookslikesource), else a review file
   kSource,  // always a source, packed in memory
   kReview,  // always a review file
 };
@@ -48,7 +48,7 @@ enum class Reading {
 // letters followed by ':'. A review file starts with its rating fields,
 // digits, blanks and points, so no review file a packer makes is taken for
 // a source.
-[[nodiscard]] bool looksLikeSource(std::string_view bytes);
+[[nodiscard]] bool lookslikesource(std::string_view bytes);
 
 // The result of reading an input as a review: the review, or the pack
 // diagnostics of a source that can't be packed.
