@@ -13,18 +13,7 @@ namespace psri {
 
 using namespace writer;
 
-void OutputBuffer::append(std::string_view text) noexcept {
-  const std::size_t room = data_.size() - size_;
-  const std::size_t n = text.size() < room ? text.size() : room;
-  if (n > 0) std::memcpy(data_.data() + size_, text.data(), n);
-  size_ += n;
-}
-
-void OutputBuffer::append(char c) noexcept {
-  if (size_ < data_.size()) data_[size_++] = c;
-}
-
-void OutputBuffer::appendnumber(unsigned value) noexcept {
+void OutputBuffer::appendlong(unsigned value) noexcept {
   char text[10];
   int n = 0;
   do {
@@ -138,7 +127,7 @@ void ScreenWriter::putglyph(std::uint8_t ch, OutputBuffer& out) noexcept {
     out.append(std::string_view(s.bytes.data(), s.length));  // smacs or rmacs
     inlines_ = g.linedrawing;
   }
-  out.append(std::string_view(g.bytes.data(), g.length));
+  out.appendfixed(g.bytes, g.length);
 }
 
 void ScreenWriter::leavelines(OutputBuffer& out) noexcept {
@@ -220,9 +209,13 @@ void ScreenWriter::drawcell(const Console& con, int x, int y, OutputBuffer& out)
 }
 
 void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
+  RowHashes newinner;
+  ScrollPlan plan;
   if (valid_) {
-    const int shift = planscroll(con);
-    if (shift != 0) emitscroll(shift, out);
+    plan = planscroll(con, newinner);
+    if (plan.shift != 0) emitscroll(plan.shift, out);
+  } else {
+    innerknown_ = false;
   }
   if (!valid_) {
     clearscreen(con, out);
@@ -342,6 +335,11 @@ void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
     drawcell(con, sorted_[i] % kColumns + 1, sorted_[i] / kColumns + 1, out);
   }
   leavelines(out);  // between updates the terminal is in its normal set
+  // The terminal now shows the screen: the band's hashes are the screen's.
+  if (plan.hashed) {
+    innerhash_ = newinner;
+    innerknown_ = true;
+  }
 
   if (con.bells != bells_) {
     out.append('\a');  // one bell for all rung since the last update

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "platform/console.hpp"
@@ -56,13 +57,45 @@ class OutputBuffer {
   static constexpr std::size_t kCapacity = 192 * 1024;
 
   void clear() noexcept { size_ = 0; }
-  void append(std::string_view text) noexcept;
-  void append(char c) noexcept;
-  void appendnumber(unsigned value) noexcept;
+  void append(std::string_view text) noexcept {
+    const std::size_t room = data_.size() - size_;
+    const std::size_t n = text.size() < room ? text.size() : room;
+    if (n > 0) std::memcpy(data_.data() + size_, text.data(), n);
+    size_ += n;
+  }
+  void append(char c) noexcept {
+    if (size_ < data_.size()) data_[size_++] = c;
+  }
+  // The first length bytes of a fixed-size array: the whole array is
+  // copied, a constant size the compiler writes as a few moves, and the end
+  // set after the part that counts.
+  template <std::size_t N>
+  void appendfixed(const std::array<char, N>& bytes, std::size_t length) noexcept {
+    if (data_.size() - size_ < N) {
+      append(std::string_view(bytes.data(), length < N ? length : N));
+      return;
+    }
+    std::memcpy(data_.data() + size_, bytes.data(), N);
+    size_ += length < N ? length : N;
+  }
+  // Decimal digits; the numbers sent are rows, columns, counts and colour
+  // parts, so up to three digits are written without a division loop.
+  void appendnumber(unsigned value) noexcept {
+    if (value < 10) {
+      append(static_cast<char>('0' + value));
+    } else if (value < 100) {
+      append(static_cast<char>('0' + value / 10));
+      append(static_cast<char>('0' + value % 10));
+    } else {
+      appendlong(value);
+    }
+  }
   [[nodiscard]] std::string_view view() const noexcept { return {data_.data(), size_}; }
   [[nodiscard]] std::size_t size() const noexcept { return size_; }
 
  private:
+  void appendlong(unsigned value) noexcept;
+
   std::array<char, kCapacity> data_{};
   std::size_t size_ = 0;
 };
@@ -84,8 +117,11 @@ class ScreenWriter {
     int top = 0, bottom = 0;
     int edge = 1;
   };
-  void setscrollband(const ScrollBand& band) noexcept { band_ = band; }
-  void setscrollrows(int top, int bottom) noexcept { band_ = {top, bottom, 1}; }
+  void setscrollband(const ScrollBand& band) noexcept {
+    band_ = band;
+    innerknown_ = false;
+  }
+  void setscrollrows(int top, int bottom) noexcept { setscrollband({top, bottom, 1}); }
 
   // Appends to out what brings the terminal from what it shows to con.
   // Nothing is appended when nothing changed.
@@ -98,8 +134,15 @@ class ScreenWriter {
   void setattribute(std::uint8_t attr, OutputBuffer& out) noexcept;
   void appendcolor(bool foreground, int color, OutputBuffer& out) const noexcept;
   // Planning: the shift of the band (rows up; negative, down) whose scroll
-  // and the drawing after it cost fewest bytes, or 0 for none.
-  [[nodiscard]] int planscroll(const Console& con) const noexcept;
+  // and the drawing after it cost fewest bytes, or 0 for none; and, when
+  // the band changed, the hashes of its rows on the screen.
+  // The hash of each band row without its edge cells, indexed by row.
+  using RowHashes = std::array<std::uint64_t, kRows + 1>;
+  struct ScrollPlan {
+    int shift = 0;
+    bool hashed = false;  // newinner holds the screen's band rows
+  };
+  [[nodiscard]] ScrollPlan planscroll(const Console& con, RowHashes& newinner) const noexcept;
   // Emitting: the scroll, and what the terminal then shows.
   void emitscroll(int shift, OutputBuffer& out) noexcept;
   // Sends the glyph of a CP437 byte, switching the line-drawing set as
@@ -143,6 +186,11 @@ class ScreenWriter {
   // drawing, which draws every cell of them whatever it holds.
   std::array<bool, kRows + 1> stalerow_{};
   ScrollBand band_;
+  // The band rows' hashes as the terminal shows them, where known: every
+  // update ends with the terminal showing the screen, so the hashes the
+  // planning took of the screen hold for the next update.
+  RowHashes innerhash_{};
+  bool innerknown_ = false;
   // The terminal's cursor and colours as the last output left them;
   // cursor x of 0 is the pending wrap after the last column of row
   // cursor y; both 0 means unknown.

@@ -49,6 +49,27 @@ bool toosmall = false;
 bool scancodenext = false;
 constexpr std::uint8_t kRepaintKey = 12;  // Ctrl+L
 
+// Keys drawn ahead. While the program waits, the screens that Down and Up
+// would bring are worked out, and what brings the terminal to each is made
+// ready with a writer of its own, a copy of the one in use. When the key
+// comes alone, that output is sent at once and its writer becomes the one in
+// use; the program then handles the key as ever, and its update finds the
+// terminal already showing the screen. A key costs the time to recognise it
+// and one write, instead of the whole drawing done with cold caches after
+// the wait. Should the screen still differ, that update draws the
+// difference, as after any key.
+struct Ahead {
+  std::array<std::uint8_t, 2> codes;
+  ScreenWriter* writer = nullptr;
+  OutputBuffer* output = nullptr;
+  bool ready = false;
+};
+std::array<Ahead, 2> ahead{{{{0, scan::kDown}}, {{0, scan::kUp}}}};
+std::array<OutputBuffer, 2> aheadoutput;
+Console aheadscreen;
+Foresight* foresight = nullptr;
+bool foreseen = false;  // ahead holds what the current state brings
+
 void writeall(const char* data, std::size_t size) noexcept {
   while (size > 0) {
     const ssize_t n = ::write(ttyfd, data, size);
@@ -120,11 +141,41 @@ void refresh() noexcept {
     if (small) shownotice();
     writer->invalidate();
     toosmall = small;
+    foreseen = false;  // drawn for a terminal that has changed since
   }
   if (toosmall) return;
   output.clear();
   writer->update(*shown, output);
-  if (output.size() > 0) writeall(output.view().data(), output.size());
+  if (output.size() > 0) {
+    writeall(output.view().data(), output.size());
+    foreseen = false;
+  }
+}
+
+void drawahead() noexcept {
+  foreseen = true;
+  for (Ahead& a : ahead) {
+    a.ready = false;
+    if (!foresight || toosmall) continue;
+    if (!foresight->screenafter(a.codes.data(), a.codes.size(), aheadscreen)) continue;
+    *a.writer = *writer;
+    a.output->clear();
+    a.writer->update(aheadscreen, *a.output);
+    a.ready = a.output->size() > 0;
+  }
+}
+
+// Sends the output drawn ahead for the codes just read, when they are one
+// of those keys and nothing else.
+void sendahead() noexcept {
+  if (!foreseen) return;
+  foreseen = false;
+  for (Ahead& a : ahead) {
+    if (!a.ready || !decoder.holds(a.codes.data(), a.codes.size())) continue;
+    writeall(a.output->view().data(), a.output->size());
+    std::swap(writer, a.writer);
+    return;
+  }
 }
 
 // What the writer may send: colours by COLORTERM and terminfo, none on a
@@ -175,6 +226,11 @@ const char* Terminal::start(const Console& con, int scrolltop, int scrollbottom)
   static ScreenWriter screenwriter(writercaps(facts));
   writer = &screenwriter;
   if (facts.scrollregion) writer->setscrollrows(scrolltop, scrollbottom);
+  static std::array<ScreenWriter, 2> aheadwriters{screenwriter, screenwriter};
+  for (std::size_t i = 0; i < ahead.size(); ++i) {
+    ahead[i].writer = &aheadwriters[i];
+    ahead[i].output = &aheadoutput[i];
+  }
   shown = &con;
 
   signals::install({restore, rawmode});
@@ -196,6 +252,7 @@ int Terminal::waitkey(const Wakeup& wakeup) {
   std::uint8_t bytes[256];
   for (;;) {
     if (decoder.available()) {
+      foreseen = false;
       const std::uint8_t code = decoder.next();
       // Ctrl+L (form feed), as a key of its own rather than a scan code:
       // the terminal is cleared and every cell drawn again, mending what
@@ -206,6 +263,7 @@ int Terminal::waitkey(const Wakeup& wakeup) {
       return code;
     }
     refresh();
+    if (!foreseen && !decoder.pending()) drawahead();
     pollfd p[2] = {{ttyfd, POLLIN, 0}, {wakeup.fd, POLLIN, 0}};
     const nfds_t count = wakeup.fd >= 0 ? 2 : 1;
     const bool pending = decoder.pending();
@@ -216,15 +274,22 @@ int Terminal::waitkey(const Wakeup& wakeup) {
     const int ready = ::ppoll(p, count, waitms >= 0 ? &wait : nullptr, &signals::waitmask());
     if (ready < 0) continue;  // a signal: a resize or a return from a stop
     if (ready == 0) {
-      if (!pending) return -1;  // the interval passed
+      if (!pending) {
+        foreseen = false;
+        return -1;  // the interval passed
+      }
       decoder.timeout();
       continue;
     }
-    if (count == 2 && (p[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) return -1;
+    if (count == 2 && (p[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      foreseen = false;
+      return -1;
+    }
     if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
     const ssize_t n = ::read(ttyfd, bytes, sizeof bytes);
     if (n > 0) {
       decoder.feed(bytes, static_cast<std::size_t>(n));
+      sendahead();
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       // The terminal went away (a hang-up without the signal): nothing can
       // be shown or read any more.
@@ -232,6 +297,11 @@ int Terminal::waitkey(const Wakeup& wakeup) {
       std::_Exit(2);
     }
   }
+}
+
+void Terminal::foresee(Foresight* f) noexcept {
+  foresight = f;
+  foreseen = false;
 }
 
 void Terminal::finish() noexcept {

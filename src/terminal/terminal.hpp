@@ -36,6 +36,10 @@ class Terminal final : public KeySource {
   // its interval has passed without a key.
   int waitkey(const Wakeup& wakeup);
 
+  // Down and Up are drawn ahead with the foresight while the terminal
+  // waits for a key.
+  void foresee(Foresight* foresight) noexcept override;
+
   // Puts the terminal back as it was, its screen blank and the cursor shown
   // at the top-left corner.
   void finish() noexcept;

@@ -62,7 +62,7 @@ ColorMode choosecolormode(const char* colorterm, int colors) noexcept {
 
 void ScreenWriter::appendcolor(bool foreground, int color, OutputBuffer& out) const noexcept {
   const ColorText& text = colortext_[static_cast<std::size_t>(foreground ? color : 16 + color)];
-  out.append(std::string_view(text.bytes.data(), text.length));
+  out.appendfixed(text.bytes, text.length);
 }
 
 void ScreenWriter::setattribute(std::uint8_t attr, OutputBuffer& out) noexcept {

@@ -13,15 +13,16 @@ namespace psri {
 
 using namespace writer;
 
-int ScreenWriter::planscroll(const Console& con) const noexcept {
+ScreenWriter::ScrollPlan ScreenWriter::planscroll(const Console& con,
+                                                  RowHashes& newinner) const noexcept {
   const ScrollBand& band = band_;
-  if (band.top < 1 || band.bottom <= band.top || band.bottom > kRows) return 0;
+  if (band.top < 1 || band.bottom <= band.top || band.bottom > kRows) return {};
   const int height = band.bottom - band.top + 1;
   {
     // Most passes leave the band as the terminal shows it.
     bool changed = false;
     for (int y = band.top; y <= band.bottom && !changed; ++y) changed = !rowclean(con, y);
-    if (!changed) return 0;
+    if (!changed) return {};
   }
   // Candidate shifts are found by a hash of each row without its edge
   // cells, which stay in place while the rest moves (a frame's sides, in
@@ -38,10 +39,15 @@ int ScreenWriter::planscroll(const Console& con) const noexcept {
     std::memcpy(&word, row + to - 8, sizeof word);  // the tail, overlapping
     return (h ^ word) * 1099511628211ull;
   };
-  std::array<std::uint64_t, kRows + 1> newinner{}, showninner{};
+  // The terminal's rows were the screen's at the end of the last update,
+  // so their hashes are kept from then.
+  RowHashes computed{};
+  const RowHashes& showninner = innerknown_ ? innerhash_ : computed;
   for (int y = band.top; y <= band.bottom; ++y) {
     newinner[static_cast<std::size_t>(y)] = innerhash(con.cells.data() + (y - 1) * kBytes);
-    showninner[static_cast<std::size_t>(y)] = innerhash(shown_.data() + (y - 1) * kBytes);
+    if (!innerknown_) {
+      computed[static_cast<std::size_t>(y)] = innerhash(shown_.data() + (y - 1) * kBytes);
+    }
   }
   // Roughly the bytes the drawing takes if row y shows what row y + shift
   // showed before: each differing glyph, a cursor move before each run of
@@ -98,23 +104,26 @@ int ScreenWriter::planscroll(const Console& con) const noexcept {
     return bytes;
   };
   // Only the shifts that bring the most rows back into place, edges aside,
-  // are worth counting in full.
+  // are worth counting in full. A shift of d rows can bring back at most
+  // height - d, so the shortest are tried first and the search ends where
+  // no longer one could equal the most found.
   std::array<int, 2 * kRows> rowsback{};
   int mostrows = 1;
-  for (int shift = 1 - height; shift < height; ++shift) {
-    if (shift == 0) continue;
-    int rows = 0;
-    for (int y = std::max(band.top, band.top - shift);
-         y <= std::min(band.bottom, band.bottom - shift); ++y) {
-      rows +=
-          newinner[static_cast<std::size_t>(y)] == showninner[static_cast<std::size_t>(y + shift)]
-              ? 1
-              : 0;
+  for (int distance = 1; distance < height && height - distance >= mostrows; ++distance) {
+    for (const int shift : {distance, -distance}) {
+      int rows = 0;
+      for (int y = std::max(band.top, band.top - shift);
+           y <= std::min(band.bottom, band.bottom - shift); ++y) {
+        rows +=
+            newinner[static_cast<std::size_t>(y)] == showninner[static_cast<std::size_t>(y + shift)]
+                ? 1
+                : 0;
+      }
+      rowsback[static_cast<std::size_t>(shift + kRows)] = rows;
+      if (rows > mostrows) mostrows = rows;
     }
-    rowsback[static_cast<std::size_t>(shift + kRows)] = rows;
-    if (rows > mostrows) mostrows = rows;
   }
-  if (mostrows <= 1) return 0;  // no shift brings rows back
+  if (mostrows <= 1) return {0, true};  // no shift brings rows back
 
   // The candidates are counted first: drawing in place is then counted only
   // up to the cheapest of them.
@@ -129,7 +138,7 @@ int ScreenWriter::planscroll(const Console& con) const noexcept {
     }
   }
   if (cost(0, bestcost) < bestcost) best = 0;
-  return best;
+  return {best, true};
 }
 
 void ScreenWriter::emitscroll(int shift, OutputBuffer& out) noexcept {

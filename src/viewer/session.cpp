@@ -64,11 +64,39 @@ bool applykey(Session& s, std::uint8_t code) noexcept {
   return false;
 }
 
+namespace {
+
+// The screens of keys to come, from a copy of the session, so that a key
+// source can have them ready while it waits.
+Session aheadsession;
+
+class SessionForesight final : public Foresight {
+ public:
+  explicit SessionForesight(const Session& s) noexcept : s_(s) {}
+  bool screenafter(const std::uint8_t* codes, std::size_t count, Console& out) noexcept override {
+    aheadsession = s_;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (applykey(aheadsession, codes[i])) return false;
+      drawview(aheadsession);
+    }
+    out = aheadsession.con;
+    return true;
+  }
+
+ private:
+  const Session& s_;
+};
+
+}  // namespace
+
 void keyloop(Session& s, KeySource& keys) {
+  SessionForesight foresight(s);
+  keys.foresee(&foresight);
   for (;;) {
     drawview(s);
-    if (applykey(s, keys.getch())) return;
+    if (applykey(s, keys.getch())) break;
   }
+  keys.foresee(nullptr);
 }
 
 }  // namespace psri

@@ -168,6 +168,85 @@ TEST(ViewerE2E, SampleScreenScrollingAndEsc) {
   expectrestored(run);
 }
 
+// The sample's header with its text lines repeated to 100 rows.
+std::string longreview() {
+  const std::string file = sample();
+  static Session s;
+  LoadReport report;
+  loadreview(s, file, &report);
+  const std::string text = file.substr(static_cast<std::size_t>(report.textstart));
+  std::string review = file.substr(0, static_cast<std::size_t>(report.textstart));
+  std::istringstream lines(text);
+  std::string line;
+  int rows = 0;
+  while (rows < 100) {
+    if (!std::getline(lines, line)) {
+      lines.clear();
+      lines.str(text);
+      continue;
+    }
+    review += line + "\n";
+    ++rows;
+  }
+  return review;
+}
+
+// Down and Up pressed one at a time are sent from what was drawn ahead while
+// the viewer waited: every screen is still exactly the viewer's, at the top,
+// the bottom and between, and a terminal grown too small keeps its notice.
+TEST(ViewerE2E, KeysDrawnAheadShowTheScreenExactly) {
+  TempDir dir;
+  const std::string file = longreview();
+  dir.write("REVIEW.DAT", file);
+  PtyRun run(kProgram, dir.path());
+  run.settle();
+  static Session model;
+  model = Session{};
+  loadreview(model, file);
+  drawscreen(model);
+  drawview(model);
+  const auto press = [&](const char* bytes, std::uint8_t scancode) {
+    run.send(bytes);
+    run.settle(40, 2000);
+    applykey(model, 0);
+    drawview(model);
+    applykey(model, scancode);
+    drawview(model);
+  };
+  const struct {
+    const char* bytes;
+    std::uint8_t scancode;
+    int times;
+  } steps[] = {
+      {"\x1b[A", 72, 2},                      // Up at the top: nothing moves
+      {"\x1b[B", 80, 12},                     // down a page and more
+      {"\x1b[A", 72, 5},  {"\x1bOB", 80, 3},  // the SS3 form
+      {"\x1b[6~", 81, 1},                     // the last page, then Down there
+      {"\x1b[B", 80, 2},  {"\x1b[A", 72, 3},
+  };
+  for (const auto& step : steps) {
+    for (int i = 0; i < step.times; ++i) {
+      press(step.bytes, step.scancode);
+      SCOPED_TRACE(testing::Message() << "after " << testing::PrintToString(step.bytes));
+      expectscreen(run.screen(), model.con);
+    }
+  }
+  // Too small, the notice stays whatever is pressed; grown again, the view
+  // is where the keys took it.
+  run.resize(20, 60);
+  run.settle(40, 2000);
+  press("\x1b[B", 80);
+  EXPECT_NE(run.screen().row(1).find("80x25"), std::string::npos) << run.screen().row(1);
+  run.resize(25, 80);
+  run.settle(40, 2000);
+  expectscreen(run.screen(), model.con);
+  press("\x1b[A", 72);
+  expectscreen(run.screen(), model.con);
+  run.send("\x1b");
+  ASSERT_TRUE(run.waitexit());
+  EXPECT_EQ(WEXITSTATUS(run.status()), 0);
+}
+
 // A 3 GiB file whose names never end: every length and position stays free
 // of overflow (the sanitizer build runs this too), and the screen comes up
 // with the whole file read as names and no text.
