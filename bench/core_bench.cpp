@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The viewer's costs: loading a full file, one pass of the key loop, and
-// the bytes the terminal receives for a key.
+// The viewer's costs: loading a full file, one pass of the key loop (warm,
+// and after a wait), and the bytes the terminal receives for a key.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/cp437.hpp"
 #include "platform/files.hpp"
@@ -85,6 +87,44 @@ void BM_KeyLoopPass(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KeyLoopPass);
+
+// The same pass of a Down or an Up (both codes), timed alone after the
+// program has waited the argument's milliseconds, as it does for a key:
+// with caches gone cold in the wait it costs several times what it does in
+// the loop above. That is why the terminal draws Down and Up ahead, before
+// it waits.
+void BM_KeyLoopPassAfterWait(benchmark::State& state) {
+  load(fullreview());
+  drawscreen(session);
+  drawview(session);
+  static ScreenWriter writer(ColorMode::k256);
+  writer.setscrollrows(kWindowTop, kWindowBottom);
+  static OutputBuffer out;
+  writer.invalidate();
+  writer.update(session.con, out);
+  const auto wait = std::chrono::milliseconds(state.range(0));
+  int pass = 0;
+  for (auto _ : state) {
+    std::this_thread::sleep_for(wait);
+    const auto start = std::chrono::steady_clock::now();
+    applykey(session, 0);
+    drawview(session);
+    applykey(session, (pass++ / 8) % 2 == 0 ? 80 : 72);
+    drawview(session);
+    out.clear();
+    writer.update(session.con, out);
+    benchmark::DoNotOptimize(out.size());
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+BENCHMARK(BM_KeyLoopPassAfterWait)
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(60)
+    ->Iterations(64)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // The fewest bytes any writer could send to draw the cells that differ
 // between two screens without scrolling: each changed glyph, the cheapest
