@@ -32,7 +32,6 @@ inline constexpr std::uint8_t kDel = 83;
 
 inline constexpr std::uint8_t kEsc = 27;
 
-// Where the key loop gets its codes from: the terminal, or a test's script.
 // What the program would show after a key's codes, worked out without
 // changing anything: fills out with that screen, or returns false when the
 // key does more than change the screen (it ends the program).
@@ -42,6 +41,7 @@ class Foresight {
   virtual bool screenafter(const std::uint8_t* codes, std::size_t count, Console& out) noexcept = 0;
 };
 
+// Where the key loop gets its codes from: the terminal, or a test's script.
 class KeySource {
  public:
   virtual ~KeySource() = default;

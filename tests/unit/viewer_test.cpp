@@ -3,6 +3,7 @@
 // keys in, screen out.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,72 @@ TEST(Viewer, EscClearsInTheCurrentAttributeAndRestoresTheCursor) {
   EXPECT_EQ(Viewing::s.con.cursorend, 7);
   EXPECT_EQ(Viewing::s.con.cursorx, 1);
   EXPECT_EQ(Viewing::s.con.cursory, 1);
+}
+
+// The key loop lends its key source a foresight for as long as it runs.
+// Asked at every wait, it tells the screen the next key brings, exactly the
+// screen the loop then shows, and leaves the session as it was; for Esc,
+// which ends the run, it has no screen.
+class ForeseeingKeys final : public KeySource {
+ public:
+  ForeseeingKeys(const Session& s, std::vector<std::array<std::uint8_t, 2>> keys)
+      : s_(s), keys_(std::move(keys)) {}
+
+  void foresee(Foresight* foresight) noexcept override {
+    foresight_ = foresight;
+    ++lent_;
+  }
+
+  std::uint8_t getch() override {
+    if (second_) {
+      second_ = false;
+      return key_[1];
+    }
+    if (foreseen_) {
+      EXPECT_EQ(s_.con.cells, predicted_.cells) << "after key " << next_;
+      EXPECT_EQ(s_.con.cursorx, predicted_.cursorx);
+      EXPECT_EQ(s_.con.cursory, predicted_.cursory);
+    }
+    const Session before = s_;
+    const std::uint8_t esc[] = {27};
+    EXPECT_TRUE(foresight_ != nullptr);
+    if (foresight_ == nullptr) return 27;
+    EXPECT_FALSE(foresight_->screenafter(esc, 1, predicted_));
+    if (next_ == keys_.size()) return 27;
+    key_ = keys_[next_++];
+    foreseen_ = foresight_->screenafter(key_.data(), key_.size(), predicted_);
+    EXPECT_TRUE(foreseen_);
+    EXPECT_EQ(s_.con.cells, before.con.cells);
+    EXPECT_EQ(s_.outoffset, before.outoffset);
+    second_ = true;
+    return key_[0];
+  }
+
+  [[nodiscard]] const Foresight* foresight() const { return foresight_; }
+  [[nodiscard]] int lent() const { return lent_; }
+
+ private:
+  const Session& s_;
+  std::vector<std::array<std::uint8_t, 2>> keys_;
+  std::size_t next_ = 0;
+  std::array<std::uint8_t, 2> key_{};
+  bool second_ = false;
+  Foresight* foresight_ = nullptr;
+  int lent_ = 0;
+  bool foreseen_ = false;
+  Console predicted_;
+};
+
+TEST(Viewer, KeyLoopForeseesEachScreen) {
+  Viewing run(review(40));
+  std::vector<std::array<std::uint8_t, 2>> keys = {{0, 72}, {0, 81}, {0, 80}, {0, 73}};
+  for (int i = 0; i < 25; ++i) keys.push_back({0, 80});  // past the last page
+  for (int i = 0; i < 3; ++i) keys.push_back({0, 72});
+  keys.push_back({'x', 'P'});  // a letter that only redraws, a capital that acts
+  ForeseeingKeys source(Viewing::s, keys);
+  keyloop(Viewing::s, source);
+  EXPECT_EQ(source.foresight(), nullptr);  // taken back when the loop ends
+  EXPECT_EQ(source.lent(), 2);
 }
 
 }  // namespace
