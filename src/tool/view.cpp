@@ -143,6 +143,26 @@ void showerror(Console& con, const std::string& message) {
   }
 }
 
+class ViewForesight final : public SessionForesight {
+ public:
+  ViewForesight(const Session& s, const std::string& error) noexcept
+      : SessionForesight(s), error_(error) {}
+
+ protected:
+  void overdraw(Console& con) noexcept override {
+    if (error_.empty()) return;
+    try {
+      showerror(con, error_);
+    } catch (...) {
+      // Without memory for the line, the screen drawn ahead lacks it; the
+      // update after the key draws it as it draws any difference.
+    }
+  }
+
+ private:
+  const std::string& error_;
+};
+
 struct Viewer {
   std::vector<std::string> paths;
   Reading reading = Reading::kAuto;
@@ -245,8 +265,11 @@ int view(const std::vector<std::string>& paths, Reading reading) {
     std::fprintf(stderr, "psri-tool: no usable terminal: %s\n", why);
     return 2;
   }
-  // The first view, as psri shows it before any key.
+  // The first view, as psri shows it before any key. Down and Up are drawn
+  // ahead as in psri, with the error line over each pass as below.
   v.s->outoffset = 0;
+  ViewForesight foresight(*v.s, v.error);
+  terminal.foresee(&foresight);
   bool afterzero = false;
   for (;;) {
     drawview(*v.s);
@@ -268,6 +291,7 @@ int view(const std::vector<std::string>& paths, Reading reading) {
     }
     if (applykey(*v.s, static_cast<std::uint8_t>(code))) break;
   }
+  terminal.foresee(nullptr);
   terminal.finish();
   return 0;
 }

@@ -66,28 +66,22 @@ bool applykey(Session& s, std::uint8_t code) noexcept {
 
 namespace {
 
-// The screens of keys to come, from a copy of the session, so that a key
-// source can have them ready while it waits.
+// The copy the screens of keys to come are worked out on.
 Session aheadsession;
 
-class SessionForesight final : public Foresight {
- public:
-  explicit SessionForesight(const Session& s) noexcept : s_(s) {}
-  bool screenafter(const std::uint8_t* codes, std::size_t count, Console& out) noexcept override {
-    aheadsession = s_;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (applykey(aheadsession, codes[i])) return false;
-      drawview(aheadsession);
-    }
-    out = aheadsession.con;
-    return true;
-  }
-
- private:
-  const Session& s_;
-};
-
 }  // namespace
+
+bool SessionForesight::screenafter(const std::uint8_t* codes, std::size_t count,
+                                   Console& out) noexcept {
+  aheadsession = s_;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (applykey(aheadsession, codes[i])) return false;
+    drawview(aheadsession);
+    overdraw(aheadsession.con);
+  }
+  out = aheadsession.con;
+  return true;
+}
 
 void keyloop(Session& s, KeySource& keys) {
   SessionForesight foresight(s);

@@ -77,7 +77,22 @@ void drawview(Session& s) noexcept;
 // the current attribute, restores the underline cursor and returns true.
 bool applykey(Session& s, std::uint8_t code) noexcept;
 
-// Draws and reads keys until Esc.
+// Works out on a copy of the session the screen the key loop shows after a
+// key's codes, so that a key source can draw keys ahead while it waits. A
+// loop that draws more over the view after each pass says what in overdraw.
+class SessionForesight : public Foresight {
+ public:
+  explicit SessionForesight(const Session& s) noexcept : s_(s) {}
+  bool screenafter(const std::uint8_t* codes, std::size_t count, Console& out) noexcept override;
+
+ protected:
+  virtual void overdraw(Console& con) noexcept { (void)con; }
+
+ private:
+  const Session& s_;
+};
+
+// Draws and reads keys until Esc, lending the key source a foresight.
 void keyloop(Session& s, KeySource& keys);
 
 }  // namespace psri

@@ -533,6 +533,18 @@ TEST(ToolView, FollowsItsSourceWhileItIsWritten) {
   EXPECT_NE(tool.screen().row(1).find("Game: Edited Quest!"), std::string::npos);
   EXPECT_EQ(tool.screen().row(2), row2) << "the text is kept";
   EXPECT_EQ(std::count(tool.output().begin(), tool.output().end(), '\a'), bells + 1);
+  // A Down while the error shows moves the text and leaves the error line
+  // as it is: the screen drawn ahead for the key has the line too, so the
+  // meter's dots are never sent in between.
+  const std::size_t sent = tool.output().size();
+  tool.send("\x1b[B");
+  tool.settle();
+  EXPECT_NE(tool.screen().row(2), row2);
+  EXPECT_NE(tool.screen().row(21).find("a rating runs from 0 to 10"), std::string::npos);
+  EXPECT_EQ(tool.output().find("\u00b7\u00b7", sent), std::string::npos);
+  tool.send("\x1b[A");
+  tool.settle();
+  EXPECT_EQ(tool.screen().row(2), row2);
 
   dir.write("review.txt", inplace);
   tool.settle(300);
