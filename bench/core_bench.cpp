@@ -65,17 +65,24 @@ void BM_LoadFullCapacity(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadFullCapacity);
 
-// One pass: window copy and meter into the emulated screen, then the
-// terminal update, alternating Down and Up so that every pass changes.
-void BM_KeyLoopPass(benchmark::State& state) {
+// The full review's first screen, on the emulated console and through the
+// writer, with the text window as its scroll band.
+void firstscreen(ScreenWriter& writer, OutputBuffer& out) {
   load(fullreview());
   drawscreen(session);
   drawview(session);
-  static ScreenWriter writer(ColorMode::kTrueColor);
   writer.setscrollrows(kWindowTop, kWindowBottom);
-  static OutputBuffer out;
   writer.invalidate();
+  out.clear();
   writer.update(session.con, out);
+}
+
+// One pass: window copy and meter into the emulated screen, then the
+// terminal update, alternating Down and Up so that every pass changes.
+void BM_KeyLoopPass(benchmark::State& state) {
+  static ScreenWriter writer(ColorMode::kTrueColor);
+  static OutputBuffer out;
+  firstscreen(writer, out);
   bool down = true;
   for (auto _ : state) {
     applykey(session, down ? 80 : 72);
@@ -94,14 +101,9 @@ BENCHMARK(BM_KeyLoopPass);
 // the loop above. That is why the terminal draws Down and Up ahead, before
 // it waits.
 void BM_KeyLoopPassAfterWait(benchmark::State& state) {
-  load(fullreview());
-  drawscreen(session);
-  drawview(session);
   static ScreenWriter writer(ColorMode::k256);
-  writer.setscrollrows(kWindowTop, kWindowBottom);
   static OutputBuffer out;
-  writer.invalidate();
-  writer.update(session.con, out);
+  firstscreen(writer, out);
   const auto wait = std::chrono::milliseconds(state.range(0));
   int pass = 0;
   for (auto _ : state) {

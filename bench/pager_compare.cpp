@@ -23,6 +23,7 @@
 #include "platform/cp437.hpp"
 #include "platform/files.hpp"
 #include "ptyrun.hpp"
+#include "reviews.hpp"
 #include "viewer/session.hpp"
 
 namespace {
@@ -117,25 +118,6 @@ std::string astext(const std::string& file) {
   return text;
 }
 
-// The sample's header, and its text's lines over and over until they make
-// 100 rows: a review as long as most, with the sample's mix of colours.
-std::string hundredrows(const std::string& sample) {
-  static psri::Session s;
-  psri::LoadReport report;
-  psri::loadreview(s, sample, &report);
-  const auto start = static_cast<std::size_t>(report.textstart);
-  std::vector<std::string> lines;
-  for (std::size_t at = start; at < sample.size();) {
-    const std::size_t end = sample.find("\r\n", at);
-    lines.push_back(sample.substr(at, end - at));
-    if (end == std::string::npos) break;
-    at = end + 2;
-  }
-  std::string review = sample.substr(0, start);
-  for (std::size_t i = 0; i < 100; ++i) review += lines[i % lines.size()] + "\r\n";
-  return review;
-}
-
 std::string readfile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -147,7 +129,8 @@ std::string readfile(const std::string& path) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-  const std::string review = argc > 2 ? readfile(argv[2]) : hundredrows(readfile(PSRI_SAMPLE));
+  const std::string review =
+      argc > 2 ? readfile(argv[2]) : psri::test::repeatedrows(readfile(PSRI_SAMPLE), 100);
   if (review.empty()) {
     std::fprintf(stderr, "no review to compare on\n");
     return 2;

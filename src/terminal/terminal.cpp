@@ -61,11 +61,11 @@ constexpr std::uint8_t kRepaintKey = 12;  // Ctrl+L
 struct Ahead {
   std::array<std::uint8_t, 2> codes;
   ScreenWriter* writer = nullptr;
-  OutputBuffer* output = nullptr;
+  OutputBuffer output;
   bool ready = false;
 };
-std::array<Ahead, 2> ahead{{{{0, scan::kDown}}, {{0, scan::kUp}}}};
-std::array<OutputBuffer, 2> aheadoutput;
+std::array<Ahead, 2> ahead{
+    {{{0, scan::kDown}, nullptr, {}, false}, {{0, scan::kUp}, nullptr, {}, false}}};
 Console aheadscreen;
 Foresight* foresight = nullptr;
 bool foreseen = false;  // ahead holds what the current state brings
@@ -159,9 +159,9 @@ void drawahead() noexcept {
     if (!foresight || toosmall) continue;
     if (!foresight->screenafter(a.codes.data(), a.codes.size(), aheadscreen)) continue;
     *a.writer = *writer;
-    a.output->clear();
-    a.writer->update(aheadscreen, *a.output);
-    a.ready = a.output->size() > 0;
+    a.output.clear();
+    a.writer->update(aheadscreen, a.output);
+    a.ready = a.output.size() > 0;
   }
 }
 
@@ -172,7 +172,7 @@ void sendahead() noexcept {
   foreseen = false;
   for (Ahead& a : ahead) {
     if (!a.ready || !decoder.holds(a.codes.data(), a.codes.size())) continue;
-    writeall(a.output->view().data(), a.output->size());
+    writeall(a.output.view().data(), a.output.size());
     std::swap(writer, a.writer);
     return;
   }
@@ -227,10 +227,7 @@ const char* Terminal::start(const Console& con, int scrolltop, int scrollbottom)
   writer = &screenwriter;
   if (facts.scrollregion) writer->setscrollrows(scrolltop, scrollbottom);
   static std::array<ScreenWriter, 2> aheadwriters{screenwriter, screenwriter};
-  for (std::size_t i = 0; i < ahead.size(); ++i) {
-    ahead[i].writer = &aheadwriters[i];
-    ahead[i].output = &aheadoutput[i];
-  }
+  for (std::size_t i = 0; i < ahead.size(); ++i) ahead[i].writer = &aheadwriters[i];
   shown = &con;
 
   signals::install({restore, rawmode});

@@ -16,6 +16,7 @@
 #include "platform/files.hpp"
 #include "platform/palette.hpp"
 #include "ptyrun.hpp"
+#include "reviews.hpp"
 #include "viewer/session.hpp"
 
 namespace psri {
@@ -168,35 +169,12 @@ TEST(ViewerE2E, SampleScreenScrollingAndEsc) {
   expectrestored(run);
 }
 
-// The sample's header with its text lines repeated to 100 rows.
-std::string longreview() {
-  const std::string file = sample();
-  static Session s;
-  LoadReport report;
-  loadreview(s, file, &report);
-  const std::string text = file.substr(static_cast<std::size_t>(report.textstart));
-  std::string review = file.substr(0, static_cast<std::size_t>(report.textstart));
-  std::istringstream lines(text);
-  std::string line;
-  int rows = 0;
-  while (rows < 100) {
-    if (!std::getline(lines, line)) {
-      lines.clear();
-      lines.str(text);
-      continue;
-    }
-    review += line + "\n";
-    ++rows;
-  }
-  return review;
-}
-
 // Down and Up pressed one at a time are sent from what was drawn ahead while
 // the viewer waited: every screen is still exactly the viewer's, at the top,
 // the bottom and between, and a terminal grown too small keeps its notice.
 TEST(ViewerE2E, KeysDrawnAheadShowTheScreenExactly) {
   TempDir dir;
-  const std::string file = longreview();
+  const std::string file = test::repeatedrows(sample(), 100);
   dir.write("REVIEW.DAT", file);
   PtyRun run(kProgram, dir.path());
   run.settle();
