@@ -44,24 +44,26 @@ const std::string& fullreview() {
   return file;
 }
 
-Session session;
+Review review;
+View view;
 
 void load(const std::string& file = sample()) {
-  session = Session{};
-  loadreview(session, file);
+  review = Review{};
+  view = View{};
+  loadreview(review, file);
 }
 
 void BM_LoadFullCapacity(benchmark::State& state) {
   for (auto _ : state) {
-    const std::string& review = fullreview();
-    session.revlength = 0;
-    session.form = FormBuffer{};
-    loadreview(session, review);
-    benchmark::DoNotOptimize(session.form.storage.data());
+    const std::string& file = fullreview();
+    review.revlength = 0;
+    review.form = FormBuffer{};
+    loadreview(review, file);
+    benchmark::DoNotOptimize(review.form.storage.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(fullreview().size()));
-  state.counters["rows"] = static_cast<double>(session.revlength / kRowCells);
+  state.counters["rows"] = static_cast<double>(review.revlength / kRowCells);
 }
 BENCHMARK(BM_LoadFullCapacity);
 
@@ -69,12 +71,12 @@ BENCHMARK(BM_LoadFullCapacity);
 // writer, with the text window as its scroll band.
 void firstscreen(ScreenWriter& writer, OutputBuffer& out) {
   load(fullreview());
-  drawscreen(session);
-  drawview(session);
+  drawscreen(review, view);
+  drawview(review, view);
   writer.setscrollrows(kWindowTop, kWindowBottom);
   writer.invalidate();
   out.clear();
-  writer.update(session.con, out);
+  writer.update(view.con, out);
 }
 
 // One pass: window copy and meter into the emulated screen, then the
@@ -85,11 +87,11 @@ void BM_KeyLoopPass(benchmark::State& state) {
   firstscreen(writer, out);
   bool down = true;
   for (auto _ : state) {
-    applykey(session, down ? 80 : 72);
+    applykey(review, view, down ? 80 : 72);
     down = !down;
-    drawview(session);
+    drawview(review, view);
     out.clear();
-    writer.update(session.con, out);
+    writer.update(view.con, out);
     benchmark::DoNotOptimize(out.size());
   }
 }
@@ -98,8 +100,7 @@ BENCHMARK(BM_KeyLoopPass);
 // The same pass of a Down or an Up (both codes), timed alone after the
 // program has waited the argument's milliseconds, as it does for a key:
 // with caches gone cold in the wait it costs several times what it does in
-// the loop above. That is why the terminal draws Down and Up ahead, before
-// it waits.
+// the loop above.
 void BM_KeyLoopPassAfterWait(benchmark::State& state) {
   static ScreenWriter writer(ColorMode::k256);
   static OutputBuffer out;
@@ -109,12 +110,12 @@ void BM_KeyLoopPassAfterWait(benchmark::State& state) {
   for (auto _ : state) {
     std::this_thread::sleep_for(wait);
     const auto start = std::chrono::steady_clock::now();
-    applykey(session, 0);
-    drawview(session);
-    applykey(session, (pass++ / 8) % 2 == 0 ? 80 : 72);
-    drawview(session);
+    applykey(review, view, 0);
+    drawview(review, view);
+    applykey(review, view, (pass++ / 8) % 2 == 0 ? 80 : 72);
+    drawview(review, view);
     out.clear();
-    writer.update(session.con, out);
+    writer.update(view.con, out);
     benchmark::DoNotOptimize(out.size());
     state.SetIterationTime(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -184,34 +185,34 @@ void terminalbytes(benchmark::State& state, std::uint8_t scancode) {
   for (auto _ : state) {
     state.PauseTiming();
     load();
-    drawscreen(session);
-    drawview(session);
+    drawscreen(review, view);
+    drawview(review, view);
     ScreenWriter writer(mode);
     if (scrolling) writer.setscrollrows(kWindowTop, kWindowBottom);
     out.clear();
-    writer.update(session.con, out);
-    const Console before = session.con;
+    writer.update(view.con, out);
+    const Console before = view.con;
     state.ResumeTiming();
     if (scancode == 0) {
       writer.invalidate();
       out.clear();
-      writer.update(session.con, out);
+      writer.update(view.con, out);
       first = 0;
       total = out.size();
     } else {
-      applykey(session, 0);
-      drawview(session);
+      applykey(review, view, 0);
+      drawview(review, view);
       out.clear();
-      writer.update(session.con, out);
+      writer.update(view.con, out);
       first = out.size();
-      applykey(session, scancode);
-      drawview(session);
+      applykey(review, view, scancode);
+      drawview(review, view);
       out.clear();
-      writer.update(session.con, out);
+      writer.update(view.con, out);
       total = first + out.size();
     }
     state.PauseTiming();
-    bound = scancode == 0 ? 0 : lowerbound(before, session.con, mode);
+    bound = scancode == 0 ? 0 : lowerbound(before, view.con, mode);
     state.ResumeTiming();
   }
   state.counters["bytes"] = static_cast<double>(total);

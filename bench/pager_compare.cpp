@@ -100,7 +100,7 @@ Run measure(const std::string& program, const std::vector<std::string>& args,
 // The review text as the viewer lays it out: each 76-cell row a line of
 // UTF-8, trailing blanks dropped.
 std::string astext(const std::string& file) {
-  static psri::Session s;
+  static psri::Review s;
   psri::loadreview(s, file);
   psri::cuttorows(s.revlength);
   std::string text;

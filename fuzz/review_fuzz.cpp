@@ -8,27 +8,29 @@
 #include "viewer/session.hpp"
 
 namespace {
-psri::Session session;
-}
+psri::Review review;
+psri::View view;
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  session = psri::Session{};
+  review = psri::Review{};
+  view = psri::View{};
   const std::int16_t h = psri::dos::openmemory({data, size});
-  psri::loadreview(session, h);
+  psri::loadreview(review, h);
   psri::dos::close(h);
-  psri::drawscreen(session);
-  psri::drawview(session);
+  psri::drawscreen(review, view);
+  psri::drawview(review, view);
   // Every place the view can reach: the first code, the last page, back up
   // a row at a time to the top, and past it.
   const std::uint8_t codes[] = {0, 81, 80, 72, 72, 73, 72, 80, 80};
   for (std::uint8_t c : codes) {
-    psri::applykey(session, c);
-    psri::drawview(session);
+    psri::applykey(review, view, c);
+    psri::drawview(review, view);
   }
   for (int i = 0; i < psri::kMaxRows; ++i) {
-    psri::applykey(session, 80);
-    psri::drawview(session);
+    psri::applykey(review, view, 80);
+    psri::drawview(review, view);
   }
-  psri::applykey(session, 27);
+  psri::applykey(review, view, 27);
   return 0;
 }

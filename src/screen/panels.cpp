@@ -11,8 +11,12 @@ namespace psri {
 namespace {
 
 constexpr std::uint8_t kSquare = 254;
+constexpr std::uint8_t kEmptyShape = 250;  // · middle dot
+constexpr std::uint8_t kHalfShape = 171;   // ½
 constexpr int kTitleColor = 12;
 constexpr int kHalfColor = 7;
+constexpr int kEmptyColor = 8;  // the template's squares
+constexpr int kBarCells = 11;   // ten squares and the half square after them
 // Squares 1-10 run from green to red, two of each colour.
 constexpr int kSquareColors[10] = {2, 2, 10, 10, 14, 14, 12, 12, 4, 4};
 
@@ -61,6 +65,18 @@ void drawratings(Console& con, const ReviewHeader& header) noexcept {
     const auto value = static_cast<std::int16_t>(std::isnan(held) ? 0.0 : held);
     const unsigned char half = whole != r ? 1 : 0;
     showdots(con, kBars[i].x, kBars[i].y, value, half);
+  }
+}
+
+void ratingshapes(Console& con) noexcept {
+  for (const BarPlace& bar : kBars) {
+    for (int x = bar.x; x < bar.x + kBarCells && x <= kColumns; ++x) {
+      const auto at = static_cast<std::size_t>(((bar.y - 1) * kColumns + (x - 1)) * 2);
+      if (con.cells[at] != kSquare) continue;
+      const int color = con.cells[at + 1] & 15;
+      if (color == kEmptyColor) con.cells[at] = kEmptyShape;
+      if (color == kHalfColor) con.cells[at] = kHalfShape;
+    }
   }
 }
 

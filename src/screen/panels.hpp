@@ -23,6 +23,13 @@ void showdots(Console& con, int x, int y, int value, unsigned char half) noexcep
 // Draws the six bars of the header's ratings.
 void drawratings(Console& con, const ReviewHeader& header) noexcept;
 
+// For a terminal without colours: the rating bars' squares differ only by
+// colour (filled ones green to red, the grey half square, the dark grey
+// empty ones of the template), so each square that isn't filled takes a
+// shape of its own: an empty one a middle dot, the half one a ½. Only a
+// copy of the screen that is about to be shown is changed.
+void ratingshapes(Console& con) noexcept;
+
 // Draws the meter with cells 1 to p_done filled in the scrollycolor
 // attribute and the scale elsewhere.
 void scrollbar(Console& con, int p_done, std::int16_t scrollycolor) noexcept;

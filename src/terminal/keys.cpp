@@ -137,14 +137,6 @@ void KeyDecoder::pushkey(std::uint8_t scancode) noexcept {
   push(scancode);
 }
 
-bool KeyDecoder::holds(const std::uint8_t* codes, std::size_t count) const noexcept {
-  if (count != count_ || length_ > 0 || skipping_ || utf8need_ > 0) return false;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (queue_[(head_ + i) % queue_.size()] != codes[i]) return false;
-  }
-  return true;
-}
-
 std::uint8_t KeyDecoder::next() noexcept {
   const std::uint8_t code = queue_[head_];
   head_ = (head_ + 1) % queue_.size();

@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/console.hpp"
-
 namespace psri {
 
 // DOS scan codes of the keys without a character.
@@ -31,28 +29,6 @@ inline constexpr std::uint8_t kDel = 83;
 }  // namespace scan
 
 inline constexpr std::uint8_t kEsc = 27;
-
-// What the program would show after a key's codes, worked out without
-// changing anything: fills out with that screen, or returns false when the
-// key does more than change the screen (it ends the program).
-class Foresight {
- public:
-  virtual ~Foresight() = default;
-  virtual bool screenafter(const std::uint8_t* codes, std::size_t count, Console& out) noexcept = 0;
-};
-
-// Where the key loop gets its codes from: the terminal, or a test's script.
-class KeySource {
- public:
-  virtual ~KeySource() = default;
-  // Waits for a key and returns one code per call, 0-255; a key without a
-  // character gives 0 and then its scan code.
-  virtual std::uint8_t getch() = 0;
-  // While waiting, a source may ask what the commonest keys would show, to
-  // have it ready the moment such a key comes; nullptr stops that. The
-  // foresight must last until it is taken back.
-  virtual void foresee(Foresight* foresight) noexcept { (void)foresight; }
-};
 
 class KeyDecoder {
  public:
@@ -73,9 +49,6 @@ class KeyDecoder {
   void timeout() noexcept;
 
   [[nodiscard]] bool available() const noexcept { return count_ > 0; }
-  // Whether the codes waiting are exactly these, with nothing begun after
-  // them.
-  [[nodiscard]] bool holds(const std::uint8_t* codes, std::size_t count) const noexcept;
   // The next code; only valid when available().
   [[nodiscard]] std::uint8_t next() noexcept;
 

@@ -239,7 +239,7 @@ void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
     const auto at = static_cast<std::size_t>(((y - 1) * kColumns + (x - 1)) * 2);
     return stale || !looksame(shown_[at], shown_[at + 1], con.cells[at], con.cells[at + 1]);
   };
-  for (int y = 1; y <= kRows; ++y) {
+  for (int y = 1; y <= rows_; ++y) {
     if (rowclean(con, y)) continue;
     const bool stale = stalerow_[static_cast<std::size_t>(y)];
     stalerow_[static_cast<std::size_t>(y)] = false;  // all of it is drawn below
@@ -346,7 +346,7 @@ void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
     bells_ = con.bells;
   }
   if (!hide) {
-    moveto(con.cursorx, con.cursory, out);
+    moveto(con.cursorx, con.cursory <= rows_ ? con.cursory : rows_, out);
     if (!cursorshown_) {
       out.append(seq::kShowCursor);
       cursorshown_ = true;

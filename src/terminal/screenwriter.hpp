@@ -123,6 +123,14 @@ class ScreenWriter {
   }
   void setscrollrows(int top, int bottom) noexcept { setscrollband({top, bottom, 1}); }
 
+  // The screen's rows the terminal has room for, from the top: rows below
+  // them are never drawn, so that nothing writes past the terminal's last
+  // row and scrolls it. The next update draws every cell.
+  void setrows(int rows) noexcept {
+    rows_ = rows < 1 ? 1 : (rows > kRows ? kRows : rows);
+    valid_ = false;
+  }
+
   // Appends to out what brings the terminal from what it shows to con.
   // Nothing is appended when nothing changed.
   void update(const Console& con, OutputBuffer& out) noexcept;
@@ -180,6 +188,7 @@ class ScreenWriter {
   // The SGR parameters of the 16 foreground, then the 8 background colours.
   std::array<ColorText, 24> colortext_{};
   bool valid_ = false;
+  int rows_ = kRows;
   std::array<std::uint8_t, kScreenBytes> shown_{};
   // Rows whose content on the terminal is not known: the rows a scroll
   // brings in. They exist only inside one update, between the scroll and the

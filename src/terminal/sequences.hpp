@@ -15,10 +15,14 @@ inline constexpr std::string_view kHideCursor = "\x1b[?25l";  // DECTCEM off
 inline constexpr std::string_view kShowCursor = "\x1b[?25h";  // DECTCEM on
 inline constexpr std::string_view kWholeScreen = "\x1b[r";    // DECSTBM: no scroll region
 inline constexpr std::string_view kReverseIndex = "\x1bM";    // RI: up a row, scrolling at the top
+inline constexpr std::string_view kWheelKeysOn = "\x1b[?1007h";   // xterm: wheel as Up/Down
+inline constexpr std::string_view kWheelKeysOff = "\x1b[?1007l";  // xterm: wheel as itself
 // Sent on every way out: the whole screen as the scroll region, default
-// colours, the cursor home, the display erased, the cursor shown. The
-// program switches no other mode on.
+// colours, the cursor home, the display erased, the cursor shown.
 inline constexpr std::string_view kRestore = "\x1b[r\x1b[0m\x1b[H\x1b[2J\x1b[?25h";
+// The same for a program on the alternate screen, whose screen is left
+// behind as it is: the scroll region, default colours, the cursor shown.
+inline constexpr std::string_view kRestoreKeep = "\x1b[r\x1b[0m\x1b[?25h";
 
 // The bytes of a number's decimal digits.
 constexpr unsigned digits(unsigned v) {

@@ -1,48 +1,79 @@
 // SPDX-License-Identifier: MIT
-// The real terminal: shows the emulated screen on the controlling terminal
-// and reads its keys as DOS key codes.
+// The real terminal: shows the emulated screen and reads its keys as DOS
+// key codes. One backend is built for each platform (unixterminal.cpp:
+// terminfo and termios; winconsole.cpp: the Windows console); the viewer
+// and the tool see only this interface.
 //
-// The terminal is put into raw mode with the cursor hidden while the program
-// owns it, and put back on every way out: a normal end, a termination or
-// hang-up signal, an abort or a crash.
+// The terminal is put into a raw mode with the cursor hidden while the
+// program owns it, and put back on every way out: a normal end, a signal or
+// console event that ends the program, an abort or a crash.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/console.hpp"
-#include "terminal/keys.hpp"
 
 namespace psri {
 
-class Terminal final : public KeySource {
+// Where the key loop gets its codes from: the terminal, or a test's script.
+class KeySource {
  public:
-  // Takes over the controlling terminal and shows con from now on. Rows
-  // scrolltop to scrollbottom may be moved by scrolling the terminal, where
-  // it can. Returns nullptr on success, else a short reason why no usable
-  // terminal is there.
-  [[nodiscard]] const char* start(const Console& con, int scrolltop = 0,
-                                  int scrollbottom = 0) noexcept;
+  virtual ~KeySource() = default;
+  // Waits for a key and returns one code per call, 0-255; a key without a
+  // character gives 0 and then its scan code.
+  virtual std::uint8_t getch() = 0;
+};
 
-  // Brings the terminal up to date and then waits for the next code.
-  std::uint8_t getch() override;
+// The screen's rows a terminal of 24 rows shows: all but the last, the
+// frame's bottom edge, which carries nothing to read.
+inline constexpr int kShortRows = kRows - 1;
 
-  // What else a wait for a key may wake for: a descriptor that becomes
-  // readable, and an interval that passes (-1 for none of either).
+class Terminal : public KeySource {
+ public:
+  struct Options {
+    // Rows scrolltop to scrollbottom may be moved by scrolling the
+    // terminal, where it can; 0: none.
+    int scrolltop = 0, scrollbottom = 0;
+    // Draw on the terminal's alternate screen, where it has one, so that
+    // the screen from before comes back at the end.
+    bool alternatescreen = false;
+    // Ask the terminal to send the mouse wheel as Up and Down, where it can.
+    bool wheelkeys = false;
+    // Where the terminal shows no colours, what is told by colour alone is
+    // drawn differently: called on a copy of the screen before it is shown.
+    void (*nocolor)(Console& con) noexcept = nullptr;
+  };
+
+  // Takes over the terminal and shows con from now on. Returns nullptr on
+  // success, else a short reason why no usable terminal is there.
+  [[nodiscard]] virtual const char* start(const Console& con, const Options& options) noexcept = 0;
+
+  // What else a wait for a key may wake for: a handle (a descriptor on
+  // Unix, a waitable handle on Windows) that becomes ready, and an interval
+  // that passes (-1 for none of either).
   struct Wakeup {
-    int fd = -1;
+    std::intptr_t handle = -1;
     int intervalms = -1;
   };
-  // As getch, but returns -1 when the wakeup's descriptor is readable or
-  // its interval has passed without a key.
-  int waitkey(const Wakeup& wakeup);
+  // Brings the terminal up to date and waits for the next code; returns -1
+  // when the wakeup's handle is ready or its interval has passed first.
+  virtual int waitkey(const Wakeup& wakeup) = 0;
 
-  // Down and Up are drawn ahead with the foresight while the terminal
-  // waits for a key.
-  void foresee(Foresight* foresight) noexcept override;
+  // waitkey with nothing else to wake for.
+  std::uint8_t getch() final {
+    int code;
+    while ((code = waitkey({})) < 0) {
+    }
+    return static_cast<std::uint8_t>(code);
+  }
 
-  // Puts the terminal back as it was, its screen blank and the cursor shown
-  // at the top-left corner.
-  void finish() noexcept;
+  // Puts the terminal back as it was: on the normal screen, blank, with the
+  // cursor shown at the top-left corner; on the alternate screen, the
+  // screen from before.
+  virtual void finish() noexcept = 0;
 };
+
+// The terminal of the platform the program was built for; one for the run.
+[[nodiscard]] Terminal& systemterminal() noexcept;
 
 }  // namespace psri

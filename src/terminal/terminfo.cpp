@@ -35,6 +35,9 @@ TerminalFacts loadterminfo(int fd) noexcept {
   facts.enterlines = string("smacs");
   facts.leavelines = string("rmacs");
   facts.acspairs = string("acsc");
+  facts.enteralternate = string("smcup");
+  facts.leavealternate = string("rmcup");
+  facts.xtermmouse = string("kmous") != nullptr;
 
   struct Name {
     const char* capability;

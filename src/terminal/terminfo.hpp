@@ -18,6 +18,12 @@ struct TerminalFacts {
   const char* enterlines = nullptr;
   const char* leavelines = nullptr;
   const char* acspairs = nullptr;
+  // The alternate screen: enter it (smcup) and leave it (rmcup). Null: none.
+  const char* enteralternate = nullptr;
+  const char* leavealternate = nullptr;
+  // It reports the mouse as xterm does (kmous), and so knows xterm's
+  // private modes for the wheel.
+  bool xtermmouse = false;
   // Key strings the description names, with the DOS scan code of each key.
   struct Key {
     const char* sequence = nullptr;

@@ -84,7 +84,7 @@ struct Checker {
 
   void rating(const SourceKey& k) {
     const HeaderField& f = r.report.layout.rates[static_cast<std::size_t>(k.index)];
-    const double v = r.session.header.rates[static_cast<std::size_t>(k.index)];
+    const double v = r.loaded.header.rates[static_cast<std::size_t>(k.index)];
     line(f, k.label, number(v));
     const std::string bytes(r.field(f));
     double parsed = 0;
@@ -195,7 +195,7 @@ struct Checker {
 
 CheckReport check(const Review& r, std::string_view name) {
   Checker c{r, {}};
-  const ReviewHeader& h = r.session.header;
+  const ReviewHeader& h = r.loaded.header;
   const std::int16_t colors[5] = {h.capscolor, h.lowcasecolor, h.numcolor, h.miscolor,
                                   h.scrollycolor};
   c.report.listing = std::to_string(r.size) + " bytes\n";

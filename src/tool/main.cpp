@@ -23,6 +23,7 @@
 #include "tool/files.hpp"
 #include "tool/render.hpp"
 #include "tool/review.hpp"
+#include "tool/reviewfiles.hpp"
 #include "tool/reviewsource.hpp"
 #include "tool/text.hpp"
 #include "tool/view.hpp"
@@ -32,6 +33,7 @@ namespace {
 
 using namespace psri;
 using namespace psri::tool;
+using psri::tool::Review;
 
 constexpr int kOk = 0;
 constexpr int kFindings = 1;  // a source with errors, or check's warnings

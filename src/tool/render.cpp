@@ -17,29 +17,30 @@ std::string numbered(const std::string& path, std::size_t page) {
 }
 
 std::string gametitle(const Review& review) {
-  return displayedname(review.session.header.gamename.data());
+  return displayedname(review.loaded.header.gamename.data());
 }
 
 std::vector<Console> screens(const Review& review, const Views& views) {
-  // A session of its own: the review's stays as loaded.
-  auto s = std::make_unique<Session>(review.session);
-  drawscreen(*s);
+  // A copy of the review of its own: the loaded one stays as loaded.
+  auto r = std::make_unique<psri::Review>(review.loaded);
+  auto s = std::make_unique<View>();
+  drawscreen(*r, *s);
 
   std::vector<Console> out;
   const auto view = [&](std::int32_t offset) {
-    s->outoffset = clampview(offset, s->revlength);
-    drawview(*s);
+    s->outoffset = clampview(offset, r->revlength);
+    drawview(*r, *s);
     out.push_back(s->con);
   };
   if (views.pages) {
-    drawview(*s);  // the first view, before any key
+    drawview(*r, *s);  // the first view, before any key
     out.push_back(s->con);
-    const std::int32_t last = lastpage(s->revlength);
+    const std::int32_t last = lastpage(r->revlength);
     for (std::int32_t offset = kWindowBytes; offset - kWindowBytes < last; offset += kWindowBytes) {
       view(offset);
     }
   } else if (views.row < 0) {
-    drawview(*s);  // the first view, before any key
+    drawview(*r, *s);  // the first view, before any key
     out.push_back(s->con);
   } else {
     view(views.row * kRowBytes);

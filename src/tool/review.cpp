@@ -24,8 +24,8 @@ std::unique_ptr<Review> loadreview(std::string bytes, std::int64_t size) {
   auto r = std::make_unique<Review>();
   r->bytes = std::move(bytes);
   r->size = std::max<std::int64_t>(size, static_cast<std::int64_t>(r->bytes.size()));
-  loadreview(r->session, r->bytes, &r->report);
-  r->wholerows = r->session.revlength;
+  loadreview(r->loaded, r->bytes, &r->report);
+  r->wholerows = r->loaded.revlength;
   cuttorows(r->wholerows);
   return r;
 }

@@ -20,7 +20,7 @@ struct Review {
   std::string bytes;      // the review file's bytes, as read
   std::int64_t size = 0;  // the file's true size in bytes
   bool fromsource = false;
-  Session session;             // the viewer's state after its load; revlength in cells
+  psri::Review loaded;         // the viewer's review after its load; revlength in cells
   LoadReport report;           // where the fields lie, what the formatter did
   std::int32_t wholerows = 0;  // revlength cut to whole rows: cells the key loop scrolls through
 

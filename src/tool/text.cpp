@@ -65,6 +65,42 @@ void reportdiagnostics(const std::string& source, const std::vector<Diagnostic>&
   }
 }
 
+namespace {
+
+bool continuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+std::size_t characters(std::string_view text) {
+  std::size_t n = 0;
+  for (const char c : text) n += continuation(c) ? 0 : 1;
+  return n;
+}
+
+}  // namespace
+
+std::string cutright(std::string_view text, std::size_t width) {
+  if (characters(text) <= width) return std::string(text);
+  std::size_t keep = 0, at = 0;
+  while (at < text.size() && keep + 3 < width) {
+    ++at;
+    while (at < text.size() && continuation(text[at])) ++at;
+    ++keep;
+  }
+  return std::string(text.substr(0, at)) + "...";
+}
+
+std::string cutleft(std::string_view text, std::size_t width) {
+  if (characters(text) <= width) return std::string(text);
+  std::size_t keep = 0, at = text.size();
+  while (at > 0 && keep + 3 < width) {
+    --at;
+    while (at > 0 && continuation(text[at])) --at;
+    ++keep;
+  }
+  return "..." + std::string(text.substr(at));
+}
+
 std::string padded(std::string_view text, std::size_t width) {
   std::string out(text);
   std::size_t characters = 0;

@@ -25,6 +25,11 @@ namespace psri::tool {
 struct Diagnostic;
 void reportdiagnostics(const std::string& source, const std::vector<Diagnostic>& diagnostics);
 
+// Text of at most width characters (UTF-8 characters, not bytes): cut at
+// its right end or its left, with "..." where it was cut (width at least 4).
+[[nodiscard]] std::string cutright(std::string_view text, std::size_t width);
+[[nodiscard]] std::string cutleft(std::string_view text, std::size_t width);
+
 // Pads text with blanks to width characters (UTF-8 characters, not bytes).
 [[nodiscard]] std::string padded(std::string_view text, std::size_t width);
 

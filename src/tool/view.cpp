@@ -1,282 +1,173 @@
 // SPDX-License-Identifier: MIT
 #include "tool/view.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-#ifdef __linux__
-#include <sys/inotify.h>
-#endif
-
-#include <algorithm>
-#include <array>
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 
-#include "platform/cp437.hpp"
 #include "screen/panels.hpp"
+#include "terminal/keys.hpp"
 #include "terminal/terminal.hpp"
+#include "tool/filewatch.hpp"
 #include "tool/text.hpp"
+#include "viewer/session.hpp"
 
 namespace psri::tool {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr std::uint8_t kTab = 9;            // the next review
 constexpr std::uint8_t kShiftTabScan = 15;  // after a 0: the previous one
-constexpr int kErrorRow = 21;               // the meter's row
 constexpr std::uint8_t kErrorColor = 0x4F;  // white on red
-// Without inotify the file is looked at this often.
-constexpr int kPollMs = 300;
+constexpr std::uint8_t kLabelColor = 0x1F;  // white on blue
+// The error row's text: what fits inside the frame after a blank.
+constexpr std::size_t kErrorWidth = 76;
+// How long the row says which review is showing.
+constexpr auto kLabelTime = std::chrono::seconds(2);
 
-bool reviewname(const std::string& name) {
-  if (name.size() != 10) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(name[i])) != "review.dat"[i]) return false;
-  }
-  return true;
-}
-
-// Follows one file on disk: wakes the key wait when it may have changed.
-class FileWatch {
- public:
-  ~FileWatch() { close(); }
-
-  void follow(const std::string& path) {
-    close();
-    path_ = path;
-    const std::size_t slash = path.rfind('/');
-    name_ = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1);
-#ifdef __linux__
-    // The folder is watched, not the file, so that an editor's save by
-    // rename (a new file moved over the old) is seen too.
-    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd_ >= 0 &&
-        ::inotify_add_watch(fd_, dir.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE) < 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-#endif
-    stamp_ = stamp();
-  }
-
-  [[nodiscard]] Terminal::Wakeup wakeup() const {
-    return {fd_, fd_ >= 0 ? -1 : kPollMs};
-  }
-
-  // After a wakeup: whether the file may have changed.
-  bool changed() {
-#ifdef __linux__
-    if (fd_ >= 0) {
-      bool ours = false;
-      alignas(inotify_event) std::array<char, 4096> buffer;
-      ssize_t n;
-      while ((n = ::read(fd_, buffer.data(), buffer.size())) > 0) {
-        for (ssize_t at = 0; at < n;) {
-          const auto* e = reinterpret_cast<const inotify_event*>(buffer.data() + at);
-          if (e->len > 0 && name_ == e->name) ours = true;
-          at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-        }
-      }
-      return ours;
-    }
-#endif
-    const Stamp now = stamp();
-    const bool differs = now.mtime != stamp_.mtime || now.mtimens != stamp_.mtimens ||
-                         now.size != stamp_.size || now.inode != stamp_.inode;
-    stamp_ = now;
-    return differs;
-  }
-
- private:
-  struct Stamp {
-    long long mtime = 0, mtimens = 0, size = -1, inode = 0;
-  };
-  [[nodiscard]] Stamp stamp() const {
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0) return {};
-    return {static_cast<long long>(st.st_mtim.tv_sec), static_cast<long long>(st.st_mtim.tv_nsec),
-            static_cast<long long>(st.st_size), static_cast<long long>(st.st_ino)};
-  }
-  void close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
-  std::string path_, name_;
-  int fd_ = -1;
-  Stamp stamp_;
-};
-
-// The first pack error of a source, as the line shows it.
-std::string firsterror(const std::vector<Diagnostic>& diagnostics) {
+// The first pack error of a source, short enough for the row: its line and
+// the message up to its first explanation. check tells all of it.
+std::string shorterror(const std::vector<Diagnostic>& diagnostics) {
   for (const Diagnostic& d : diagnostics) {
     if (!d.error) continue;
-    std::string where = "line " + std::to_string(d.line);
-    if (d.column > 0) where += ":" + std::to_string(d.column);
-    return where + ": " + d.message;
+    std::string text = (d.line > 0 ? "line " + std::to_string(d.line) + ": " : "") + d.message;
+    return cutright(printable(text), kErrorWidth);
   }
   return "the source can't be packed";
 }
-
-// Shows the error across the meter's row, in place of the meter: the row
-// the key loop draws again on every pass, so the text, the frame and the
-// bars stay as they are, and it is where the author's eye goes after an
-// edit. The meter comes back with the first good version.
-void showerror(Console& con, const std::string& message) {
-  const std::string text = " " + printable(message);
-  std::string_view rest(text);
-  for (int x = 2; x <= kColumns - 1; ++x) {
-    std::uint8_t byte = ' ';
-    if (!rest.empty()) {
-      char32_t cp = 0;
-      rest.remove_prefix(utf8::decode(rest, cp));
-      const int b = cp437::from_unicode(cp);
-      byte = b > 0 ? static_cast<std::uint8_t>(b) : '?';
-    }
-    const auto at = static_cast<std::size_t>(((kErrorRow - 1) * kColumns + (x - 1)) * 2);
-    con.cells[at] = byte;
-    con.cells[at + 1] = kErrorColor;
-  }
-}
-
-class ViewForesight final : public SessionForesight {
- public:
-  ViewForesight(const Session& s, const std::string& error) noexcept
-      : SessionForesight(s), error_(error) {}
-
- protected:
-  void overdraw(Console& con) noexcept override {
-    if (error_.empty()) return;
-    try {
-      showerror(con, error_);
-    } catch (...) {
-      // Without memory for the line, the screen drawn ahead lacks it; the
-      // update after the key draws it as it draws any difference.
-    }
-  }
-
- private:
-  const std::string& error_;
-};
 
 struct Viewer {
   std::vector<std::string> paths;
   Reading reading = Reading::kAuto;
   std::size_t current = 0;
-  std::unique_ptr<Session> s = std::make_unique<Session>();
+  std::unique_ptr<psri::Review> review = std::make_unique<psri::Review>();
+  std::unique_ptr<View> view = std::make_unique<View>();
   std::string bytes;  // what the shown version was made from
-  std::string error;  // the current source's first error; empty when it packs
+  std::string error;  // the current review's error, as the row shows it; empty when none
   FileWatch watch;
+  Clock::time_point labeluntil{};  // the row names the review until then
 
-  // Loads the review at paths[current] into the session. keep: a reload of
-  // the same review, which keeps the view, clamped as a key would clamp
-  // it; and an error then keeps the last good version on the screen.
-  bool load(bool keep, std::string& why, std::vector<Diagnostic>& diagnostics) {
+  // Loads the review at paths[current]. keep: a reload of the same review,
+  // which keeps the view, clamped as a key would clamp it; an error then
+  // keeps the last good version on the screen. Returns false and sets why
+  // when the file can't be read at all.
+  bool load(bool keep, std::string& why) {
     Input in;
-    if (!readinput(paths[current], kMaxReviewBytes, false, in, why)) return false;
-    if (keep && in.bytes == bytes && error.empty()) return true;
-    Loaded loaded = loadinput(in, reading);
-    diagnostics = loaded.diagnostics;
-    if (!loaded.review) {
-      why = firsterror(loaded.diagnostics);
+    if (!readinput(paths[current], kMaxReviewBytes, false, in, why)) {
+      why = cutleft(printable(paths[current] + ": " + why), kErrorWidth);
       return false;
     }
-    const std::int32_t offset = s->outoffset;
-    s->header = loaded.review->session.header;
-    s->form = loaded.review->session.form;
-    s->revlength = loaded.review->session.revlength;
-    drawscreen(*s);
-    if (keep) s->outoffset = clampview(offset, s->revlength);
+    if (keep && in.bytes == bytes && error.empty()) return true;
+    const Loaded loaded = loadinput(in, reading);
+    if (!loaded.review) {
+      why = shorterror(loaded.diagnostics);
+      return true;
+    }
+    const std::int32_t offset = view->outoffset;
+    *review = loaded.review->loaded;
+    drawscreen(*review, *view);
+    if (keep) view->outoffset = clampview(offset, review->revlength);
     bytes = std::move(in.bytes);
-    error.clear();
     return true;
   }
 
-  void reload() {
+  // Loads again after a change, ringing the bell once for each new error.
+  void reload(bool keep) {
     std::string why;
-    std::vector<Diagnostic> diagnostics;
-    if (load(true, why, diagnostics)) return;
-    if (why != error) ++s->con.bells;  // once for each new failure
+    (void)load(keep, why);
+    if (!why.empty() && why != error) ++view->con.bells;
     error = why;
+    showmessage();
   }
 
   void switchto(std::size_t next) {
     current = next;
     watch.follow(paths[current]);
-    std::string why;
-    std::vector<Diagnostic> diagnostics;
-    s->outoffset = 0;
+    view->outoffset = 0;
     bytes.clear();
     error.clear();
-    if (!load(false, why, diagnostics)) {
-      ++s->con.bells;
-      error = paths[current] + ": " + why;
+    // The last review's screen is no version of this one.
+    *review = psri::Review{};
+    drawscreen(*review, *view);
+    labeluntil = Clock::now() + kLabelTime;
+    reload(false);
+  }
+
+  // The row: which review this is for a while after a change of review,
+  // else the error, if there is one.
+  void showmessage() {
+    if (paths.size() > 1 && Clock::now() < labeluntil) {
+      const std::string label = std::to_string(current + 1) + "/" + std::to_string(paths.size()) +
+                                " " + printable(paths[current]);
+      setmessage(*view, " " + cutleft(label, kErrorWidth), kLabelColor);
+    } else if (!error.empty()) {
+      setmessage(*view, " " + error, kErrorColor);
+    } else {
+      clearmessage(*view);
     }
+  }
+
+  // The watch's wakeup, and the end of the label's time.
+  [[nodiscard]] Terminal::Wakeup wakeup() const {
+    Terminal::Wakeup w = watch.wakeup();
+    if (paths.size() > 1 && Clock::now() < labeluntil) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(labeluntil - Clock::now()).count();
+      const int ms = left > 0 ? static_cast<int>(left) : 0;
+      if (w.intervalms < 0 || ms < w.intervalms) w.intervalms = ms;
+    }
+    return w;
+  }
+
+  // The first of the paths that can be read, or false when none can.
+  bool first(std::string& why) {
+    for (current = 0; current < paths.size(); ++current) {
+      Input in;
+      std::string unreadable;
+      if (readinput(paths[current], kMaxReviewBytes, false, in, unreadable)) return true;
+      if (why.empty()) why = paths[current] + ": " + unreadable;
+    }
+    current = 0;
+    return false;
   }
 };
 
 }  // namespace
 
-std::vector<std::string> reviewfiles(const std::string& path, std::string& why) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (!fs::is_directory(path, ec)) return {path};
-  std::vector<std::string> found;
-  for (auto it = fs::recursive_directory_iterator(
-           path, fs::directory_options::skip_permission_denied, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    // Anything of the name but a folder is taken: one that is no readable
-    // file (a FIFO, a broken link) is then reported, not silently left out.
-    if (!it->is_directory(ec) && reviewname(it->path().filename().string())) {
-      found.push_back(it->path().string());
-    }
-  }
-  std::sort(found.begin(), found.end());
-  if (found.empty()) why = "no review file (review.dat in any case) in it";
-  return found;
-}
-
 int view(const std::vector<std::string>& paths, Reading reading) {
-  static Terminal terminal;
   Viewer v;
   v.paths = paths;
   v.reading = reading;
   {
-    // The first review is read before the screen is touched: an error now
-    // ends the view as any other command's would.
+    // A review that can't be read at all is an error before the screen is
+    // touched; one that can be read and doesn't pack yet shows its error.
     std::string why;
-    std::vector<Diagnostic> diagnostics;
-    if (!v.load(false, why, diagnostics)) {
-      reportdiagnostics(paths[0], diagnostics);
-      if (diagnostics.empty()) {
-        std::fprintf(stderr, "psri-tool: %s: %s\n", printable(paths[0]).c_str(),
-                     printable(why).c_str());
-        return 2;
-      }
-      return 1;
+    if (!v.first(why)) {
+      std::fprintf(stderr, "psri-tool: %s\n", printable(why).c_str());
+      return 2;
     }
   }
-  v.watch.follow(paths[0]);
-  if (const char* why = terminal.start(v.s->con, kWindowTop, kWindowBottom)) {
+  Terminal& terminal = systemterminal();
+  Terminal::Options options;
+  options.scrolltop = kWindowTop;
+  options.scrollbottom = kWindowBottom;
+  options.alternatescreen = true;
+  options.wheelkeys = true;
+  options.nocolor = ratingshapes;
+  if (const char* why = terminal.start(v.view->con, options)) {
     std::fprintf(stderr, "psri-tool: no usable terminal: %s\n", why);
     return 2;
   }
-  // The first view, as psri shows it before any key. Down and Up are drawn
-  // ahead as in psri, with the error line over each pass as below.
-  v.s->outoffset = 0;
-  ViewForesight foresight(*v.s, v.error);
-  terminal.foresee(&foresight);
+  v.switchto(v.current);
   bool afterzero = false;
   for (;;) {
-    drawview(*v.s);
-    if (!v.error.empty()) showerror(v.s->con, v.error);
-    const int code = terminal.waitkey(v.watch.wakeup());
+    drawview(*v.review, *v.view);
+    const int code = terminal.waitkey(v.wakeup());
     if (code < 0) {
-      if (v.watch.changed()) v.reload();
+      if (v.watch.changed()) v.reload(true);
+      v.showmessage();
       continue;
     }
     const bool scan = afterzero;
@@ -289,9 +180,8 @@ int view(const std::vector<std::string>& paths, Reading reading) {
       v.switchto((v.current + paths.size() - 1) % paths.size());
       continue;
     }
-    if (applykey(*v.s, static_cast<std::uint8_t>(code))) break;
+    if (applykey(*v.review, *v.view, static_cast<std::uint8_t>(code))) break;
   }
-  terminal.foresee(nullptr);
   terminal.finish();
   return 0;
 }

@@ -14,17 +14,16 @@
 #include "platform/cp437.hpp"
 #include "render/formats.hpp"
 #include "screen/panels.hpp"
+#include "screen/template.hpp"
 #include "tool/render.hpp"
+#include "tool/reviewfiles.hpp"
 #include "tool/text.hpp"
-#include "tool/view.hpp"
 
 namespace psri::tool {
 
 namespace {
 
 using nlohmann::json;
-
-constexpr int kMeterRow = 21;
 
 // The page's script. It holds no layout and no meter arithmetic: it shows
 // the text rows top to top + 18 and the meter row made for top, and moves
@@ -113,27 +112,29 @@ std::string pagetitle(const Review& review) {
 }
 
 std::string scrollpage(const Review& review, int row) {
-  auto s = std::make_unique<Session>(review.session);
-  drawscreen(*s);
+  // A copy of the review of its own: the loaded one stays as loaded.
+  auto r = std::make_unique<psri::Review>(review.loaded);
+  auto s = std::make_unique<View>();
+  drawscreen(*r, *s);
   // Top rows in the viewer's own units: the last page's offset in rows.
-  const std::int32_t last = lastpage(s->revlength) / kRowBytes;
+  const std::int32_t last = lastpage(r->revlength) / kRowBytes;
   const std::int32_t low = std::min<std::int32_t>(0, last);
   const std::int32_t high = std::max<std::int32_t>(0, last);
   json rows = json::array();
   // The window shows rows top to top + 18; rows before formdat are the
   // blank cells in front of it.
-  for (std::int32_t r = low; r <= high + kWindowRows - 1; ++r) {
-    rows.push_back(render::htmlrun(s->form.formdat() + r * kRowBytes, kRowCells));
+  for (std::int32_t row = low; row <= high + kWindowRows - 1; ++row) {
+    rows.push_back(render::htmlrun(r->form.formdat() + row * kRowBytes, kRowCells));
   }
   json meters = json::array();
   for (std::int32_t top = low; top <= high; ++top) {
     s->outoffset = top * kRowBytes;
-    drawview(*s);
+    drawview(*r, *s);
     meters.push_back(cellsrow(s->con, kMeterRow, 1, kColumns));
   }
   // The screen as it opens: the first view, or the row asked for.
-  s->outoffset = row < 0 ? 0 : clampview(row * kRowBytes, s->revlength);
-  drawview(*s);
+  s->outoffset = row < 0 ? 0 : clampview(row * kRowBytes, r->revlength);
+  drawview(*r, *s);
 
   const std::string game = gametitle(review);
   std::string page = render::htmlhead(pagetitle(review)) + "<body>\n";
@@ -262,7 +263,7 @@ bool writesite(const std::string& dir, const std::string& out, SiteReport& repor
       return false;
     }
     ++report.pages;
-    const ReviewHeader& h = review->session.header;
+    const ReviewHeader& h = review->loaded.header;
     const auto text = [](const std::array<char, kNameBytes + 1>& bytes) {
       return render::escapedtext(displayedname(bytes.data()));
     };

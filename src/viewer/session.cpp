@@ -1,96 +1,104 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/session.hpp"
 
+#include <algorithm>
+
+#include "platform/cp437.hpp"
 #include "platform/files.hpp"
+#include "platform/utf8.hpp"
 #include "screen/panels.hpp"
 #include "screen/template.hpp"
+#include "terminal/terminal.hpp"
 
 namespace psri {
 
-namespace {
-
-constexpr std::uint8_t kUpCode = 72;    // Up's scan code, or H
-constexpr std::uint8_t kDownCode = 80;  // Down's scan code, or P
-constexpr std::uint8_t kPgDnCode = 81;  // PgDn's scan code, or Q
-constexpr std::uint8_t kPgUpCode = 73;  // PgUp's scan code, or I
-constexpr std::uint8_t kEscCode = 27;
-
-}  // namespace
-
-void loadreview(Session& s, std::int16_t openret, LoadReport* report) noexcept {
+void loadreview(Review& r, std::int16_t openret, LoadReport* report) noexcept {
   LoadReport scratch;
-  LoadReport& r = report ? *report : scratch;
-  readheader(openret, s.header, s.revlength, &r.layout);
-  r.textstart = dos::tell(openret);
-  r.stats = formattext(openret, s.header, s.form.formdat(), s.revlength);
+  LoadReport& into = report ? *report : scratch;
+  readheader(openret, r.header, r.revlength, &into.layout);
+  into.textstart = dos::tell(openret);
+  into.stats = formattext(openret, r.header, r.form.formdat(), r.revlength);
 }
 
-void loadreview(Session& s, std::string_view file, LoadReport* report) noexcept {
+void loadreview(Review& r, std::string_view file, LoadReport* report) noexcept {
   const std::int16_t h = dos::openmemory(file);
-  loadreview(s, h, report);
+  loadreview(r, h, report);
   dos::close(h);
 }
 
-void drawscreen(Session& s) noexcept {
-  setcursorshape(s.con, kCursorHiddenStart, kCursorHiddenEnd);
-  s.outoffset = 0;
-  painttemplate(s.con);
-  cuttorows(s.revlength);
-  titleline(s.con, s.header);
-  drawratings(s.con, s.header);
-}
-
-void drawview(Session& s) noexcept {
-  // The offset lies between minus one window (blank cells in front of the
-  // text) and the last page, so the copy stays inside the buffer.
-  puttext(s.con, kWindowLeft, kWindowTop, kWindowRight, kWindowBottom,
-          s.form.formdat() + s.outoffset);
-  scrollbar(s.con, meterposition(s.outoffset, s.revlength), s.header.scrollycolor);
-}
-
-bool applykey(Session& s, std::uint8_t code) noexcept {
-  s.input = code;
-  if (s.input == kUpCode) s.outoffset -= kRowBytes;
-  if (s.input == kDownCode) s.outoffset += kRowBytes;
-  if (s.input == kPgDnCode) s.outoffset = lastpage(s.revlength);
-  if (s.input == kPgUpCode) s.outoffset = 0;
-  if (s.input == kEscCode) {
-    clrscr(s.con);
-    setcursorshape(s.con, kCursorUnderlineStart, kCursorUnderlineEnd);
-    return true;
-  }
-  s.outoffset = clampview(s.outoffset, s.revlength);
-  gotoxy(s.con, 1, 1);
-  return false;
+void drawscreen(Review& r, View& v) noexcept {
+  setcursorshape(v.con, kCursorHiddenStart, kCursorHiddenEnd);
+  v.outoffset = 0;
+  painttemplate(v.con);
+  cuttorows(r.revlength);
+  titleline(v.con, r.header);
+  drawratings(v.con, r.header);
 }
 
 namespace {
 
-// The copy the screens of keys to come are worked out on.
-Session aheadsession;
+void drawmessage(const MessageRow& m, Console& con) noexcept {
+  for (int i = 0; i < MessageRow::kCells; ++i) {
+    const auto at =
+        static_cast<std::size_t>(((kMeterRow - 1) * kColumns + (MessageRow::kLeft - 1 + i)) * 2);
+    con.cells[at] = m.text[static_cast<std::size_t>(i)];
+    con.cells[at + 1] = m.attribute;
+  }
+}
 
 }  // namespace
 
-bool SessionForesight::screenafter(const std::uint8_t* codes, std::size_t count,
-                                   Console& out) noexcept {
-  aheadsession = s_;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (applykey(aheadsession, codes[i])) return false;
-    drawview(aheadsession);
-    overdraw(aheadsession.con);
-  }
-  out = aheadsession.con;
-  return true;
+void drawview(const Review& r, View& v) noexcept {
+  // The offset lies between minus one window (blank cells in front of the
+  // text) and the last page, so the copy stays inside the buffer.
+  puttext(v.con, kWindowLeft, kWindowTop, kWindowRight, kWindowBottom,
+          r.form.formdat() + v.outoffset);
+  scrollbar(v.con, meterposition(v.outoffset, r.revlength), r.header.scrollycolor);
+  if (v.message.shown) drawmessage(v.message, v.con);
 }
 
-void keyloop(Session& s, KeySource& keys) {
-  SessionForesight foresight(s);
-  keys.foresee(&foresight);
-  for (;;) {
-    drawview(s);
-    if (applykey(s, keys.getch())) break;
+bool applykey(const Review& r, View& v, std::uint8_t code) noexcept {
+  v.input = code;
+  if (v.input == keycode::kUp) v.outoffset -= kRowBytes;
+  if (v.input == keycode::kDown) v.outoffset += kRowBytes;
+  if (v.input == keycode::kPgDn) v.outoffset = lastpage(r.revlength);
+  if (v.input == keycode::kPgUp) v.outoffset = 0;
+  if (v.input == keycode::kEsc) {
+    clrscr(v.con);
+    setcursorshape(v.con, kCursorUnderlineStart, kCursorUnderlineEnd);
+    return true;
   }
-  keys.foresee(nullptr);
+  v.outoffset = clampview(v.outoffset, r.revlength);
+  gotoxy(v.con, 1, 1);
+  return false;
+}
+
+void setmessage(View& v, std::string_view text, std::uint8_t attribute) noexcept {
+  MessageRow& m = v.message;
+  m.text.fill(' ');
+  for (std::size_t i = 0; i < m.text.size() && !text.empty(); ++i) {
+    char32_t cp = 0;
+    text.remove_prefix(utf8::decode(text, cp));
+    const int b = cp437::from_unicode(cp);
+    m.text[i] = b > 0 ? static_cast<std::uint8_t>(b) : '?';
+  }
+  m.attribute = attribute;
+  m.shown = true;
+}
+
+void clearmessage(View& v) noexcept {
+  if (!v.message.shown) return;
+  v.message.shown = false;
+  const auto at =
+      static_cast<std::size_t>(((kMeterRow - 1) * kColumns + MessageRow::kLeft - 1) * 2);
+  std::copy_n(VIEWSCR.begin() + at, MessageRow::kCells * 2, v.con.cells.begin() + at);
+}
+
+void keyloop(Review& r, View& v, KeySource& keys) {
+  for (;;) {
+    drawview(r, v);
+    if (applykey(r, v, keys.getch())) break;
+  }
 }
 
 }  // namespace psri

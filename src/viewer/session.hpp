@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: MIT
-// One run of the viewer: the review as loaded, the screen, and the view.
+// One run of the viewer: the review as loaded, and the view of it.
 //
-// The steps of the run are functions over this one struct, so each can be
-// tested alone on the emulated screen.
+// The review is read once and then only read; the view is what each key
+// changes. The steps of the run are functions over these two structs, so
+// each can be tested alone on the emulated screen, and a copy of the view
+// is all that a screen to come needs.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
 #include "layout/formatter.hpp"
 #include "platform/console.hpp"
 #include "review/header.hpp"
-#include "terminal/keys.hpp"
 
 namespace psri {
 
@@ -25,15 +27,44 @@ inline constexpr int kWindowTop = 2;
 inline constexpr int kWindowRight = kWindowLeft + kRowCells - 1;    // 78
 inline constexpr int kWindowBottom = kWindowTop + kWindowRows - 1;  // 20
 
-struct Session {
-  Console con;
+// The key codes the key loop acts on: the second code of a cursor or page
+// key, or the capital letter of the same code.
+namespace keycode {
+inline constexpr std::uint8_t kUp = 72;    // Up, or H
+inline constexpr std::uint8_t kDown = 80;  // Down, or P
+inline constexpr std::uint8_t kPgDn = 81;  // PgDn, or Q
+inline constexpr std::uint8_t kPgUp = 73;  // PgUp, or I
+inline constexpr std::uint8_t kEsc = 27;
+}  // namespace keycode
+
+// The review as loaded: written by the load and by drawscreen's cut to
+// whole rows, read-only after that.
+struct Review {
   ReviewHeader header;
   FormBuffer form;
   // Bytes of review text after the header is read; cells of laid-out text
   // after the formatter; whole rows of cells once drawscreen has cut it.
   std::int32_t revlength = 0;
+};
+
+// A line that a tool shows across the meter's row, inside the frame, in
+// place of the meter. Its cells are CP437, made once when the line is set,
+// so that drawing it on each pass is a copy.
+struct MessageRow {
+  static constexpr int kLeft = 2;
+  static constexpr int kRight = kColumns - 1;
+  static constexpr int kCells = kRight - kLeft + 1;  // 78
+  std::array<std::uint8_t, kCells> text{};
+  std::uint8_t attribute = 0;
+  bool shown = false;
+};
+
+// What the keys change: the screen, the view offset and the last key.
+struct View {
+  Console con;
   std::int32_t outoffset = 0;  // byte position in formdat of the window's first cell
   std::int16_t input = 0;      // the last key code
+  MessageRow message;
 };
 
 // What a load found beyond what the viewer needs, for the tools that explain
@@ -46,9 +77,9 @@ struct LoadReport {
 
 // Reads the header and lays out the text from the open review file: the
 // one way a review file is loaded, by the viewer and by every tool.
-void loadreview(Session& s, std::int16_t openret, LoadReport* report = nullptr) noexcept;
+void loadreview(Review& r, std::int16_t openret, LoadReport* report = nullptr) noexcept;
 // The same for a review file's bytes held in memory.
-void loadreview(Session& s, std::string_view file, LoadReport* report = nullptr) noexcept;
+void loadreview(Review& r, std::string_view file, LoadReport* report = nullptr) noexcept;
 
 // The last page's view offset for a text of revlength cells in whole rows:
 // the window's bottom row is the text's last. Negative for a text shorter
@@ -68,31 +99,28 @@ void loadreview(Session& s, std::string_view file, LoadReport* report = nullptr)
 
 // Takes the screen over: hides the cursor, paints the template, cuts the
 // text to whole rows, prints the names and draws the rating bars.
-void drawscreen(Session& s) noexcept;
+void drawscreen(Review& r, View& v) noexcept;
 
-// Shows the window at the current offset and the meter that goes with it.
-void drawview(Session& s) noexcept;
+// What one pass of the key loop draws: the window at the current offset,
+// the meter that goes with it, and the message row over the meter when one
+// is shown.
+void drawview(const Review& r, View& v) noexcept;
 
 // Applies one key code: moves and clamps the view. Esc clears the screen in
 // the current attribute, restores the underline cursor and returns true.
-bool applykey(Session& s, std::uint8_t code) noexcept;
+bool applykey(const Review& r, View& v, std::uint8_t code) noexcept;
 
-// Works out on a copy of the session the screen the key loop shows after a
-// key's codes, so that a key source can draw keys ahead while it waits. A
-// loop that draws more over the view after each pass says what in overdraw.
-class SessionForesight : public Foresight {
- public:
-  explicit SessionForesight(const Session& s) noexcept : s_(s) {}
-  bool screenafter(const std::uint8_t* codes, std::size_t count, Console& out) noexcept override;
+// Sets the message row from UTF-8 text, which must hold no control
+// characters: each character as its CP437 glyph ('?' where there is none),
+// the rest of the row blank, cut at the row's end.
+void setmessage(View& v, std::string_view text, std::uint8_t attribute) noexcept;
+// Takes the message row away: the template's row is there again, with the
+// meter over it from the next pass on.
+void clearmessage(View& v) noexcept;
 
- protected:
-  virtual void overdraw(Console& con) noexcept { (void)con; }
+class KeySource;
 
- private:
-  const Session& s_;
-};
-
-// Draws and reads keys until Esc, lending the key source a foresight.
-void keyloop(Session& s, KeySource& keys);
+// Draws and reads keys until Esc.
+void keyloop(Review& r, View& v, KeySource& keys);
 
 }  // namespace psri

@@ -534,8 +534,8 @@ TEST(ToolView, FollowsItsSourceWhileItIsWritten) {
   EXPECT_EQ(tool.screen().row(2), row2) << "the text is kept";
   EXPECT_EQ(std::count(tool.output().begin(), tool.output().end(), '\a'), bells + 1);
   // A Down while the error shows moves the text and leaves the error line
-  // as it is: the screen drawn ahead for the key has the line too, so the
-  // meter's dots are never sent in between.
+  // as it is: the line is part of every pass, so the meter's dots are never
+  // sent in between.
   const std::size_t sent = tool.output().size();
   tool.send("\x1b[B");
   tool.settle();
@@ -577,8 +577,17 @@ TEST(ToolView, NextAndPreviousInAFolder) {
     return row;
   };
   EXPECT_EQ(game(), "Alpha");
+  // For a while after each change of review, the meter's row says which
+  // one this is; then the meter comes back.
+  EXPECT_NE(tool.screen().row(21).find("1/3 disk/a/REVIEW.DAT"), std::string::npos)
+      << tool.screen().row(21);
   tool.send("\t");
   EXPECT_EQ(game(), "Beta");
+  EXPECT_NE(tool.screen().row(21).find("2/3 disk/b/deep/review.dat"), std::string::npos)
+      << tool.screen().row(21);
+  tool.settle(2500, 4000);
+  EXPECT_NE(tool.screen().row(21).find("Funkee Scroll"), std::string::npos)
+      << tool.screen().row(21);
   tool.send("\t");
   EXPECT_EQ(game(), "Gamma");
   tool.send("\t");
@@ -594,14 +603,12 @@ TEST(ToolView, NextAndPreviousInAFolder) {
 TEST(ToolView, UnreadablePathsAreErrorsFirst) {
   TempDir dir;
   ASSERT_EQ(run(dir, "mkdir empty").status, 0);
-  dir.write("bad.txt", "graphics: 12\n\ntext\n");
   const struct {
     std::string path, says;
     int status;
   } cases[] = {
       {"missing.dat", "psri-tool: missing.dat: No such file or directory", 2},
       {"empty", "psri-tool: empty: no review file", 2},
-      {"bad.txt", "bad.txt:1:11: error: a rating runs from 0 to 10", 1},
   };
   for (const auto& c : cases) {
     PtyRun tool = startview(dir, {c.path});
@@ -611,6 +618,85 @@ TEST(ToolView, UnreadablePathsAreErrorsFirst) {
     EXPECT_EQ(tool.output().find('\x1b'), std::string::npos)
         << c.path << ": the screen was touched";
   }
+}
+
+// A source that doesn't pack yet opens the view all the same: its first
+// error, short enough for the row, over an empty screen, until it packs.
+TEST(ToolView, StartsOnABrokenSourceAndWaitsForItToPack) {
+  TempDir dir;
+  const std::string source = readexample("sample-review.txt");
+  std::string broken = source;
+  broken.replace(broken.find("graphics: 8"), 11, "graphics: 12");
+  dir.write("review.txt", broken);
+  PtyRun tool = startview(dir, {"review.txt"});
+  tool.settle();
+  EXPECT_FALSE(tool.exited());
+  const std::string row = tool.screen().row(21);
+  EXPECT_NE(row.find(" line "), std::string::npos) << row;
+  EXPECT_NE(row.find(": a rating runs from 0 to 10"), std::string::npos) << row;
+  EXPECT_EQ(tool.screen().row(1).find("Sample Quest"), std::string::npos);
+  dir.write("review.txt", source);
+  tool.settle(400);
+  EXPECT_NE(tool.screen().row(1).find("Game: Sample Quest"), std::string::npos)
+      << tool.screen().row(1);
+  EXPECT_NE(tool.screen().row(21).find("Funkee Scroll"), std::string::npos);
+  tool.send("\x1b");
+  ASSERT_TRUE(tool.waitexit());
+  EXPECT_EQ(WEXITSTATUS(tool.status()), 0);
+}
+
+// view draws on the alternate screen with the wheel sent as Up and Down, and
+// gives the shell's screen and the wheel back on the way out; psri does
+// neither.
+TEST(ToolView, AlternateScreenAndWheelModeEnteredAndLeft) {
+  TempDir dir;
+  dir.write("REVIEW.DAT", readexample("REVIEW.DAT"));
+  PtyRun tool("/bin/sh", dir.path(), PtyOptions{},
+              {"-c", "echo shell text; exec " + kTool + " view REVIEW.DAT"});
+  tool.settle();
+  EXPECT_NE(tool.screen().row(1).find("Game: Sample Quest"), std::string::npos);
+  tool.send("\x1b");
+  ASSERT_TRUE(tool.waitexit());
+  EXPECT_EQ(WEXITSTATUS(tool.status()), 0);
+  const std::string& out = tool.output();
+  const std::size_t enter = out.find("\x1b[?1049h"), wheel = out.find("\x1b[?1007h");
+  const std::size_t wheeloff = out.rfind("\x1b[?1007l"), leave = out.rfind("\x1b[?1049l");
+  ASSERT_NE(enter, std::string::npos);
+  ASSERT_NE(wheel, std::string::npos);
+  ASSERT_NE(wheeloff, std::string::npos);
+  ASSERT_NE(leave, std::string::npos);
+  EXPECT_LT(enter, wheel);
+  EXPECT_LT(wheeloff, leave);
+  EXPECT_EQ(tool.screen().row(1).substr(0, 10), "shell text");
+  EXPECT_TRUE(tool.screen().cursorvisible());
+
+  PtyRun psri(kViewer, dir.path());
+  psri.settle();
+  psri.send("\x1b");
+  ASSERT_TRUE(psri.waitexit());
+  EXPECT_EQ(psri.output().find("\x1b[?1049"), std::string::npos);
+  EXPECT_EQ(psri.output().find("\x1b[?1007"), std::string::npos);
+}
+
+// In a folder whose first review can't be read, view starts with the first
+// that can; the unreadable one shows its error when it is reached.
+TEST(ToolView, FolderStartsWithTheFirstReadableReview) {
+  TempDir dir;
+  const std::string header = "087.50910 68.51507140310Critic\x13";
+  ASSERT_EQ(run(dir, "mkdir -p disk/a disk/b && ln -s nowhere disk/a/REVIEW.DAT").status, 0);
+  dir.write("disk/b/REVIEW.DAT", header + "Beta\x13text\r\n");
+  PtyRun tool = startview(dir, {"disk"});
+  tool.settle();
+  EXPECT_NE(tool.screen().row(1).find("Game: Beta"), std::string::npos) << tool.screen().row(1);
+  EXPECT_NE(tool.screen().row(21).find("2/2 disk/b/REVIEW.DAT"), std::string::npos);
+  tool.send("\t");
+  tool.settle(2500, 4000);
+  EXPECT_NE(tool.screen().row(21).find("disk/a/REVIEW.DAT: No such file or directory"),
+            std::string::npos)
+      << tool.screen().row(21);
+  tool.send("\x1b");
+  ASSERT_TRUE(tool.waitexit());
+  EXPECT_EQ(WEXITSTATUS(tool.status()), 0);
 }
 
 }  // namespace view

@@ -12,11 +12,13 @@
 #include <sstream>
 #include <string>
 
+#include "model.hpp"
 #include "platform/cp437.hpp"
 #include "platform/files.hpp"
 #include "platform/palette.hpp"
 #include "ptyrun.hpp"
 #include "reviews.hpp"
+#include "terminal/terminal.hpp"
 #include "viewer/session.hpp"
 
 namespace psri {
@@ -38,23 +40,16 @@ std::string sample() {
 
 // The screen the viewer draws for a file after some key codes, drawn here
 // on the emulated console.
-Session& expected(const std::string& file, std::initializer_list<std::uint8_t> codes = {}) {
-  static Session s;
-  s = Session{};
-  loadreview(s, file);
-  drawscreen(s);
-  drawview(s);
-  for (std::uint8_t c : codes) {
-    applykey(s, c);
-    drawview(s);
-  }
-  return s;
+const Console& expected(const std::string& file, std::initializer_list<std::uint8_t> codes = {}) {
+  static std::unique_ptr<test::Model> m;
+  m = test::replay(file, codes);
+  return m->view.con;
 }
 
 // Every cell shows the console's glyph in its exact CGA colours: a blank
 // (written or erased) its background, any other glyph both colours.
-void expectscreen(const test::VtScreen& vt, const Console& con) {
-  for (int y = 1; y <= kRows; ++y) {
+void expectscreen(const test::VtScreen& vt, const Console& con, int rows = kRows) {
+  for (int y = 1; y <= rows; ++y) {
     for (int x = 1; x <= kColumns; ++x) {
       const test::VtCell c = vt.cell(x, y);
       const auto fg = palette::kCga[con.attr(x, y) & 15];
@@ -144,22 +139,22 @@ TEST(ViewerE2E, SampleScreenScrollingAndEsc) {
   dir.write("REVIEW.DAT", file);
   PtyRun run(kProgram, dir.path(), {}, {"ignored", "--arguments"});
   run.settle();
-  expectscreen(run.screen(), expected(file).con);
+  expectscreen(run.screen(), expected(file));
   EXPECT_FALSE(run.screen().cursorvisible());
 
   run.send("\x1b[B\x1b[B");  // Down twice, CSI form
   run.settle();
-  expectscreen(run.screen(), expected(file, {0, 80, 0, 80}).con);
+  expectscreen(run.screen(), expected(file, {0, 80, 0, 80}));
   run.send("\x1bOB");  // Down, SS3 form
   run.settle();
-  expectscreen(run.screen(), expected(file, {0, 80, 0, 80, 0, 80}).con);
+  expectscreen(run.screen(), expected(file, {0, 80, 0, 80, 0, 80}));
   run.send("\x1b[6~");  // PgDn
   run.settle();
-  expectscreen(run.screen(), expected(file, {0, 81}).con);
+  expectscreen(run.screen(), expected(file, {0, 81}));
   run.send("\x03");     // Ctrl+C is a key like any other
   run.send("\x1b[5~");  // PgUp
   run.settle();
-  expectscreen(run.screen(), expected(file).con);
+  expectscreen(run.screen(), expected(file));
   EXPECT_FALSE(run.exited());
 
   run.send("\x1b");
@@ -169,27 +164,20 @@ TEST(ViewerE2E, SampleScreenScrollingAndEsc) {
   expectrestored(run);
 }
 
-// Down and Up pressed one at a time are sent from what was drawn ahead while
-// the viewer waited: every screen is still exactly the viewer's, at the top,
-// the bottom and between, and a terminal grown too small keeps its notice.
-TEST(ViewerE2E, KeysDrawnAheadShowTheScreenExactly) {
+// Down and Up pressed one at a time, each answered alone: every screen is
+// exactly the viewer's, at the top, the bottom and between, and a terminal
+// grown too small keeps its notice.
+TEST(ViewerE2E, KeysOneAtATimeShowTheScreenExactly) {
   TempDir dir;
   const std::string file = test::repeatedrows(sample(), 100);
   dir.write("REVIEW.DAT", file);
   PtyRun run(kProgram, dir.path());
   run.settle();
-  static Session model;
-  model = Session{};
-  loadreview(model, file);
-  drawscreen(model);
-  drawview(model);
+  const auto model = test::firstview(file);
   const auto press = [&](const char* bytes, std::uint8_t scancode) {
     run.send(bytes);
     run.settle(40, 2000);
-    applykey(model, 0);
-    drawview(model);
-    applykey(model, scancode);
-    drawview(model);
+    model->keys({0, scancode});
   };
   const struct {
     const char* bytes;
@@ -206,7 +194,7 @@ TEST(ViewerE2E, KeysDrawnAheadShowTheScreenExactly) {
     for (int i = 0; i < step.times; ++i) {
       press(step.bytes, step.scancode);
       SCOPED_TRACE(testing::Message() << "after " << testing::PrintToString(step.bytes));
-      expectscreen(run.screen(), model.con);
+      expectscreen(run.screen(), model->view.con);
     }
   }
   // Too small, the notice stays whatever is pressed; grown again, the view
@@ -217,9 +205,9 @@ TEST(ViewerE2E, KeysDrawnAheadShowTheScreenExactly) {
   EXPECT_NE(run.screen().row(1).find("80x25"), std::string::npos) << run.screen().row(1);
   run.resize(25, 80);
   run.settle(40, 2000);
-  expectscreen(run.screen(), model.con);
+  expectscreen(run.screen(), model->view.con);
   press("\x1b[A", 72);
-  expectscreen(run.screen(), model.con);
+  expectscreen(run.screen(), model->view.con);
   run.send("\x1b");
   ASSERT_TRUE(run.waitexit());
   EXPECT_EQ(WEXITSTATUS(run.status()), 0);
@@ -287,7 +275,7 @@ TEST(ViewerE2E, StandardOutputRedirected) {
   options.stdoutfile = dir.path() + "/out.txt";
   PtyRun run(kProgram, dir.path(), options);
   run.settle();
-  expectscreen(run.screen(), expected(file).con);
+  expectscreen(run.screen(), expected(file));
   run.send("\x1b");
   ASSERT_TRUE(run.waitexit());
   EXPECT_EQ(WEXITSTATUS(run.status()), 0);
@@ -305,7 +293,7 @@ TEST(ViewerE2E, EscapeSequencesInTheFileShowAsGlyphs) {
   dir.write("REVIEW.DAT", file);
   PtyRun run(kProgram, dir.path());
   run.settle();
-  expectscreen(run.screen(), expected(file).con);
+  expectscreen(run.screen(), expected(file));
   // The game name's ESC shows as its glyph, the arrow, and the frame stays.
   EXPECT_EQ(run.screen().cell(11, 1).glyph, U'←');
   EXPECT_EQ(run.screen().cell(1, 25).glyph, U'└');
@@ -401,16 +389,75 @@ TEST(ViewerE2E, SmallTerminalShowsANoticeUntilItGrows) {
   run.settle();
   run.resize(25, 80);
   run.settle();
-  expectscreen(run.screen(), expected(file, {0, 80}).con);
+  expectscreen(run.screen(), expected(file, {0, 80}));
   // Larger still: the screen stays at the top-left corner, the rest blank.
   run.resize(30, 100);
   run.settle();
-  expectscreen(run.screen(), expected(file, {0, 80}).con);
+  expectscreen(run.screen(), expected(file, {0, 80}));
   EXPECT_EQ(run.screen().row(30), std::string(100, ' '));
   run.send("\x1b");
   ASSERT_TRUE(run.waitexit());
   EXPECT_EQ(WEXITSTATUS(run.status()), 0);
   expectrestored(run);
+}
+
+// A terminal of 24 rows shows every row but the frame's bottom edge, cell
+// for cell, and follows resizes to 25 rows and back at once.
+TEST(ViewerE2E, TwentyFourRowsShowAllButTheBottomEdge) {
+  TempDir dir;
+  const std::string file = test::repeatedrows(sample(), 100);
+  dir.write("REVIEW.DAT", file);
+  PtyOptions options;
+  options.rows = kShortRows;
+  PtyRun run(kProgram, dir.path(), options);
+  run.settle();
+  const auto model = test::firstview(file);
+  expectscreen(run.screen(), model->view.con, kShortRows);
+  const struct {
+    const char* bytes;
+    std::uint8_t scancode;
+    int rows;  // the terminal's before the key
+  } steps[] = {
+      {"\x1b[B", 80, 24}, {"\x1b[B", 80, 24},  {"\x1b[6~", 81, 25}, {"\x1b[A", 72, 25},
+      {"\x1b[A", 72, 24}, {"\x1b[5~", 73, 24}, {"\x1b[B", 80, 25},  {"\x1b[B", 80, 24},
+  };
+  for (const auto& step : steps) {
+    if (step.rows != run.screen().rows()) {
+      run.resize(step.rows, kColumns);
+      run.settle();
+      SCOPED_TRACE(testing::Message() << "resized to " << step.rows);
+      expectscreen(run.screen(), model->view.con, step.rows);
+    }
+    run.send(step.bytes);
+    run.settle();
+    model->keys({0, step.scancode});
+    SCOPED_TRACE(testing::Message()
+                 << step.rows << " rows, after " << testing::PrintToString(step.bytes));
+    expectscreen(run.screen(), model->view.con, step.rows);
+  }
+  run.send("\x1b");
+  ASSERT_TRUE(run.waitexit());
+  EXPECT_EQ(WEXITSTATUS(run.status()), 0);
+  expectrestored(run);
+}
+
+// Below 24 rows or 80 columns, a notice says what there is, what is needed
+// and how to leave.
+TEST(ViewerE2E, SmallTerminalNoticeNamesTheSizes) {
+  TempDir dir;
+  dir.write("REVIEW.DAT", sample());
+  PtyOptions options;
+  options.rows = 23;
+  PtyRun run(kProgram, dir.path(), options);
+  run.settle();
+  EXPECT_EQ(run.screen().row(1).rfind(
+                "terminal is 80x23; psri needs 80x24 (80x25 shows the bottom edge)", 0),
+            0u)
+      << run.screen().row(1);
+  EXPECT_NE(run.screen().row(2).find("tmux status line"), std::string::npos);
+  EXPECT_EQ(run.screen().row(3).rfind("Esc quits.", 0), 0u);
+  run.send("\x1b");
+  ASSERT_TRUE(run.waitexit());
 }
 
 TEST(ViewerE2E, SmallTerminalEscEnds) {
@@ -432,17 +479,24 @@ TEST(ViewerE2E, SmallTerminalEscEnds) {
 // other glyph its ASCII stand-in. Without colours (a monochrome terminal,
 // NO_COLOR) no colour is sent and bright text is bold.
 TEST(ViewerE2E, LocalesAndMonochromeTerminals) {
+  // Without colours the rating bars' squares that aren't filled take shapes
+  // of their own: the sample's Graphics of 8 and Music of 7.5.
+  const std::string colored[2] = {"■■■■■■■■■■", "■■■■■■■■■■"};
+  const std::string mono[2] = {"■■■■■■■■··", "■■■■■■■½··"};
+  const std::string monoascii[2] = {"########..", "#######/.."};
   const struct {
     const char* name;
     std::string term, locale, env;
     bool ascii, colors;
+    const std::string* bars;
   } cases[] = {
-      {"c_locale", "xterm-256color", "C", "", true, true},
-      {"posix_locale", "xterm-256color", "POSIX", "", true, true},
-      {"vt100", "vt100", "C.UTF-8", "", false, false},
-      {"xterm_mono", "xterm-mono", "C.UTF-8", "", false, false},
-      {"no_color", "xterm-256color", "C.UTF-8", "NO_COLOR=1", false, false},
-      {"empty_no_color", "xterm-256color", "C.UTF-8", "NO_COLOR=", false, true},
+      {"c_locale", "xterm-256color", "C", "", true, true, nullptr},
+      {"posix_locale", "xterm-256color", "POSIX", "", true, true, nullptr},
+      {"vt100", "vt100", "C.UTF-8", "", false, false, mono},
+      {"vt100_c_locale", "vt100", "C", "", true, false, monoascii},
+      {"xterm_mono", "xterm-mono", "C.UTF-8", "", false, false, mono},
+      {"no_color", "xterm-256color", "C.UTF-8", "NO_COLOR=1", false, false, mono},
+      {"empty_no_color", "xterm-256color", "C.UTF-8", "NO_COLOR=", false, true, colored},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -471,6 +525,11 @@ TEST(ViewerE2E, LocalesAndMonochromeTerminals) {
                            out.find(";31") != std::string::npos ||
                            out.find("[31") != std::string::npos;
     EXPECT_EQ(colorsent, c.colors) << c.name;
+    for (int bar = 0; c.bars && bar < 2; ++bar) {
+      std::string cells;
+      for (int x = 13; x <= 22; ++x) cells += test::utf8(run.screen().cell(x, 23 + bar).glyph);
+      EXPECT_EQ(cells, c.bars[bar]) << c.name << ", bar " << bar;
+    }
     if (!c.colors) {
       EXPECT_TRUE(run.screen().cell(4, 2).bold) << c.name;    // S, a white capital
       EXPECT_FALSE(run.screen().cell(16, 2).bold) << c.name;  // -, cyan
@@ -480,6 +539,82 @@ TEST(ViewerE2E, LocalesAndMonochromeTerminals) {
     ASSERT_TRUE(run.waitexit()) << c.name;
     EXPECT_EQ(WEXITSTATUS(run.status()), 0) << c.name;
   }
+}
+
+// On a terminal without colours a rating of 3 reads as three filled
+// squares and seven empty ones, and the meter's filled part stays visible.
+TEST(ViewerE2E, MonochromeRatingAndMeterReadWithoutColour) {
+  TempDir dir;
+  // Ratings 8, 7, 5, 4, 3, 2: the fifth, Sound F/X, is 3.
+  std::string file = "0807050403021507140310Critic\x13Game\x13";
+  for (int r = 0; r < 60; ++r) file += "row " + std::to_string(r) + "\r\n";
+  dir.write("REVIEW.DAT", file);
+  PtyOptions options;
+  options.term = "vt100";
+  options.colorterm = "";
+  PtyRun run(kProgram, dir.path(), options);
+  run.settle();
+  std::string bar;
+  for (int x = 63; x <= 72; ++x) bar += test::utf8(run.screen().cell(x, 23).glyph);
+  EXPECT_EQ(bar, "■■■·······");
+  run.send("\x1b[6~");
+  run.settle();
+  std::string meter;
+  for (int x = 28; x <= 76; ++x) meter += test::utf8(run.screen().cell(x, 21).glyph);
+  EXPECT_EQ(meter.find("·"), std::string::npos) << "the last page fills the meter: " << meter;
+  run.send("\x1b[5~\x1b[B\x1b[B\x1b[B\x1b[B\x1b[B\x1b[B\x1b[B\x1b[B\x1b[B\x1b[B");
+  run.settle();
+  meter.clear();
+  for (int x = 28; x <= 76; ++x) meter += test::utf8(run.screen().cell(x, 21).glyph);
+  EXPECT_EQ(meter.rfind("■", 0), 0u) << meter;
+  EXPECT_NE(meter.find("·"), std::string::npos) << meter;
+  run.send("\x1b");
+  ASSERT_TRUE(run.waitexit());
+}
+
+// --help and --version alone answer on standard output without touching
+// the terminal; other arguments are not read, and where no review.dat is
+// found a line on standard error says so.
+TEST(ViewerE2E, Arguments) {
+  const struct {
+    const char* name;
+    std::string args;
+    bool review;  // a review.dat in the folder
+    int status;
+    std::string out, err;  // out: its start
+  } cases[] = {
+      {"help", "--help", true, 0, "Usage: psri\n", ""},
+      {"version", "--version", false, 0, "psri " PSRI_VERSION "\nCopyright (C) 2026", ""},
+      {"a_file_name", "some/REVIEW.DAT", false, 1,
+       kBanner + "\n Error opening/reading REVIEW.DAT\n",
+       "psri: arguments are not read; psri shows review.dat in the current folder "
+       "(psri-tool view FILE shows any file)\n"},
+      {"help_and_more", "--help x", false, 1, kBanner + "\n Error opening", "psri: arguments"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    if (c.review) dir.write("REVIEW.DAT", sample());
+    const std::string command = "cd " + dir.path() + " && setsid " + kProgram + " " + c.args +
+                                " </dev/null >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << c.name;
+    EXPECT_EQ(dir.read("out.txt").rfind(c.out, 0), 0u) << c.name << ": " << dir.read("out.txt");
+    EXPECT_EQ(dir.read("err.txt").rfind(c.err, 0), 0u) << c.name << ": " << dir.read("err.txt");
+    if (c.err.empty()) {
+      EXPECT_EQ(dir.read("err.txt"), "") << c.name;
+    }
+  }
+  // With a review.dat, arguments change nothing: the viewer shows it.
+  TempDir dir;
+  dir.write("REVIEW.DAT", sample());
+  PtyRun run(kProgram, dir.path(), PtyOptions{}, {"other.dat"});
+  run.settle();
+  expectscreen(run.screen(), expected(sample()));
+  run.send("\x1b");
+  ASSERT_TRUE(run.waitexit());
+  EXPECT_EQ(WEXITSTATUS(run.status()), 0);
+  expectrestored(run);
 }
 
 TEST(ViewerE2E, UnusableTerminalTypes) {

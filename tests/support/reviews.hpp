@@ -14,9 +14,10 @@ namespace psri::test {
 // the given number of rows: a review as long as wanted, with the file's mix
 // of colours.
 inline std::string repeatedrows(const std::string& file, std::size_t rows) {
-  static Session s;
+  static Review r;
+  r = Review{};
   LoadReport report;
-  loadreview(s, file, &report);
+  loadreview(r, file, &report);
   const auto start = static_cast<std::size_t>(report.textstart);
   std::vector<std::string> lines;
   for (std::size_t at = start; at < file.size();) {

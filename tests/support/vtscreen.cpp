@@ -54,6 +54,9 @@ VtScreen::VtScreen(int rows, int cols) : rows_(rows), cols_(cols) {
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_set_callbacks(screen_, &kCallbacks, this);
+  // A second screen, as xterm has, for programs that draw on it and then
+  // give the first back.
+  vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
 }
 

@@ -111,32 +111,5 @@ TEST(KeyDecoder, TerminfoSequencesAreKnown) {
   EXPECT_EQ(d.next(), 76);
 }
 
-// A key drawn ahead is sent only when the bytes read are that key alone:
-// not with more keys behind it, not with a sequence begun after it, not
-// with a character half read.
-TEST(KeyDecoder, HoldsExactlyTheCodesRead) {
-  const std::uint8_t down[] = {0, 80};
-  struct Case {
-    const char* bytes;
-    bool holds;
-  };
-  const Case cases[] = {
-      {"\x1b[B", true},        {"\x1bOB", true},      {"\x1b[A", false},
-      {"\x1b[B\x1b[B", false}, {"\x1b[B\x1b", false}, {"\x1b[Bj", false},
-      {"\x1b[B\xc3", false},   {"\x1b[", false},      {"", false},
-  };
-  for (const Case& c : cases) {
-    KeyDecoder d;
-    const std::string bytes = c.bytes;
-    d.feed(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    EXPECT_EQ(d.holds(down, 2), c.holds) << testing::PrintToString(bytes);
-  }
-  // Once the codes are taken, nothing is held.
-  KeyDecoder d;
-  d.feed(reinterpret_cast<const std::uint8_t*>("\x1b[B"), 3);
-  EXPECT_EQ(d.next(), 0);
-  EXPECT_FALSE(d.holds(down, 2));
-}
-
 }  // namespace
 }  // namespace psri

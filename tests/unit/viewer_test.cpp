@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "model.hpp"
 #include "platform/files.hpp"
 #include "screen/template.hpp"
+#include "terminal/terminal.hpp"
 #include "viewer/session.hpp"
 
 namespace psri {
@@ -32,29 +35,18 @@ std::string review(int rows) {
 
 class Viewing {
  public:
-  explicit Viewing(const std::string& file) : file_(file) {
-    s = Session{};
-    loadreview(s, file_);
-    drawscreen(s);
-    drawview(s);
-  }
+  explicit Viewing(const std::string& file) : m_(test::firstview(file)) {}
 
   // Applies codes one pass at a time, as the key loop does; false once Esc
   // has ended the run.
-  bool keys(std::initializer_list<std::uint8_t> codes) {
-    for (std::uint8_t c : codes) {
-      if (applykey(s, c)) return false;
-      drawview(s);
-    }
-    return true;
-  }
+  bool keys(std::initializer_list<std::uint8_t> codes) { return m_->keys(codes); }
   bool key(const std::uint8_t (&codes)[2]) { return keys({codes[0], codes[1]}); }
 
   // The text in the window's row (1-19), blanks trimmed, 0 cells as '_'.
   [[nodiscard]] std::string windowrow(int row) const {
     std::string text;
     for (int x = 3; x <= 78; ++x) {
-      const int ch = s.con.character(x, row + 1);
+      const int ch = con().character(x, row + 1);
       text += ch == 0 ? '_' : static_cast<char>(ch);
     }
     while (!text.empty() && (text.back() == ' ' || text.back() == '_')) text.pop_back();
@@ -62,23 +54,23 @@ class Viewing {
   }
   [[nodiscard]] int meter() const {
     int filled = 0;
-    for (int x = 28; x <= 76; ++x) filled += s.con.character(x, 21) == 254 ? 1 : 0;
+    for (int x = 28; x <= 76; ++x) filled += con().character(x, 21) == 254 ? 1 : 0;
     return filled;
   }
-
-  static Session s;
+  [[nodiscard]] const Console& con() const { return m_->view.con; }
+  [[nodiscard]] const Review& review() const { return m_->review; }
+  [[nodiscard]] test::Model& model() { return *m_; }
 
  private:
-  std::string file_;
+  std::unique_ptr<test::Model> m_;
 };
-Session Viewing::s;
 
 TEST(Viewer, FirstViewAndScrolling) {
   Viewing run(review(40));
   EXPECT_EQ(run.windowrow(1), "row 0");
   EXPECT_EQ(run.windowrow(19), "row 18");
   EXPECT_EQ(run.meter(), 0);
-  EXPECT_EQ(Viewing::s.revlength, 40 * 76);
+  EXPECT_EQ(run.review().revlength, 40 * 76);
 
   run.key(kUp);  // at the top: clamped back
   EXPECT_EQ(run.windowrow(1), "row 0");
@@ -110,10 +102,10 @@ TEST(Viewer, CapitalsActAsKeysOthersOnlyRedraw) {
   run.keys({'I'});
   EXPECT_EQ(run.windowrow(1), "row 0");
   run.key(kDown);
-  const Console before = Viewing::s.con;
+  const Console before = run.con();
   // Lower-case letters, Home, End, Left, Enter and the lone 0 change nothing.
   run.keys({'h', 'p', 'q', 'i', 0, 71, 0, 79, 0, 75, 13, 0});
-  EXPECT_EQ(Viewing::s.con.cells, before.cells);
+  EXPECT_EQ(run.con().cells, before.cells);
   EXPECT_EQ(run.windowrow(1), "row 1");
 }
 
@@ -157,13 +149,13 @@ TEST(Viewer, ShortTextMovesToTheBottomOnTheFirstCode) {
   EXPECT_EQ(run.windowrow(19), "row 4");
   EXPECT_EQ(run.meter(), 49);
   // Blank cells above the text are character 0 in black on black.
-  EXPECT_EQ(Viewing::s.con.character(3, 2), 0);
-  EXPECT_EQ(Viewing::s.con.attr(3, 2), 0);
-  const Console before = Viewing::s.con;
+  EXPECT_EQ(run.con().character(3, 2), 0);
+  EXPECT_EQ(run.con().attr(3, 2), 0);
+  const Console before = run.con();
   run.key(kUp);
   run.key(kPgUp);
   run.key(kDown);
-  EXPECT_EQ(Viewing::s.con.cells, before.cells);
+  EXPECT_EQ(run.con().cells, before.cells);
 }
 
 TEST(Viewer, EmptyTextAfterAKeyIsAllBlank) {
@@ -171,96 +163,63 @@ TEST(Viewer, EmptyTextAfterAKeyIsAllBlank) {
   run.keys({'x'});
   for (int y = 2; y <= 20; ++y) {
     for (int x = 3; x <= 78; ++x) {
-      ASSERT_EQ(Viewing::s.con.character(x, y), 0);
-      ASSERT_EQ(Viewing::s.con.attr(x, y), 0);
+      ASSERT_EQ(run.con().character(x, y), 0);
+      ASSERT_EQ(run.con().attr(x, y), 0);
     }
   }
 }
 
 TEST(Viewer, EscClearsInTheCurrentAttributeAndRestoresTheCursor) {
   Viewing run(review(40));
-  EXPECT_FALSE(Viewing::s.con.cursorvisible());
+  EXPECT_FALSE(run.con().cursorvisible());
   run.key(kDown);
   // The ratings end with the bar of 2: its last square drawn is square 1,
   // green, so the screen is cleared in green on black.
   EXPECT_FALSE(run.keys({27}));
   for (int y = 1; y <= 25; ++y) {
     for (int x = 1; x <= 80; ++x) {
-      ASSERT_EQ(Viewing::s.con.character(x, y), ' ');
-      ASSERT_EQ(Viewing::s.con.attr(x, y), 0x02);
+      ASSERT_EQ(run.con().character(x, y), ' ');
+      ASSERT_EQ(run.con().attr(x, y), 0x02);
     }
   }
-  EXPECT_TRUE(Viewing::s.con.cursorvisible());
-  EXPECT_EQ(Viewing::s.con.cursorstart, 6);
-  EXPECT_EQ(Viewing::s.con.cursorend, 7);
-  EXPECT_EQ(Viewing::s.con.cursorx, 1);
-  EXPECT_EQ(Viewing::s.con.cursory, 1);
+  EXPECT_TRUE(run.con().cursorvisible());
+  EXPECT_EQ(run.con().cursorstart, 6);
+  EXPECT_EQ(run.con().cursorend, 7);
+  EXPECT_EQ(run.con().cursorx, 1);
+  EXPECT_EQ(run.con().cursory, 1);
 }
 
-// The key loop lends its key source a foresight for as long as it runs.
-// Asked at every wait, it tells the screen the next key brings, exactly the
-// screen the loop then shows, and leaves the session as it was; for Esc,
-// which ends the run, it has no screen.
-class ForeseeingKeys final : public KeySource {
+// The key loop draws a pass before each wait for a key and ends on Esc: a
+// scripted source sees, at each wait, the screen of the codes before it.
+class ScriptedKeys final : public KeySource {
  public:
-  ForeseeingKeys(const Session& s, std::vector<std::array<std::uint8_t, 2>> keys)
-      : s_(s), keys_(std::move(keys)) {}
-
-  void foresee(Foresight* foresight) noexcept override {
-    foresight_ = foresight;
-    ++lent_;
-  }
+  ScriptedKeys(const View& view, const std::string& file, std::vector<std::uint8_t> codes)
+      : view_(view), file_(file), codes_(std::move(codes)) {}
 
   std::uint8_t getch() override {
-    if (second_) {
-      second_ = false;
-      return key_[1];
-    }
-    if (foreseen_) {
-      EXPECT_EQ(s_.con.cells, predicted_.cells) << "after key " << next_;
-      EXPECT_EQ(s_.con.cursorx, predicted_.cursorx);
-      EXPECT_EQ(s_.con.cursory, predicted_.cursory);
-    }
-    const Session before = s_;
-    const std::uint8_t esc[] = {27};
-    EXPECT_TRUE(foresight_ != nullptr);
-    if (foresight_ == nullptr) return 27;
-    EXPECT_FALSE(foresight_->screenafter(esc, 1, predicted_));
-    if (next_ == keys_.size()) return 27;
-    key_ = keys_[next_++];
-    foreseen_ = foresight_->screenafter(key_.data(), key_.size(), predicted_);
-    EXPECT_TRUE(foreseen_);
-    EXPECT_EQ(s_.con.cells, before.con.cells);
-    EXPECT_EQ(s_.outoffset, before.outoffset);
-    second_ = true;
-    return key_[0];
+    const auto model = test::firstview(file_);
+    for (std::size_t i = 0; i < next_; ++i) model->key(codes_[i]);
+    EXPECT_EQ(view_.con.cells, model->view.con.cells) << "before code " << next_;
+    return next_ < codes_.size() ? codes_[next_++] : 27;
   }
-
-  [[nodiscard]] const Foresight* foresight() const { return foresight_; }
-  [[nodiscard]] int lent() const { return lent_; }
+  [[nodiscard]] std::size_t read() const { return next_; }
 
  private:
-  const Session& s_;
-  std::vector<std::array<std::uint8_t, 2>> keys_;
+  const View& view_;
+  std::string file_;
+  std::vector<std::uint8_t> codes_;
   std::size_t next_ = 0;
-  std::array<std::uint8_t, 2> key_{};
-  bool second_ = false;
-  Foresight* foresight_ = nullptr;
-  int lent_ = 0;
-  bool foreseen_ = false;
-  Console predicted_;
 };
 
-TEST(Viewer, KeyLoopForeseesEachScreen) {
-  Viewing run(review(40));
-  std::vector<std::array<std::uint8_t, 2>> keys = {{0, 72}, {0, 81}, {0, 80}, {0, 73}};
-  for (int i = 0; i < 25; ++i) keys.push_back({0, 80});  // past the last page
-  for (int i = 0; i < 3; ++i) keys.push_back({0, 72});
-  keys.push_back({'x', 'P'});  // a letter that only redraws, a capital that acts
-  ForeseeingKeys source(Viewing::s, keys);
-  keyloop(Viewing::s, source);
-  EXPECT_EQ(source.foresight(), nullptr);  // taken back when the loop ends
-  EXPECT_EQ(source.lent(), 2);
+TEST(Viewer, KeyLoopDrawsEachPassAndEndsOnEsc) {
+  const std::string file = review(40);
+  auto m = std::make_unique<test::Model>();
+  loadreview(m->review, file);
+  drawscreen(m->review, m->view);
+  ScriptedKeys keys(m->view, file, {0, 80, 0, 81, 'x', 0, 72, 'I', 'P'});
+  keyloop(m->review, m->view, keys);
+  EXPECT_EQ(keys.read(), 9u);
+  EXPECT_TRUE(m->view.con.cursorvisible());  // Esc's clear and cursor
 }
 
 }  // namespace

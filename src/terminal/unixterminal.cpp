@@ -1,0 +1,296 @@
+// SPDX-License-Identifier: MIT
+// The Unix terminal: the controlling terminal through termios, described by
+// terminfo, its keys through the decoder, its screen through the writer.
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "terminal/keys.hpp"
+#include "terminal/screenwriter.hpp"
+#include "terminal/sequences.hpp"
+#include "terminal/signals.hpp"
+#include "terminal/terminal.hpp"
+#include "terminal/terminfo.hpp"
+#include "terminal/ttywrite.hpp"
+
+namespace psri {
+
+namespace {
+
+// Long enough for the rest of an escape sequence to arrive over ssh, short
+// enough that Esc on its own feels immediate.
+constexpr int kEscapeWaitMs = 25;
+constexpr std::uint8_t kRepaintKey = 12;  // Ctrl+L
+
+// A sequence kept in a fixed array, so that a signal handler can send it.
+struct Bytes {
+  std::array<char, 96> data{};
+  std::size_t size = 0;
+  void append(std::string_view s) noexcept {
+    const std::size_t n = s.size() <= data.size() - size ? s.size() : 0;
+    std::memcpy(data.data() + size, s.data(), n);
+    size += n;
+  }
+  void clear() noexcept { size = 0; }
+  [[nodiscard]] std::string_view view() const noexcept { return {data.data(), size}; }
+};
+
+// What the signal handlers need, at namespace scope and set once at start:
+// the terminal, its modes as found, whether the program's are on, and what
+// puts the screen back (leaving the line-drawing set, the wheel mode and
+// the alternate screen where they were entered).
+int ttyfd = -1;
+struct termios saved {};
+volatile sig_atomic_t active = 0;
+Bytes leaving;
+
+// Async-signal-safe: only write and tcsetattr.
+void restore() noexcept {
+  if (!active) return;
+  active = 0;
+  (void)writeall(ttyfd, leaving.data.data(), leaving.size);
+  ::tcsetattr(ttyfd, TCSAFLUSH, &saved);
+}
+
+// Async-signal-safe: only tcsetattr.
+void rawmode() noexcept {
+  if (ttyfd < 0) return;
+  struct termios raw = saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON | INLCR | IGNCR);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_cflag |= CS8;
+  // No ISIG: Ctrl+C is the key code 3 and stops nothing.
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(ttyfd, TCSAFLUSH, &raw);
+  active = 1;
+}
+
+void atexitrestore() noexcept {
+  restore();
+}
+
+// The terminal went away (a hang-up without the signal, a write refused):
+// nothing can be shown or read any more.
+[[noreturn]] void terminalgone() noexcept {
+  restore();
+  std::_Exit(2);
+}
+
+// How much of the screen the terminal has room for.
+enum class Fit {
+  kWhole,  // 80x25 or more
+  kShort,  // 24 rows: all but the bottom edge
+  kSmall,  // less: a notice instead
+};
+
+class UnixTerminal final : public Terminal {
+ public:
+  const char* start(const Console& con, const Options& options) noexcept override;
+  int waitkey(const Wakeup& wakeup) override;
+  void finish() noexcept override { restore(); }
+
+ private:
+  // Sends what is in out_, or ends the program when the terminal is gone.
+  void flush() noexcept {
+    if (!writeall(ttyfd, out_.view().data(), out_.size())) terminalgone();
+    out_.clear();
+  }
+  [[nodiscard]] Fit measure(int& cols, int& rows) const noexcept;
+  // After a resize or a stop: the modes the program entered, and the fit.
+  void takeover() noexcept;
+  void shownotice(int cols, int rows) noexcept;
+  // Shows the emulated screen as it is now.
+  void refresh() noexcept;
+  void setcaps(const TerminalFacts& facts) noexcept;
+
+  const Console* shown_ = nullptr;
+  Options options_;
+  WriterCaps caps_;
+  ScreenWriter writer_{ColorMode::kNone};
+  OutputBuffer out_;
+  KeyDecoder decoder_;
+  Bytes entering_;  // the modes entered at start and after a stop
+  Fit fit_ = Fit::kWhole;
+  // The code just returned was the 0 before a scan code.
+  bool scancodenext_ = false;
+  // The screen as shown where colours are not: a copy the options' nocolor
+  // redraws.
+  Console plain_;
+};
+
+Fit UnixTerminal::measure(int& cols, int& rows) const noexcept {
+  struct winsize ws {};
+  if (::ioctl(ttyfd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) {
+    cols = kColumns;
+    rows = kRows;
+    return Fit::kWhole;  // a size that can't be told is taken as large enough
+  }
+  cols = ws.ws_col;
+  rows = ws.ws_row;
+  if (cols < kColumns || rows < kShortRows) return Fit::kSmall;
+  return rows == kShortRows ? Fit::kShort : Fit::kWhole;
+}
+
+// A terminal too small for the screen shows this instead, until it grows.
+void UnixTerminal::shownotice(int cols, int rows) noexcept {
+  char text[256];
+  const int n =
+      std::snprintf(text, sizeof text,
+                    "terminal is %dx%d; psri needs %dx%d (%dx%d shows the bottom edge)\r\n"
+                    "A tmux status line takes a row of the window.\r\n"
+                    "Esc quits.",
+                    cols, rows, kColumns, kShortRows, kColumns, kRows);
+  out_.append(seq::kSgrReset);
+  out_.append(seq::kHome);
+  out_.append(seq::kEraseDisplay);
+  if (n > 0) out_.append(std::string_view(text, static_cast<std::size_t>(n)));
+  flush();
+}
+
+void UnixTerminal::takeover() noexcept {
+  out_.append(entering_.view());
+  int cols = 0, rows = 0;
+  fit_ = measure(cols, rows);
+  if (fit_ == Fit::kSmall) shownotice(cols, rows);
+  writer_.setrows(fit_ == Fit::kShort ? kShortRows : kRows);
+  writer_.invalidate();
+  flush();
+}
+
+void UnixTerminal::refresh() noexcept {
+  if (signals::takerepaint()) takeover();
+  if (fit_ == Fit::kSmall) return;
+  const Console* screen = shown_;
+  if (caps_.mode == ColorMode::kNone && options_.nocolor) {
+    plain_ = *shown_;
+    options_.nocolor(plain_);
+    screen = &plain_;
+  }
+  writer_.update(*screen, out_);
+  if (out_.size() > 0) flush();
+}
+
+// What the writer may send: colours by COLORTERM and terminfo, none on a
+// monochrome terminal or where NO_COLOR is set; UTF-8 only in a UTF-8
+// locale, else 7-bit bytes with the terminal's line-drawing set.
+void UnixTerminal::setcaps(const TerminalFacts& facts) noexcept {
+  WriterCaps& caps = caps_;
+  const char* nocolor = std::getenv("NO_COLOR");
+  if ((nocolor && *nocolor) || facts.colors < 8) {
+    caps.mode = ColorMode::kNone;
+  } else {
+    caps.mode = choosecolormode(std::getenv("COLORTERM"), facts.colors);
+  }
+  caps.erase = facts.erase;
+  std::setlocale(LC_CTYPE, "");
+  caps.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  if (facts.enterlines && facts.leavelines && facts.acspairs) {
+    if (facts.enablelines) caps.enablelines = facts.enablelines;
+    caps.enterlines = facts.enterlines;
+    caps.leavelines = facts.leavelines;
+    for (const char* p = facts.acspairs; p[0] && p[1]; p += 2) {
+      const auto name = static_cast<unsigned char>(p[0]);
+      if (name < caps.lines.size()) caps.lines[name] = p[1];
+    }
+  }
+}
+
+const char* UnixTerminal::start(const Console& con, const Options& options) noexcept {
+  ttyfd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (ttyfd < 0) return "no controlling terminal";
+  if (!::isatty(ttyfd) || ::tcgetattr(ttyfd, &saved) != 0) {
+    return "the controlling terminal can't be set up";
+  }
+  const TerminalFacts facts = loadterminfo(ttyfd);
+  if (!facts.usable) return "the terminal type (TERM) is unknown or can't place the cursor";
+  for (int i = 0; i < facts.keycount; ++i) {
+    const auto& key = facts.keys[static_cast<std::size_t>(i)];
+    decoder_.addsequence(key.sequence, key.scancode);
+  }
+  setcaps(facts);
+  writer_ = ScreenWriter(caps_);
+  if (facts.scrollregion) writer_.setscrollrows(options.scrolltop, options.scrollbottom);
+  options_ = options;
+  shown_ = &con;
+
+  // In and out again: the alternate screen outermost, the wheel mode inside
+  // it, and a line-drawing set a signal may have left on innermost.
+  const bool alternate = options.alternatescreen && facts.enteralternate && facts.leavealternate;
+  if (alternate) entering_.append(facts.enteralternate);
+  if (options.wheelkeys && facts.xtermmouse) entering_.append(seq::kWheelKeysOn);
+  if (!caps_.utf8 && caps_.leavelines.size() < leaving.data.size() / 4) {
+    leaving.append(caps_.leavelines);
+  }
+  if (options.wheelkeys && facts.xtermmouse) leaving.append(seq::kWheelKeysOff);
+  leaving.append(alternate ? seq::kRestoreKeep : seq::kRestore);
+  if (alternate) leaving.append(facts.leavealternate);
+
+  signals::install({restore, rawmode});
+  std::atexit(atexitrestore);
+  rawmode();
+  takeover();
+  return nullptr;
+}
+
+int UnixTerminal::waitkey(const Wakeup& wakeup) {
+  std::uint8_t bytes[256];
+  const int fd = static_cast<int>(wakeup.handle);
+  for (;;) {
+    if (decoder_.available()) {
+      const std::uint8_t code = decoder_.next();
+      // Ctrl+L (form feed), as a key of its own rather than a scan code:
+      // the terminal is cleared and every cell drawn again, mending what
+      // another program wrote over the screen. The viewer sees a key that
+      // only redraws.
+      if (code == kRepaintKey && !scancodenext_) writer_.invalidate();
+      scancodenext_ = code == 0 && !scancodenext_;
+      return code;
+    }
+    refresh();
+    pollfd p[2] = {{ttyfd, POLLIN, 0}, {fd, POLLIN, 0}};
+    const nfds_t count = fd >= 0 ? 2 : 1;
+    const bool pending = decoder_.pending();
+    const long waitms = pending ? kEscapeWaitMs : wakeup.intervalms;
+    struct timespec wait {
+      waitms / 1000, (waitms % 1000) * 1000000L
+    };
+    const int ready = ::ppoll(p, count, waitms >= 0 ? &wait : nullptr, &signals::waitmask());
+    if (ready < 0) continue;  // a signal: a resize or a return from a stop
+    if (ready == 0) {
+      if (!pending) return -1;  // the interval passed
+      decoder_.timeout();
+      continue;
+    }
+    if (count == 2 && (p[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) return -1;
+    if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+    const ssize_t n = ::read(ttyfd, bytes, sizeof bytes);
+    if (n > 0) {
+      decoder_.feed(bytes, static_cast<std::size_t>(n));
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      terminalgone();
+    }
+  }
+}
+
+}  // namespace
+
+Terminal& systemterminal() noexcept {
+  static UnixTerminal terminal;
+  return terminal;
+}
+
+}  // namespace psri

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+// Follows one file on disk for psri-tool view: wakes the key wait when the
+// file may have changed, and never while nothing happens.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "terminal/terminal.hpp"
+
+namespace psri::tool {
+
+class FileWatch {
+ public:
+  FileWatch() = default;
+  FileWatch(const FileWatch&) = delete;
+  FileWatch& operator=(const FileWatch&) = delete;
+  ~FileWatch();
+
+  // Follows path from now on, in place of what was followed before.
+  void follow(const std::string& path);
+
+  // What the key wait should wake for: the change notifications, and an
+  // interval while the folder is gone (looked at again), or while a write
+  // goes on (read once it has been quiet for a while).
+  [[nodiscard]] Terminal::Wakeup wakeup() const;
+
+  // After a wakeup: whether the file may have changed since the last call.
+  [[nodiscard]] bool changed();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Stamp {
+    long long mtime = 0, mtimens = 0, size = -1, inode = 0, mode = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  [[nodiscard]] Stamp stamp() const;
+  // Watches the folders of the path and of the file it resolves to; false
+  // when a folder can't be watched (it is gone, or there are no
+  // notifications), and the file is then looked at every interval.
+  bool watch();
+  void close();
+  // Reads the notifications waiting; true when one concerns the file.
+  bool readevents();
+
+  std::string path_;
+  // The names looked for in each folder: the path's own, and the one its
+  // symlinks lead to.
+  std::string linkname_, targetname_;
+  int fd_ = -1;
+  int linkwatch_ = -1, targetwatch_ = -1;
+  bool polling_ = false;  // no watch on the folders now
+  // A write seen and not yet read: the file is read once no more has come
+  // for a while.
+  bool writing_ = false;
+  Clock::time_point lastwrite_{};
+  Stamp stamp_;
+};
+
+}  // namespace psri::tool
