@@ -88,7 +88,8 @@ bool sameignoringcase(const char* a, const char* b) noexcept {
 }
 
 // Looks the last component of name up in its directory, ignoring case.
-int openanycase(const char* name) noexcept {
+// The path opened is left in path.
+int openanycase(const char* name, std::array<char, kNameMax>& path) noexcept {
   const std::size_t length = std::strlen(name);
   if (length == 0 || length >= kNameMax) return -1;
   const char* slash = std::strrchr(name, '/');
@@ -96,7 +97,6 @@ int openanycase(const char* name) noexcept {
   if (*base == '\0') return -1;
 
   std::array<char, kNameMax> dir{};
-  std::array<char, kNameMax> path{};
   if (slash) {
     const auto dirlength = static_cast<std::size_t>(slash - name);
     std::memcpy(dir.data(), name, dirlength == 0 ? 1 : dirlength);  // "/" stays "/"
@@ -174,14 +174,33 @@ std::int64_t holeat(const Slot& s) noexcept {
 
 }  // namespace
 
+// Opens name as open does; the path opened is left in path.
+int openname(const char* name, std::array<char, kNameMax>& path) noexcept {
+  int fd = openregular(name);
+  if (fd >= 0) {
+    std::snprintf(path.data(), path.size(), "%s", name);
+    return fd;
+  }
+  return openanycase(name, path);
+}
+
 std::int16_t open(const char* name, int access) noexcept {
   if (access != kReadOnly || name == nullptr) return -1;
-  int fd = openregular(name);
-  if (fd < 0) fd = openanycase(name);
+  std::array<char, kNameMax> path{};
+  const int fd = openname(name, path);
   if (fd < 0) return -1;
   const std::int16_t handle = claim(fd, nullptr, 0);
   if (handle < 0) ::close(fd);
   return handle;
+}
+
+bool openedname(const char* name, std::string& path) {
+  std::array<char, kNameMax> found{};
+  const int fd = name ? openname(name, found) : -1;
+  if (fd < 0) return false;
+  ::close(fd);
+  path = found.data();
+  return true;
 }
 
 std::int16_t openmemory(std::span<const std::uint8_t> bytes) noexcept {

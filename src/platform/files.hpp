@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace psri::dos {
@@ -20,6 +21,10 @@ inline constexpr int kReadOnly = 0;
 // Anything but a readable regular file (a directory, a FIFO, a device) is a
 // failed open. Returns a handle >= 1 or -1.
 [[nodiscard]] std::int16_t open(const char* name, int access) noexcept;
+
+// The path open would open for name, in the spelling found; false where
+// the open would fail.
+[[nodiscard]] bool openedname(const char* name, std::string& path);
 
 // Opens a read-only view of bytes in memory with the same semantics as a
 // file. The bytes must outlive the handle.

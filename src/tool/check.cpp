@@ -6,6 +6,7 @@
 
 #include "layout/formatter.hpp"
 #include "platform/cp437.hpp"
+#include "platform/utf8.hpp"
 #include "review/header.hpp"
 #include "tool/fields.hpp"
 #include "tool/reviewsource.hpp"
@@ -166,7 +167,8 @@ struct Checker {
       warn(at(textstart + r.report.stats.textread) + "the text is cut here: the viewer holds " +
            std::to_string(kMaxRows) + " rows of 76 columns, and the " +
            std::to_string(textlength - r.report.stats.textread) +
-           " bytes after this are not shown");
+           " bytes after this are not shown; its unpacked source won't pack until it is "
+           "shortened");
     }
     const std::string_view t = r.text();
     for (std::size_t i = 0; i < t.size(); ++i) {
@@ -193,6 +195,62 @@ struct Checker {
 
 }  // namespace
 
+namespace {
+
+bool validutf8(std::string_view text) {
+  while (!text.empty()) {
+    char32_t cp = 0;
+    const std::size_t n = utf8::decode(text, cp);
+    if (cp == 0xFFFD && n == 1) return false;
+    text.remove_prefix(n);
+  }
+  return true;
+}
+
+// A document's "file": the name as given, which JSON holds as UTF-8; a name
+// that is not UTF-8 comes with its bytes in hex too, so that a script can
+// open that file again.
+json fileentry(std::string_view name) {
+  json document = json::object();
+  document["file"] = std::string(name);
+  if (!validutf8(name)) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (const char c : name) {
+      hex += kHex[static_cast<unsigned char>(c) >> 4];
+      hex += kHex[static_cast<unsigned char>(c) & 15];
+    }
+    document["file_bytes"] = hex;
+  }
+  return document;
+}
+
+std::string dumped(const json& document) {
+  return document.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string unreadablejson(std::string_view name, std::string_view why) {
+  json document = fileentry(name);
+  document["error"] = std::string(why);
+  return dumped(document);
+}
+
+std::string unpackedjson(std::string_view name, const std::vector<Diagnostic>& diagnostics) {
+  json document = fileentry(name);
+  json list = json::array();
+  for (const Diagnostic& d : diagnostics) {
+    list.push_back({{"line", d.line},
+                    {"column", d.column},
+                    {"severity", d.error ? "error" : "warning"},
+                    {"message", d.message}});
+  }
+  document["error"] = "the source does not pack";
+  document["diagnostics"] = list;
+  return dumped(document);
+}
+
 CheckReport check(const Review& r, std::string_view name) {
   Checker c{r, {}};
   const ReviewHeader& h = r.loaded.header;
@@ -213,8 +271,8 @@ CheckReport check(const Review& r, std::string_view name) {
   c.text();
   // Names and bytes that are not UTF-8 become U+FFFD in the document, which
   // is UTF-8 throughout; the raw bytes of every field are there in hex.
-  const json document = {
-      {"file", std::string(name)},
+  json document = fileentry(name);
+  document.update(json{
       {"size", r.size},
       {"fields", c.fields},
       {"text",
@@ -223,8 +281,8 @@ CheckReport check(const Review& r, std::string_view name) {
         {"rows", r.wholerows / kRowCells},
         {"cut", r.report.stats.cut}}},
       {"warnings", c.report.warnings},
-  };
-  c.report.json = document.dump(-1, ' ', false, json::error_handler_t::replace);
+  });
+  c.report.json = dumped(document);
   return c.report;
 }
 

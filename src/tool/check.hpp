@@ -22,4 +22,11 @@ struct CheckReport {
 // The same for a review file's bytes.
 [[nodiscard]] CheckReport check(std::string_view file);
 
+// check --json's document for an input that can't be read, and for a
+// source that doesn't pack: the file, and its error or diagnostics.
+[[nodiscard]] std::string unreadablejson(std::string_view name, std::string_view why);
+struct Diagnostic;
+[[nodiscard]] std::string unpackedjson(std::string_view name,
+                                       const std::vector<Diagnostic>& diagnostics);
+
 }  // namespace psri::tool

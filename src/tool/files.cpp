@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -21,7 +22,12 @@ namespace {
 // and cleared with the signals that could interrupt it blocked.
 std::array<char, 4096> temppath{};
 volatile sig_atomic_t tempset = 0;
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+// Every signal whose default action ends the program, but SIGKILL (which
+// can't be caught) and the real-time ones, added below.
+constexpr int kCleanupSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGPIPE, SIGUSR1,
+                                   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGTRAP,
+                                   SIGSYS,  SIGIO,   SIGPWR,    SIGABRT, SIGSEGV, SIGBUS,
+                                   SIGFPE,  SIGILL,  SIGSTKFLT};
 
 // Async-signal-safe: unlink, then the signal's default action.
 void oncleanupsignal(int sig) {
@@ -34,7 +40,19 @@ sigset_t cleanupset() {
   sigset_t set;
   sigemptyset(&set);
   for (const int sig : kCleanupSignals) sigaddset(&set, sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
   return set;
+}
+
+// The temporary file's name for target: in its folder, the name with
+// ".XXXXXX" after it, the name cut where the whole would pass NAME_MAX.
+std::string temporaryname(const std::string& target) {
+  constexpr std::size_t kSuffix = 7;  // ".XXXXXX"
+  const std::size_t slash = target.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  std::string name = target.substr(base);
+  if (name.size() + kSuffix > NAME_MAX) name.resize(NAME_MAX - kSuffix);
+  return target.substr(0, base) + name + ".XXXXXX";
 }
 
 bool writeall(int fd, std::string_view bytes) {
@@ -85,8 +103,11 @@ bool descriptorname(const std::string& path) {
          (starts("/proc/") && path.find("/fd/") != std::string::npos);
 }
 
-bool writeinto(const std::string& path, std::string_view bytes, std::string& why) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_APPEND);
+// Writes into an existing file: at its end (O_APPEND, for a descriptor's
+// name), or over its content (O_TRUNC, for a file of several links).
+bool writeinto(const std::string& path, std::string_view bytes, std::string& why,
+               int flags = O_APPEND) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | flags);
   if (fd < 0) {
     why = std::strerror(errno);
     return false;
@@ -102,7 +123,7 @@ bool writeinto(const std::string& path, std::string_view bytes, std::string& why
 
 bool replace(const std::string& target, const struct stat* existing, std::string_view bytes,
              std::string& why) {
-  std::string pattern = target + ".XXXXXX";
+  const std::string pattern = temporaryname(target);
   if (pattern.size() >= temppath.size()) {
     why = std::strerror(ENAMETOOLONG);
     return false;
@@ -121,10 +142,13 @@ bool replace(const std::string& target, const struct stat* existing, std::string
   // mkstemp makes the file private: give it the mode of the file it
   // replaces, or the one a new file gets.
   if (existing) {
-    ::fchmod(fd, existing->st_mode & 07777);
-    if (::fchown(fd, static_cast<uid_t>(-1), existing->st_gid) != 0) {
-      // Not a member of that group: the file gets ours, as any new file would.
+    // Owner and group first, as a change of owner may clear set-id bits.
+    if (::fchown(fd, existing->st_uid, existing->st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), existing->st_gid) != 0) {
+      // Neither the owner (only root may give a file away) nor the group
+      // (not a member of it): the file gets ours, as any new file would.
     }
+    ::fchmod(fd, existing->st_mode & 07777);
   } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -147,24 +171,37 @@ bool replace(const std::string& target, const struct stat* existing, std::string
   return ok;
 }
 
-bool readfd(int fd, std::size_t limit, bool whole, Input& in, std::string& why) {
+std::string toolarge(std::size_t limit) {
+  return "larger than the " + std::to_string(limit >> 20) + " MiB this input may have";
+}
+
+// Reads at most limit bytes of fd, and one more to tell whether there are
+// more. regular: a regular file, whose size fstat told; a stream that goes
+// on past the bound is an error, since only its end could tell its size.
+bool readfd(int fd, std::size_t limit, bool whole, bool regular, Input& in, std::string& why) {
   std::array<char, 65536> buffer;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    const std::size_t want = std::min(buffer.size(), limit + 1 - in.bytes.size());
+    const ssize_t n = ::read(fd, buffer.data(), want);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       why = std::strerror(errno);
       return false;
     }
     if (n == 0) break;
-    in.size += n;
-    const std::size_t room = limit - std::min(limit, in.bytes.size());
-    in.bytes.append(buffer.data(), std::min(room, static_cast<std::size_t>(n)));
-    if (static_cast<std::size_t>(in.size) > limit && whole) {
-      why = "larger than the " + std::to_string(limit >> 20) + " MiB this input may have";
-      return false;
+    in.bytes.append(buffer.data(), static_cast<std::size_t>(n));
+    if (in.bytes.size() > limit) {
+      if (whole || !regular) {
+        why = regular ? toolarge(limit)
+                      : "more than the " + std::to_string(limit >> 20) +
+                            " MiB this input may have; give the file itself instead of a stream";
+        return false;
+      }
+      in.bytes.resize(limit);
+      break;
     }
   }
+  in.size = std::max<std::int64_t>(in.size, static_cast<std::int64_t>(in.bytes.size()));
   return true;
 }
 
@@ -174,19 +211,34 @@ void cleanuponsignals() {
   struct sigaction sa {};
   sa.sa_handler = oncleanupsignal;
   sigemptyset(&sa.sa_mask);
-  for (const int sig : kCleanupSignals) {
+  const auto handle = [&](int sig) {
     struct sigaction old {};
     // A signal the caller's parent set to be ignored stays ignored.
-    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
     ::sigaction(sig, &sa, nullptr);
-  }
+  };
+  for (const int sig : kCleanupSignals) handle(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) handle(sig);
+  // Past the file size limit (ulimit -f) a write fails with EFBIG, and the
+  // temporary file is removed as after any failed write.
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool readinput(const std::string& path, std::size_t limit, bool whole, Input& in,
                std::string& why) {
   in = Input{};
   in.name = path;
-  if (path == "-") return readfd(STDIN_FILENO, limit, whole, in, why);
+  if (path == "-") {
+    // Standard input redirected from a file has a size; a pipe has none.
+    struct stat st {};
+    const bool regular = ::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular && whole && static_cast<std::uint64_t>(st.st_size) > limit) {
+      why = toolarge(limit);
+      return false;
+    }
+    if (regular) in.size = st.st_size;
+    return readfd(STDIN_FILENO, limit, whole, regular, in, why);
+  }
   // Not blocking on the open, so a FIFO can't hang it; only regular files
   // are read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -206,14 +258,14 @@ bool readinput(const std::string& path, std::size_t limit, bool whole, Input& in
     why = "not a regular file";
     ok = false;
   } else if (whole && static_cast<std::uint64_t>(st.st_size) > limit) {
-    why = "larger than the " + std::to_string(limit >> 20) + " MiB this input may have";
+    why = toolarge(limit);
     ok = false;
   }
   if (ok) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    ok = readfd(fd, limit, whole, in, why);
     // The true size, also of a file read only in part.
-    if (ok && st.st_size > in.size) in.size = st.st_size;
+    in.size = st.st_size;
+    ok = readfd(fd, limit, whole, true, in, why);
   }
   ::close(fd);
   return ok;
@@ -227,7 +279,8 @@ bool writestdout(std::string_view bytes, std::string& why) {
   return true;
 }
 
-bool writefile(const std::string& path, std::string_view bytes, std::string& why) {
+bool writefile(const std::string& path, std::string_view bytes, std::string& why,
+               const WriteOptions& options) {
   if (path == "-") return writestdout(bytes, why);
   if (path.empty()) {
     why = std::strerror(ENOENT);
@@ -249,6 +302,17 @@ bool writefile(const std::string& path, std::string_view bytes, std::string& why
     return false;
   }
   if (!S_ISREG(st.st_mode)) return writeinto(target, bytes, why);
+  // As the shell's > and cp do: a file the caller may not write is not
+  // written (root may write any).
+  if (!options.force && ::access(target.c_str(), W_OK) != 0 && errno == EACCES) {
+    why = std::string(std::strerror(EACCES)) + " (--force replaces it)";
+    return false;
+  }
+  // Every name of a file of several links keeps seeing it: written in
+  // place, now that all of bytes is ready.
+  if (st.st_nlink > 1 && ::access(target.c_str(), W_OK) == 0) {
+    return writeinto(target, bytes, why, O_TRUNC);
+  }
   return replace(target, &st, bytes, why);
 }
 

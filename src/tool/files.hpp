@@ -26,23 +26,40 @@ struct Input {
 
 // Reads path ("-": standard input) as a regular file of at most limit
 // bytes. whole says whether a larger file is an error (a source, a font) or
-// read up to the bound (a review file). why gets the reason on failure.
+// read up to the bound (a review file), whose true size then comes from
+// the file system. A stream (a pipe, a terminal) has no size to tell: one
+// that goes on past the bound is an error either way. why gets the reason
+// on failure.
 [[nodiscard]] bool readinput(const std::string& path, std::size_t limit, bool whole, Input& in,
                              std::string& why);
 
-// Writes bytes to path ("-": standard output). A regular file (or a
-// symlink to one, which is followed) is replaced through a temporary file
-// in its own folder and a rename, so that it is either left as it was or
-// holds all of bytes, with its mode and group kept. A path that exists and
-// is not a regular file (a FIFO, a device, /dev/stdout) is written into,
-// never replaced; a directory is an error.
-[[nodiscard]] bool writefile(const std::string& path, std::string_view bytes, std::string& why);
+struct WriteOptions {
+  // Replace a file the caller may not write to, as long as its folder
+  // allows it.
+  bool force = false;
+};
+
+// Writes bytes to path ("-": standard output), keeping what cp keeps:
+// - A regular file (or a symlink to one, which is followed) is replaced
+//   through a temporary file in its own folder and a rename, so that it is
+//   either left as it was or holds all of bytes, with its mode, group and
+//   (where the process may set it) owner kept.
+// - A file with more than one link is written in place once bytes are
+//   ready, so that every one of its names sees the new content.
+// - A file the caller has no write permission for is refused, unless
+//   force is given.
+// - A path that exists and is not a regular file (a FIFO, a device,
+//   /dev/stdout) is written into, never replaced; a directory is an error.
+[[nodiscard]] bool writefile(const std::string& path, std::string_view bytes, std::string& why,
+                             const WriteOptions& options = {});
 
 // Writes all of bytes to standard output; false with why on a failed write.
 [[nodiscard]] bool writestdout(std::string_view bytes, std::string& why);
 
-// Removes the temporary file of a write that a signal interrupts. Called
-// once, before the first write.
+// Removes the temporary file of a write that a signal interrupts, for
+// every signal whose default action ends the program; a write past the
+// file size limit fails with its error instead of ending the program.
+// Called once, before the first write.
 void cleanuponsignals();
 
 }  // namespace psri::tool

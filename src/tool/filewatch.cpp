@@ -111,8 +111,14 @@ bool FileWatch::readevents() {
     for (ssize_t at = 0; at < n;) {
       const auto* e = reinterpret_cast<const inotify_event*>(buffer.data() + at);
       at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-      // Events were lost: any of them may have been the file's.
-      if (e->mask & IN_Q_OVERFLOW) ours = true;
+      // Events were lost: any of them may have been the file's, and a
+      // write may still be going on. Read it now, and again once all is
+      // quiet.
+      if (e->mask & IN_Q_OVERFLOW) {
+        ours = true;
+        writing_ = true;
+        lastwrite_ = Clock::now();
+      }
       if (e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) folderlost = true;
       if (e->len == 0) continue;
       const bool named = (e->wd == linkwatch_ && linkname_ == e->name) ||

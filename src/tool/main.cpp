@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: MIT
 // psri-tool: writes, checks, unpacks and draws the review files psri shows.
 //
+// Every command is a row of one table: its name, its options, its operands,
+// its help and its handler. One prologue parses the command line for all.
+//
 // Exit statuses: 0 done; 1 a source with errors, or check's warnings; 2 a
 // usage error, an input that can't be read or an output that can't be
 // written.
 #include <getopt.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,11 +21,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.hpp"
 #include "render/formats.hpp"
 #include "render/psf.hpp"
 #include "terminal/terminfo.hpp"
 #include "tool/check.hpp"
 #include "tool/files.hpp"
+#include "tool/helptext.hpp"
 #include "tool/render.hpp"
 #include "tool/review.hpp"
 #include "tool/reviewfiles.hpp"
@@ -39,162 +46,13 @@ constexpr int kOk = 0;
 constexpr int kFindings = 1;  // a source with errors, or check's warnings
 constexpr int kFailure = 2;   // usage, input or output
 
-constexpr const char* kUsage =
-    "usage: psri-tool COMMAND [OPTIONS] [ARGS]\n"
-    "       psri-tool --help | --version\n"
+constexpr const char* kVersion =
+    "psri-tool " PSRI_VERSION
     "\n"
-    "Writes, checks and unpacks the review files that psri shows, and draws\n"
-    "their screens.\n"
-    "\n"
-    "commands:\n"
-    "  pack SOURCE [-o FILE] [--wrap]     make a review file from its readable source\n"
-    "  check [--json] FILE...             explain review files and warn about their faults\n"
-    "  unpack FILE [-o SOURCE]            turn a review file back into its source\n"
-    "  render FILE (--png OUT | --html OUT | --ansi) [--row N | --pages] [--narrow]\n"
-    "         [--font PSF] [--colors=16|256|truecolor]\n"
-    "                                     draw the viewer's screen as a picture, a page or text\n"
-    "  view PATH...                       show reviews in the viewer, following their files\n"
-    "  site DIR -o OUT                    a web site of every review below DIR\n"
-    "\n"
-    "Wherever a review file is read (check, render, view), a readable source is\n"
-    "read too and packed in memory: a file whose first line starts with '#' or\n"
-    "with 'word:' is a source. --source and --review force either reading.\n"
-    "A '-' as FILE or SOURCE is standard input; as OUT, standard output.\n"
-    "\n"
-    "Exit status: 0 done, 1 a source with errors or check's warnings, 2 a usage\n"
-    "error or a file that can't be read or written.\n"
-    "\n"
-    "'psri-tool COMMAND --help' tells more of each.\n";
-
-constexpr const char* kPackHelp =
-    "usage: psri-tool pack SOURCE [-o FILE] [--wrap]\n"
-    "\n"
-    "Writes the review file FILE (default REVIEW.DAT; '-' for standard output)\n"
-    "from SOURCE, UTF-8 text made of header lines, a blank line, and the text:\n"
-    "\n"
-    "  graphics: 8          the six ratings, 0 to 10 with at most one decimal:\n"
-    "  music: 7.5             graphics, music, playability, scrolling, sound, overall\n"
-    "  playability: 9\n"
-    "  scrolling: 10\n"
-    "  sound: 6\n"
-    "  overall: 8.5\n"
-    "  capitals: white      the text's colours: capitals, lowercase, digits, other,\n"
-    "  lowercase: lightgrey   and the scroll meter's: meter; a number 0-99 or a\n"
-    "  digits: yellow         name (black blue green cyan red magenta brown\n"
-    "  other: cyan            lightgrey darkgrey lightblue lightgreen lightcyan\n"
-    "  meter: lightgreen      lightred lightmagenta yellow white), with an optional\n"
-    "                         background: 'yellow on blue'\n"
-    "  reviewer: Demo Critic  at most 29 bytes each; a reviewer name over 17 bytes\n"
-    "  game: Sample Quest     runs over the frame and gets a warning\n"
-    "\n"
-    "  The review text, in lines of at most 75 columns...\n"
-    "\n"
-    "Lines starting with '#' in the header are comments. A value in double quotes\n"
-    "is kept as it stands; for a rating or a colour it is the field's exact bytes.\n"
-    "Inside quotes, \\xHH is the byte HH, \\\\ a backslash and \\\" a quote.\n"
-    "\n"
-    "Anything that can't be written faithfully is an error naming its line and\n"
-    "column, and then no file is written or changed. A text line wider than 76\n"
-    "columns is split by the screen and gets a warning; --wrap wraps long lines\n"
-    "at word boundaries instead.\n"
-    "\n"
-    "  -o, --output FILE  the review file to write\n"
-    "      --wrap         wrap long text lines at word boundaries\n";
-
-constexpr const char* kCheckHelp =
-    "usage: psri-tool check [--json] [--source | --review] FILE...\n"
-    "\n"
-    "Reads each FILE as the viewer does and lists the header field by field with\n"
-    "its offset, bytes and value, and the text's size in rows. Warns about what a\n"
-    "reader of the screen would not see as meant: a field that is not a number, a\n"
-    "rating outside 0-10, a colour with the same foreground and background, a name\n"
-    "over 29 bytes or with control bytes, a reviewer name that runs over the frame,\n"
-    "a text cut at the viewer's capacity, a file that ends inside the header, a\n"
-    "carriage return without its line feed. Every warning line begins with FILE.\n"
-    "\n"
-    "      --json    one JSON document per file, a line each: fields with offsets,\n"
-    "                bytes and values, the text's length and rows, the warnings\n"
-    "      --source  read every FILE as a source\n"
-    "      --review  read every FILE as a review file\n"
-    "\n"
-    "Exit status: the worst of the files: 0 clean, 1 with warnings (or a source\n"
-    "with errors), 2 when a FILE can't be read.\n";
-
-constexpr const char* kUnpackHelp =
-    "usage: psri-tool unpack FILE [-o SOURCE]\n"
-    "\n"
-    "Writes the readable source of the review file FILE to SOURCE, or to standard\n"
-    "output. Bytes a source can't show as characters are written as escapes in\n"
-    "quotes. For every file, 'pack' of the result gives FILE back byte for byte,\n"
-    "but for what notes on standard error name (a byte skipped after a line break).\n"
-    "\n"
-    "  -o, --output SOURCE  the source to write ('-' for standard output)\n";
-
-constexpr const char* kRenderHelp =
-    "usage: psri-tool render FILE (--png OUT | --html OUT | --ansi) [--row N | --pages]\n"
-    "                             [--narrow] [--font PSF] [--colors=MODE]\n"
-    "                             [--source | --review]\n"
-    "\n"
-    "Draws the screen psri shows for the review FILE (or a source), through the\n"
-    "viewer's own screen code: as it first appears, with text row N (counted from\n"
-    "0, clamped as the keys clamp) at the top of the window, or every page from\n"
-    "the top to the last.\n"
-    "\n"
-    "  --png OUT       a picture in the VGA's 8x16 glyphs and CGA colours, 720x400\n"
-    "                  (9-pixel cells), or 640x400 with --narrow; with --pages, one\n"
-    "                  file per page, numbered: OUT-1.png, OUT-2.png, ...\n"
-    "  --html OUT      one standalone web page that scrolls as the viewer does, by\n"
-    "                  its keys, the wheel and swipes; #row=N in its address opens it\n"
-    "                  at row N; with --pages, every page one below the other\n"
-    "  --ansi          UTF-8 text with colour sequences on standard output\n"
-    "  --row N         the view with text row N at the window's top\n"
-    "  --pages         every page\n"
-    "  --narrow        8-pixel cells for --png\n"
-    "  --font PSF      the console font for --png (default " PSRI_DEFAULT_FONT
-    ")\n"
-    "  --colors=MODE   --ansi's colours: 16, 256 or truecolor; by default as psri\n"
-    "                  chooses them (COLORTERM, then the terminal's terminfo entry)\n"
-    "  --source        read FILE as a source\n"
-    "  --review        read FILE as a review file\n";
-
-constexpr const char* kViewHelp =
-    "usage: psri-tool view [--source | --review] PATH...\n"
-    "\n"
-    "Shows each PATH in the viewer, exactly as psri shows a review.dat: the same\n"
-    "screen, keys and ways out. A PATH is a review file of any name, a source\n"
-    "(packed in memory; nothing is written), or a folder, for every review.dat\n"
-    "in it at any depth, in any case, in the order of their paths.\n"
-    "\n"
-    "While the viewer waits for a key it follows the file: a change on disk is\n"
-    "shown within half a second, the view kept where it was. A source that\n"
-    "fails to pack leaves the last good version on the screen, rings the bell\n"
-    "and shows its first error in place of the scroll meter until it packs.\n"
-    "\n"
-    "keys: Down/P, Up/H, PgDn/Q, PgUp/I and Esc as in psri; Ctrl+L repaints;\n"
-    "  Tab          the next review, with several\n"
-    "  Shift+Tab    the previous review\n"
-    "\n"
-    "      --source  read every PATH as a source\n"
-    "      --review  read every PATH as a review file\n"
-    "\n"
-    "Exit status: 0 after Esc, 1 a source with errors at the start, 2 a PATH\n"
-    "that can't be read or no usable terminal.\n";
-
-constexpr const char* kSiteHelp =
-    "usage: psri-tool site DIR -o OUT\n"
-    "\n"
-    "Finds every review file in DIR (review.dat in any case, at any depth, in\n"
-    "the order of their paths) and writes into OUT a page for each, as render\n"
-    "--html makes it, and an index.html: a table of game, reviewer, the six\n"
-    "ratings and the folder, each row linking its page, sorted by a click on a\n"
-    "column's head. The pages' names are made from the folders' names with every\n"
-    "byte but letters, digits, '.', '_' and '-' replaced, so nothing is written\n"
-    "outside OUT. A file that can't be read is listed as such and skipped. The\n"
-    "run ends with a summary line.\n"
-    "\n"
-    "  -o, --output OUT  the folder to write the site into (made if missing)\n"
-    "\n"
-    "Exit status: 0 done, 1 some files could not be read, 2 OUT can't be written.\n";
+    "Copyright (C) 2026 the psri authors\n"
+    "License MIT: <https://opensource.org/licenses/MIT>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 // Messages: "psri-tool: WHAT: reason", never a control character from a
 // name or a file.
@@ -228,10 +86,13 @@ int show(const char* text) {
 
 // The options of one command, parsed in one place.
 struct Options {
-  std::vector<std::string> args;  // the positional arguments
+  const char* command = nullptr;
+  std::vector<std::string> args;  // the operands
   std::optional<std::string> output, png, html, font, colors, row;
   bool wrap = false, json = false, ansi = false, pages = false, narrow = false, help = false;
+  bool force = false;
   Reading reading = Reading::kAuto;
+  [[nodiscard]] WriteOptions write() const { return {force}; }
 };
 
 enum OptionId {
@@ -249,14 +110,26 @@ enum OptionId {
   kReview,
 };
 
+// How many operands a command takes.
+enum class Operands { kOne, kSome };
+
+struct Command {
+  const char* name;
+  const char* operand;  // its name in messages: SOURCE, FILE, PATH, DIR
+  Operands operands;
+  std::vector<option> options;
+  const char* shorts;
+  const char* help;
+  int (*handler)(const Options& o);
+};
+
 // Parses argv (the command's own, argv[0] the command) with the long
 // options the command takes; false after a usage error was reported.
-bool parse(int argc, char** argv, const std::vector<option>& longs, const char* shorts, Options& o,
-           int& status) {
-  std::vector<option> table = longs;
+bool parse(int argc, char** argv, const Command& command, Options& o, int& status) {
+  std::vector<option> table = command.options;
   table.push_back({"help", no_argument, nullptr, 'h'});
   table.push_back({nullptr, 0, nullptr, 0});
-  const std::string optstring = std::string(":h") + shorts;
+  const std::string optstring = std::string(":h") + command.shorts;
   opterr = 0;
   optind = 1;
   for (;;) {
@@ -278,6 +151,7 @@ bool parse(int argc, char** argv, const std::vector<option>& longs, const char* 
     switch (c) {
       case 'h': o.help = true; break;
       case 'o': o.output = optarg; break;
+      case 'f': o.force = true; break;
       case kWrap: o.wrap = true; break;
       case kJson: o.json = true; break;
       case kPng: o.png = optarg; break;
@@ -317,20 +191,16 @@ std::unique_ptr<Review> readreview(const std::string& path, Reading reading, int
   return std::move(loaded.review);
 }
 
-int pack(int argc, char** argv) {
-  Options o;
-  int status = kOk;
-  if (!parse(argc, argv,
-             {{"output", required_argument, nullptr, 'o'}, {"wrap", no_argument, nullptr, kWrap}},
-             "o:", o, status)) {
-    return status;
-  }
-  if (o.help) return show(kPackHelp);
-  if (o.args.size() != 1) {
-    return usageerror("pack", o.args.empty() ? "pack needs a SOURCE" : "pack takes one SOURCE");
-  }
+// Where pack writes without -o: the spelling of review.dat that psri would
+// open in the current folder, when there is one, else REVIEW.DAT.
+std::string defaultreview() {
+  std::string found;
+  return dos::openedname("review.dat", found) ? found : "REVIEW.DAT";
+}
+
+int pack(const Options& o) {
   const std::string& path = o.args[0];
-  const std::string output = o.output.value_or("REVIEW.DAT");
+  const std::string output = o.output.value_or(defaultreview());
   Input in;
   std::string why;
   if (!readinput(path, kMaxSourceBytes, true, in, why)) {
@@ -347,62 +217,68 @@ int pack(int argc, char** argv) {
     say(output, "not written");
     return kFindings;
   }
-  if (!writefile(output, file, why)) {
-    say(output, why);
-    return kFailure;
-  }
+  if (!writefile(output, file, why, o.write())) return writefailed(output, why);
   return kOk;
 }
 
-int check(int argc, char** argv) {
-  Options o;
-  int status = kOk;
-  if (!parse(argc, argv,
-             {{"json", no_argument, nullptr, kJson},
-              {"source", no_argument, nullptr, kSource},
-              {"review", no_argument, nullptr, kReview}},
-             "", o, status)) {
-    return status;
+// Every line of a listing begins with the file's name, as grep -H does.
+std::string eachline(const std::string& name, const std::string& text) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    out += name + ": " + text.substr(at, end - at);
+    at = end;
   }
-  if (o.help) return show(kCheckHelp);
-  if (o.args.empty()) return usageerror("check", "check needs a FILE");
+  return out;
+}
+
+int check(const Options& o) {
   int worst = kOk;
   for (const std::string& path : o.args) {
-    int filestatus = kOk;
-    const auto review = readreview(path, o.reading, filestatus);
-    if (!review) {
-      worst = std::max(worst, filestatus);
-      continue;
-    }
-    const CheckReport r = tool::check(*review, path);
     std::string out;
-    const std::string name = printable(path);
+    int filestatus = kOk;
     if (o.json) {
-      out = r.json + "\n";
+      // One record for every input, those that can't be read included.
+      Input in;
+      std::string why;
+      if (!readinput(path, kMaxReviewBytes, false, in, why)) {
+        say(path, why);
+        out = unreadablejson(path, why) + "\n";
+        filestatus = kFailure;
+      } else {
+        Loaded loaded = loadinput(in, o.reading);
+        reportdiagnostics(path, loaded.diagnostics);
+        if (!loaded.review) {
+          out = unpackedjson(path, loaded.diagnostics) + "\n";
+          filestatus = kFindings;
+        } else {
+          const CheckReport r = tool::check(*loaded.review, path);
+          out = r.json + "\n";
+          if (!r.warnings.empty()) filestatus = kFindings;
+        }
+      }
     } else {
-      out = name + ": " + r.listing;
-      for (const std::string& w : r.warnings) out += name + ": warning: " + printable(w) + "\n";
+      const auto review = readreview(path, o.reading, filestatus);
+      if (review) {
+        const CheckReport r = tool::check(*review, path);
+        const std::string name = printable(path);
+        out = eachline(name, r.listing);
+        for (const std::string& w : r.warnings) out += name + ": warning: " + printable(w) + "\n";
+        if (!r.warnings.empty()) filestatus = kFindings;
+      }
     }
     std::string why;
     if (!writestdout(out, why)) {
       say("standard output", why);
       return kFailure;
     }
-    worst = std::max(worst, r.warnings.empty() ? kOk : kFindings);
+    worst = std::max(worst, filestatus);
   }
   return worst;
 }
 
-int unpack(int argc, char** argv) {
-  Options o;
-  int status = kOk;
-  if (!parse(argc, argv, {{"output", required_argument, nullptr, 'o'}}, "o:", o, status)) {
-    return status;
-  }
-  if (o.help) return show(kUnpackHelp);
-  if (o.args.size() != 1) {
-    return usageerror("unpack", o.args.empty() ? "unpack needs a FILE" : "unpack takes one FILE");
-  }
+int unpack(const Options& o) {
   const std::string& path = o.args[0];
   Input in;
   std::string why;
@@ -414,16 +290,18 @@ int unpack(int argc, char** argv) {
   const std::string source = tool::unpack(in.bytes, notes);
   for (const std::string& n : notes) say(path, "note: " + n);
   const std::string output = o.output.value_or("-");
-  if (!writefile(output, source, why)) {
-    return writefailed(output, why);
-  }
+  if (!writefile(output, source, why, o.write())) return writefailed(output, why);
   return kOk;
 }
 
-// --ansi's colours: as given, or as the viewer would choose them for the
-// terminal on standard output.
+// --ansi's colours: as given; else none where NO_COLOR is set, or as the
+// viewer would choose them for the terminal on standard output.
 std::optional<ColorMode> ansimode(const std::optional<std::string>& given) {
-  if (!given) return choosecolormode(std::getenv("COLORTERM"), terminfocolors(STDOUT_FILENO));
+  if (!given) {
+    const char* nocolor = std::getenv("NO_COLOR");
+    if (nocolor && *nocolor) return ColorMode::kNone;
+    return choosecolormode(std::getenv("COLORTERM"), terminfocolors(STDOUT_FILENO));
+  }
   if (*given == "16") return ColorMode::k16;
   if (*given == "256") return ColorMode::k256;
   if (*given == "truecolor" || *given == "24bit") return ColorMode::kTrueColor;
@@ -431,36 +309,28 @@ std::optional<ColorMode> ansimode(const std::optional<std::string>& given) {
   return std::nullopt;
 }
 
-int render(int argc, char** argv) {
-  Options o;
-  int status = kOk;
-  if (!parse(argc, argv,
-             {{"png", required_argument, nullptr, kPng},
-              {"html", required_argument, nullptr, kHtml},
-              {"ansi", no_argument, nullptr, kAnsi},
-              {"row", required_argument, nullptr, kRow},
-              {"pages", no_argument, nullptr, kPages},
-              {"narrow", no_argument, nullptr, kNarrow},
-              {"font", required_argument, nullptr, kFont},
-              {"colors", required_argument, nullptr, kColors},
-              {"colours", required_argument, nullptr, kColors},
-              {"source", no_argument, nullptr, kSource},
-              {"review", no_argument, nullptr, kReview}},
-             "", o, status)) {
-    return status;
-  }
-  if (o.help) return show(kRenderHelp);
-  if (o.args.size() != 1) {
-    return usageerror("render", o.args.empty() ? "render needs a FILE" : "render takes one FILE");
-  }
+// A file name pattern for --pages: a regular file's name, which the page
+// numbers can be put into.
+bool pagepattern(const std::string& path) {
+  if (path == "-") return false;
+  struct stat st {};
+  return ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
+// Checks render's options against each other; a usage error's status, or
+// kOk with views filled.
+int renderviews(const Options& o, Views& views) {
   if (o.png.has_value() + o.html.has_value() + o.ansi != 1) {
     return usageerror("render", "render needs one of --png, --html and --ansi");
   }
   if (o.pages && o.row) return usageerror("render", "--row and --pages don't go together");
-  if (o.pages && o.png && *o.png == "-") {
-    return usageerror("render", "--pages writes a file per page: --png needs a file name");
+  if (o.pages && o.png && !pagepattern(*o.png)) {
+    return usageerror("render", "--pages writes a file per page: it needs a regular file's name");
   }
-  Views views;
+  // A picture is bytes no terminal should be sent, unless asked for.
+  if (o.png && *o.png == "-" && ::isatty(STDOUT_FILENO)) {
+    return usageerror("render", "a PNG is not written to a terminal; redirect standard output");
+  }
   views.pages = o.pages;
   if (o.row) {
     char* end = nullptr;
@@ -471,6 +341,12 @@ int render(int argc, char** argv) {
     }
     views.row = static_cast<int>(row);
   }
+  return kOk;
+}
+
+int render(const Options& o) {
+  Views views;
+  if (const int status = renderviews(o, views); status != kOk) return status;
   const std::optional<ColorMode> mode = ansimode(o.colors);
   if (!mode) return usageerror("render", "--colors takes 16, 256 or truecolor");
 
@@ -486,15 +362,13 @@ int render(int argc, char** argv) {
       return kFailure;
     }
   }
+  int status = kOk;
   const auto review = readreview(path, o.reading, status);
   if (!review) return status;
   const std::vector<Console> shots = screens(*review, views);
 
   if (o.ansi) {
-    if (!writestdout(render::toansi(shots, *mode), why)) {
-      say("standard output", why);
-      return kFailure;
-    }
+    if (!writestdout(render::toansi(shots, *mode), why)) return writefailed("-", why);
     return kOk;
   }
   if (o.html) {
@@ -506,32 +380,19 @@ int render(int argc, char** argv) {
                                                   "The review screen of " +
                                                       (game.empty() ? std::string("a game") : game))
                                  : scrollpage(*review, views.row);
-    if (!writefile(*o.html, page, why)) {
-      return writefailed(*o.html, why);
-    }
+    if (!writefile(*o.html, page, why, o.write())) return writefailed(*o.html, why);
     return kOk;
   }
   for (std::size_t i = 0; i < shots.size(); ++i) {
     const std::string out = shots.size() == 1 ? *o.png : numbered(*o.png, i + 1);
     const std::string encoded = render::encodepng(render::rasterize(shots[i], *font, o.narrow));
     if (encoded.empty()) why = "the picture can't be encoded";
-    if (encoded.empty() || !writefile(out, encoded, why)) {
-      return writefailed(out, why);
-    }
+    if (encoded.empty() || !writefile(out, encoded, why, o.write())) return writefailed(out, why);
   }
   return kOk;
 }
 
-int view(int argc, char** argv) {
-  Options o;
-  int status = kOk;
-  if (!parse(argc, argv,
-             {{"source", no_argument, nullptr, kSource}, {"review", no_argument, nullptr, kReview}},
-             "", o, status)) {
-    return status;
-  }
-  if (o.help) return show(kViewHelp);
-  if (o.args.empty()) return usageerror("view", "view needs a PATH");
+int view(const Options& o) {
   std::vector<std::string> paths;
   for (const std::string& a : o.args) {
     std::string why;
@@ -545,17 +406,9 @@ int view(int argc, char** argv) {
   return tool::view(paths, o.reading);
 }
 
-int site(int argc, char** argv) {
-  Options o;
-  int status = kOk;
-  if (!parse(argc, argv, {{"output", required_argument, nullptr, 'o'}}, "o:", o, status)) {
-    return status;
-  }
-  if (o.help) return show(kSiteHelp);
-  if (o.args.size() != 1) {
-    return usageerror("site", o.args.empty() ? "site needs a DIR" : "site takes one DIR");
-  }
+int site(const Options& o) {
   if (!o.output) return usageerror("site", "site needs -o OUT");
+  if (*o.output == "-") return usageerror("site", "site writes a folder: -o needs its name");
   SiteReport report;
   if (!writesite(o.args[0], *o.output, report)) return kFailure;
   const std::string summary =
@@ -564,25 +417,77 @@ int site(int argc, char** argv) {
       (report.unreadable > 0 ? ", " + std::to_string(report.unreadable) + " unreadable" : "") +
       "\n";
   std::string why;
-  if (!writestdout(summary, why)) {
-    say("standard output", why);
-    return kFailure;
-  }
+  if (!writestdout(summary, why)) return writefailed("-", why);
   return report.unreadable > 0 ? kFindings : kOk;
+}
+
+const option kOutput{"output", required_argument, nullptr, 'o'};
+const option kForce{"force", no_argument, nullptr, 'f'};
+const option kSourceOption{"source", no_argument, nullptr, kSource};
+const option kReviewOption{"review", no_argument, nullptr, kReview};
+
+const Command kCommands[] = {
+    {"pack",
+     "SOURCE",
+     Operands::kOne,
+     {kOutput, kForce, {"wrap", no_argument, nullptr, kWrap}},
+     "o:f",
+     help::kPack,
+     pack},
+    {"check",
+     "FILE",
+     Operands::kSome,
+     {{"json", no_argument, nullptr, kJson}, kSourceOption, kReviewOption},
+     "",
+     help::kCheck,
+     check},
+    {"unpack", "FILE", Operands::kOne, {kOutput, kForce}, "o:f", help::kUnpack, unpack},
+    {"render",
+     "FILE",
+     Operands::kOne,
+     {{"png", required_argument, nullptr, kPng},
+      {"html", required_argument, nullptr, kHtml},
+      {"ansi", no_argument, nullptr, kAnsi},
+      {"row", required_argument, nullptr, kRow},
+      {"pages", no_argument, nullptr, kPages},
+      {"narrow", no_argument, nullptr, kNarrow},
+      {"font", required_argument, nullptr, kFont},
+      {"colors", required_argument, nullptr, kColors},
+      {"colours", required_argument, nullptr, kColors},
+      kForce,
+      kSourceOption,
+      kReviewOption},
+     "f",
+     help::kRender,
+     render},
+    {"view", "PATH", Operands::kSome, {kSourceOption, kReviewOption}, "", help::kView, view},
+    {"site", "DIR", Operands::kOne, {kOutput}, "o:", help::kSite, site},
+};
+
+// The one prologue: options, --help, the operands' count, then the handler.
+int runcommand(const Command& c, int argc, char** argv) {
+  Options o;
+  o.command = c.name;
+  int status = kOk;
+  if (!parse(argc, argv, c, o, status)) return status;
+  if (o.help) return show(c.help);
+  const std::string operand = c.operand;
+  if (o.args.empty()) return usageerror(c.name, std::string(c.name) + " needs a " + operand);
+  if (c.operands == Operands::kOne && o.args.size() > 1) {
+    return usageerror(c.name, std::string(c.name) + " takes one " + operand);
+  }
+  return c.handler(o);
 }
 
 int run(int argc, char** argv) {
   if (argc < 2) return usageerror(nullptr, "no command given");
   const std::string command = argv[1];
-  if (command == "--help" || command == "-h" || command == "help") return show(kUsage);
-  if (command == "--version" || command == "-V") return show("psri-tool " PSRI_VERSION "\n");
+  if (command == "--help" || command == "-h" || command == "help") return show(help::kUsage);
+  if (command == "--version" || command == "-V") return show(kVersion);
   cleanuponsignals();
-  if (command == "pack") return pack(argc - 1, argv + 1);
-  if (command == "check") return check(argc - 1, argv + 1);
-  if (command == "unpack") return unpack(argc - 1, argv + 1);
-  if (command == "render") return render(argc - 1, argv + 1);
-  if (command == "view") return view(argc - 1, argv + 1);
-  if (command == "site") return site(argc - 1, argv + 1);
+  for (const Command& c : kCommands) {
+    if (command == c.name) return runcommand(c, argc - 1, argv + 1);
+  }
   if (!command.empty() && command[0] == '-') {
     return usageerror(nullptr, "unknown option '" + command + "'");
   }

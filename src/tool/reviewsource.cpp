@@ -131,14 +131,22 @@ class Packer {
 
   // One character of UTF-8 text as its CP437 byte, or an error.
   std::optional<std::uint8_t> character(char32_t cp, int line, int column, bool inname) {
+    // A control is shown escaped: a NUL would end the text, others act.
     char shown[8] = {};
-    shown[utf8::encode(cp, shown)] = '\0';
+    if (cp < 0x20 || cp == 0x7F) {
+      std::snprintf(shown, sizeof shown, "\\x%02X", static_cast<unsigned>(cp));
+    } else {
+      shown[utf8::encode(cp, shown)] = '\0';
+    }
     char codepoint[16];
     std::snprintf(codepoint, sizeof codepoint, "U+%04X", static_cast<unsigned>(cp));
     if (cp == 0xFFFD) {
       error(line, column, "not valid UTF-8");
       return std::nullopt;
     }
+    // The byte 0 shows as a blank: in the text, unpack writes it as the
+    // picture of a NUL, U+2400, which CP437 has no other use for.
+    if (cp == kNullPicture && !inname) return 0;
     if (cp == '\t') {
       error(line, column, "a tab: the screen has no tab stops; use blanks");
       return std::nullopt;
@@ -663,7 +671,11 @@ std::string unpack(std::string_view bytes, std::vector<std::string>& notes) {
       continue;
     }
     char u[4];
-    source.append(u, utf8::encode(cp437::kGlyphs[b], u));
+    source.append(u, utf8::encode(b == 0 ? kNullPicture : cp437::kGlyphs[b], u));
+  }
+  if (review->report.stats.cut) {
+    notes.push_back("the text is longer than the viewer holds (" + std::to_string(kMaxRows) +
+                    " rows), so pack will refuse this source until it is shortened");
   }
   return source;
 }

@@ -8,7 +8,7 @@
 // a colour it is then the field's exact bytes. Inside the quotes \xHH is
 // the byte HH, \\ a backslash and \" a double quote, so that any byte can
 // be written; any other backslash stands for itself. A UTF-8 byte-order
-// mark at the start is skipped.
+// mark at the start is skipped. In the text, ␀ (U+2400) is the byte 0.
 #pragma once
 
 #include <array>
@@ -24,6 +24,10 @@ struct Diagnostic {
   bool error = true;
   std::string message;
 };
+
+// The text's byte 0 in a source: the picture of a NUL, which code page 437
+// has no glyph for; byte 0 itself shows as a blank.
+inline constexpr char32_t kNullPicture = 0x2400;  // ␀
 
 struct PackOptions {
   bool wrap = false;  // wrap long text lines at word boundaries

@@ -152,6 +152,15 @@ TEST(ToolE2E, OutputPaths) {
        "cmp -s stdin.dat expected.dat", ""},
       {"dev_stdout_is_written_into", "", "pack good.txt -o /dev/stdout > viadev.dat", 0,
        "cmp -s viadev.dat expected.dat", ""},
+      {"hard_link_keeps_both_names", "echo old > h1.dat && ln h1.dat h2.dat",
+       "pack good.txt -o h1.dat", 0,
+       "cmp -s h1.dat expected.dat && cmp -s h2.dat expected.dat && "
+       "test \"$(stat -c %h h1.dat)\" = 2",
+       ""},
+      {"default_output_is_the_spelling_psri_opens", "echo old > review.dat", "pack good.txt", 0,
+       "cmp -s review.dat expected.dat && ! test -e REVIEW.DAT", ""},
+      {"default_output_without_one_is_capitals", "", "pack good.txt", 0,
+       "cmp -s REVIEW.DAT expected.dat", ""},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -168,6 +177,35 @@ TEST(ToolE2E, OutputPaths) {
               "0\n")
         << c.name << ": a temporary file was left";
   }
+}
+
+// An output keeps its owner where the writer may keep it (root), and a file
+// the caller may not write is refused unless --force is given.
+TEST(ToolE2E, OutputOwnerAndPermission) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+  TempDir dir;
+  dir.write("good.txt", kGood);
+  ASSERT_EQ(run(dir,
+                "chmod 777 . && echo old > theirs.dat && chown nobody:nogroup theirs.dat && "
+                "chmod 640 theirs.dat")
+                .status,
+            0);
+  Result r = run(dir, kTool + " pack good.txt -o theirs.dat");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(run(dir, "stat -c '%U %G %a' theirs.dat").out, "nobody nogroup 640\n");
+
+  // As nobody, a file of root's with mode 644 is not nobody's to write.
+  ASSERT_EQ(run(dir, "echo old > roots.dat && chmod 644 roots.dat").status, 0);
+  const std::string asnobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+  r = run(dir, asnobody + kTool + " pack good.txt -o roots.dat");
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find("psri-tool: roots.dat: Permission denied (--force replaces it)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(dir.read("roots.dat"), "old\n");
+  r = run(dir, asnobody + kTool + " pack --force good.txt -o roots.dat");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(dir.read("roots.dat"), "old\n");
 }
 
 // Every write is checked: a full disk behind standard output is an error.
@@ -217,7 +255,12 @@ TEST(ToolE2E, UsageErrors) {
   for (const char* v : {"--version", "-V"}) {
     const Result r = run(dir, kTool + " " + v);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, std::string("psri-tool ") + PSRI_VERSION + "\n");
+    // GNU's form: the version, the copyright and the licence.
+    EXPECT_EQ(r.out.rfind(std::string("psri-tool ") + PSRI_VERSION +
+                              "\nCopyright (C) 2026 the psri authors\nLicense MIT: ",
+                          0),
+              0u)
+        << r.out;
   }
 }
 
@@ -301,7 +344,11 @@ TEST(ToolE2E, CheckSeveralFilesJsonAndSources) {
   // A source is packed in memory and explained as its file would be.
   r = run(dir, kTool + " check good.txt");
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, run(dir, kTool + " check good.dat").out.replace(0, 8, "good.txt"));
+  std::string asfile = run(dir, kTool + " check good.dat").out;
+  for (std::size_t at = 0; (at = asfile.find("good.dat: ", at)) != std::string::npos;) {
+    asfile.replace(at, 8, "good.txt");
+  }
+  EXPECT_EQ(r.out, asfile);
   r = run(dir, kTool + " check --review good.txt");
   EXPECT_EQ(r.status, 1) << r.out;  // as a review file it is nonsense
   dir.write("bad.txt", "graphics: 12\n\ntext\n");
@@ -382,6 +429,9 @@ TEST(ToolE2E, UnpackEscapesBytesAndRoundTrips) {
       // Names of more than 29 bytes, which the viewer shows in part.
       std::string("087.50910 68.5") + "1507140310" + std::string(40, 'r') + "\x13" +
           std::string(70, '\0') + "g\x13",
+      // The byte 0 in the text.
+      std::string("087.50910 68.5") + "1507140310" + "a\x13" + "b\x13" +
+          std::string("x\0y\r\n\0", 6),
   };
   for (const std::string& file : files) {
     TempDir dir;
@@ -396,6 +446,40 @@ TEST(ToolE2E, UnpackEscapesBytesAndRoundTrips) {
     r = run(dir, kTool + " pack src.txt -o again.dat && cmp in.dat again.dat");
     EXPECT_EQ(r.status, 0) << source << r.out;
   }
+}
+
+// check --json gives one record a line for every input: one that can't be
+// read, or doesn't pack, with its error; a name that isn't UTF-8 with its
+// bytes as well.
+TEST(ToolE2E, CheckJsonRecordsEveryInput) {
+  TempDir dir;
+  dir.write("good.txt", kGood);
+  dir.write("bad.txt", "graphics: 12\n\ntext\n");
+  ASSERT_EQ(run(dir, kTool + " pack good.txt -o $(printf 'n\\377.dat')").status, 0);
+  const Result r = run(
+      dir, "(" + kTool + " check --json missing.dat bad.txt $(printf 'n\\377.dat') 2>/dev/null)");
+  EXPECT_EQ(r.status, 2) << r.out;
+  std::vector<nlohmann::json> docs;
+  for (std::size_t start = 0; start < r.out.size();) {
+    const std::size_t end = r.out.find('\n', start);
+    docs.push_back(nlohmann::json::parse(r.out.substr(start, end - start)));
+    start = end + 1;
+  }
+  ASSERT_EQ(docs.size(), 3u) << r.out;
+  EXPECT_EQ(docs[0]["file"], "missing.dat");
+  EXPECT_EQ(docs[0]["error"], "No such file or directory");
+  EXPECT_EQ(docs[1]["file"], "bad.txt");
+  EXPECT_EQ(docs[1]["diagnostics"][0]["line"], 1);
+  EXPECT_EQ(docs[2]["file_bytes"], "6eff2e646174");
+  EXPECT_FALSE(docs[0].contains("file_bytes"));
+  EXPECT_TRUE(docs[2].contains("fields"));
+
+  // A NUL in a name of a source is named as an escape.
+  std::string nul = kGood;
+  nul.replace(nul.find("game: Sample"), 12, std::string("game: Sam\0ple", 14));
+  dir.write("nul.txt", nul);
+  const Result p = run(dir, kTool + " pack nul.txt -o nul.dat");
+  EXPECT_NE(p.out.find("'\\x00' is the control byte 0"), std::string::npos) << p.out;
 }
 
 // Inputs are bounded in type and size before they are read.
@@ -421,11 +505,46 @@ TEST(ToolE2E, BoundedInputs) {
   }
   EXPECT_EQ(run(dir, "test -e x.png || test -e x.dat").status, 1);
 
-  // A 3 GiB file without a name's end: check tells its true size at once.
-  ASSERT_EQ(run(dir, "truncate -s 3G huge.dat").status, 0);
-  const Result r = run(dir, "timeout 20 " + kTool + " check huge.dat");
+  // A 64 GiB file without a name's end: every command reads no more than
+  // its first 4 MiB, and check tells its true size.
+  ASSERT_EQ(run(dir, "mkdir -p tree/a && truncate -s 64G tree/a/REVIEW.DAT").status, 0);
+  Result r = run(dir, "timeout 20 " + kTool + " check tree/a/REVIEW.DAT");
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_NE(r.out.find("huge.dat: 3221225472 bytes\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("tree/a/REVIEW.DAT: 68719476736 bytes\n"), std::string::npos) << r.out;
+  for (const char* command : {"unpack tree/a/REVIEW.DAT -o /dev/null", "site tree -o site",
+                              "render tree/a/REVIEW.DAT --ansi --colors=16 >/dev/null"}) {
+    r = run(dir, "timeout 20 " + kTool + " " + command);
+    EXPECT_NE(r.status, 124) << command << " took too long";
+  }
+  // A stream that goes on past the bound ends with a message.
+  for (const char* command : {"check - </dev/zero", "unpack - </dev/zero",
+                              "check --review - </dev/zero", "pack - </dev/zero"}) {
+    r = run(dir, "timeout 10 " + kTool + " " + command);
+    EXPECT_EQ(r.status, 2) << command << ": " << r.out;
+    EXPECT_NE(r.out.find("psri-tool: -: "), std::string::npos) << command << ": " << r.out;
+    EXPECT_NE(r.out.find("4 MiB"), std::string::npos) << command << ": " << r.out;
+  }
+}
+
+// Names and outputs a command can't make sense of are usage errors before
+// anything is written.
+TEST(ToolE2E, OutputsThatCantBeMade) {
+  TempDir dir;
+  dir.write("good.txt", kGood);
+  const struct {
+    std::string args;
+    std::string says;
+  } cases[] = {
+      {"render good.txt --pages --png /dev/null", "--pages writes a file per page"},
+      {"render good.txt --pages --png -", "--pages writes a file per page"},
+      {"site . -o -", "site writes a folder"},
+  };
+  for (const auto& c : cases) {
+    const Result r = run(dir, kTool + " " + c.args + " </dev/null");
+    EXPECT_EQ(r.status, 2) << c.args << ": " << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
+  }
+  EXPECT_EQ(run(dir, "ls").out, "good.txt\n");
 }
 
 // psri-tool view, in a pseudo-terminal read back through libvterm.
@@ -555,6 +674,56 @@ TEST(ToolView, FollowsItsSourceWhileItIsWritten) {
   EXPECT_EQ(WEXITSTATUS(tool.status()), 0);
   ASSERT_TRUE(packed.waitexit());
   EXPECT_EQ(run(dir, "ls").out, "packed.dat\nreview.txt\n") << "view writes nothing";
+}
+
+// Every way an edit reaches the file is seen: the folder made anew, a
+// symlink's target saved by rename elsewhere, a save amid a flood of other
+// files, a file readable again, a write left open.
+TEST(ToolView, SeesEveryWayAFileChanges) {
+  const struct {
+    const char* name;
+    std::string setup;  // before view starts; d/review.txt (or link.txt) is viewed
+    const char* viewed;
+    std::string edit;  // writes the source with the game renamed, from new.txt
+  } cases[] = {
+      {"folder_removed_and_made_again", "", "d/review.txt",
+       "rm -rf d && mkdir d && sleep 0.5 && cp new.txt d/review.txt"},
+      {"folder_moved_away_and_made_again", "", "d/review.txt",
+       "mv d d.old && mkdir d && sleep 0.5 && cp new.txt d/review.txt"},
+      {"symlink_target_saved_by_rename",
+       "mkdir e && mv d/review.txt e/ && ln -s ../e/review.txt d/link.txt", "d/link.txt",
+       "cp new.txt e/review.tmp && mv e/review.tmp e/review.txt"},
+      {"save_amid_many_files", "", "d/review.txt",
+       "(seq 1 17000 | sed 's|^|d/f|' | xargs touch) & cp new.txt d/review.txt; wait"},
+      {"readable_again", "", "d/review.txt",
+       "chmod 000 d/review.txt && sleep 0.5 && cat new.txt > d/review.txt && sleep 0.5 && "
+       "chmod 644 d/review.txt"},
+      {"write_left_open", "", "d/review.txt", "(cat new.txt; sleep 3) > d/review.txt &"},
+  };
+  const std::string source = readexample("sample-review.txt");
+  std::string renamed = source;
+  renamed.replace(renamed.find("game: Sample Quest"), 18, "game: Renamed Quest");
+  for (const auto& c : cases) {
+    TempDir dir;
+    ASSERT_EQ(run(dir, "mkdir d").status, 0);
+    dir.write("d/review.txt", source);
+    dir.write("new.txt", renamed);
+    if (!c.setup.empty()) {
+      ASSERT_EQ(run(dir, c.setup).status, 0) << c.name;
+    }
+    PtyRun tool = startview(dir, {c.viewed});
+    tool.settle();
+    ASSERT_NE(tool.screen().row(1).find("Game: Sample Quest"), std::string::npos) << c.name;
+    ASSERT_EQ(run(dir, "(" + c.edit + ")").status, 0) << c.name;
+    bool shown = false;
+    for (int i = 0; i < 20 && !shown; ++i) {
+      tool.settle(100, 200);
+      shown = tool.screen().row(1).find("Game: Renamed Quest") != std::string::npos;
+    }
+    EXPECT_TRUE(shown) << c.name << ": " << tool.screen().row(1) << "\n" << tool.screen().row(21);
+    tool.send("\x1b");
+    ASSERT_TRUE(tool.waitexit()) << c.name;
+  }
 }
 
 // A folder: every review.dat in it, in any case, at any depth, in order of

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // psri-tool's pack, unpack and check, on files and sources in memory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -257,7 +259,8 @@ TEST(ToolFiles, InterruptedWriteLeavesNoTemporaryFile) {
   char pattern[] = "/tmp/psri-write-XXXXXX";
   const std::string dir = mkdtemp(pattern);
   const std::string out = dir + "/OUT.DAT";
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                        SIGXCPU, SIGTRAP, SIGSYS, SIGIO, SIGPWR, SIGRTMIN + 3}) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -274,14 +277,83 @@ TEST(ToolFiles, InterruptedWriteLeavesNoTemporaryFile) {
       }
       if (!seen) usleep(1000);
     }
-    ASSERT_TRUE(seen) << sigabbrev_np(sig);
+    ASSERT_TRUE(seen) << sig;
     kill(child, sig);
     int status = 0;
     waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status)) << sigabbrev_np(sig);
-    EXPECT_TRUE(std::filesystem::is_empty(dir)) << sigabbrev_np(sig);
+    EXPECT_TRUE(WIFSIGNALED(status)) << sig;
+    EXPECT_TRUE(std::filesystem::is_empty(dir)) << sig;
   }
   std::filesystem::remove_all(dir);
+}
+
+// Past the file size limit the write fails with its error, and neither the
+// temporary file nor a part of the output is left.
+TEST(ToolFiles, FileSizeLimitIsAnErrorWithNoTemporaryFile) {
+  char pattern[] = "/tmp/psri-write-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    cleanuponsignals();
+    const struct rlimit limit { 4096, 4096 };
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string why;
+    const bool ok = writefile(dir + "/OUT.DAT", std::string(100000, 'x'), why);
+    _exit(!ok && why == std::strerror(EFBIG) ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  std::filesystem::remove_all(dir);
+}
+
+// A name as long as a name may be still gets a temporary file beside it.
+TEST(ToolFiles, LongestNameIsWritten) {
+  char pattern[] = "/tmp/psri-write-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  const std::string out = dir + "/" + std::string(250, 'n') + ".dat";
+  std::string why;
+  EXPECT_TRUE(writefile(out, "bytes", why)) << why;
+  EXPECT_TRUE(std::filesystem::exists(out));
+  std::filesystem::remove_all(dir);
+}
+
+// Reads stop at the bound: a huge sparse file is read no further than it,
+// with its true size told, and a stream that goes on past it is an error.
+TEST(ToolFiles, ReadsStopAtTheBound) {
+  char pattern[] = "/tmp/psri-read-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  const std::string huge = dir + "/huge";
+  ASSERT_EQ(truncate(huge.c_str(), 0), -1);  // not there yet
+  {
+    FILE* f = std::fopen(huge.c_str(), "w");
+    std::fclose(f);
+  }
+  ASSERT_EQ(truncate(huge.c_str(), std::int64_t{64} << 30), 0);
+  Input in;
+  std::string why;
+  ASSERT_TRUE(readinput(huge, kMaxReviewBytes, false, in, why)) << why;
+  EXPECT_EQ(in.bytes.size(), kMaxReviewBytes);
+  EXPECT_EQ(in.size, std::int64_t{64} << 30);
+  std::filesystem::remove_all(dir);
+
+  for (const bool whole : {false, true}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const int zero = open("/dev/zero", O_RDONLY);
+      dup2(zero, STDIN_FILENO);
+      Input streamed;
+      std::string reason;
+      const bool ok = readinput("-", kMaxReviewBytes, whole, streamed, reason);
+      _exit(!ok && reason.find("MiB") != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << whole;
+  }
 }
 
 }  // namespace
