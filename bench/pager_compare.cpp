@@ -4,9 +4,11 @@
 // 80x25 read back through a terminal emulator: time to the first complete
 // screen and its bytes, per-key latency, bytes per key, peak memory and CPU
 // time. Rounds rotate which program goes first. The review is the sample's
-// text repeated to 100 rows, unless a REVIEW.DAT is given.
+// text repeated to 100 rows, unless a REVIEW.DAT is given. The terminal is
+// xterm-256color, announcing 24-bit colour (COLORTERM=truecolor) or, with
+// 256, not.
 //
-//   psri_pager_compare [ROUNDS] [REVIEW.DAT]
+//   psri_pager_compare [ROUNDS] [truecolor|256] [REVIEW.DAT]
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -43,9 +45,13 @@ struct Key {
   const char* bytes;
   int repeat;
 };
-// From the top: down a few rows, back up, a page down and up again.
+// From the top: down a few rows, back up, a page down and up again. Each
+// press changes the screen: a second PgDn would send nothing.
 constexpr Key kKeys[] = {
-    {"Down", "\x1b[B", 8}, {"Up", "\x1b[A", 8}, {"PgDn", "\x1b[6~", 2}, {"PgUp", "\x1b[5~", 2}};
+    {"Down", "\x1b[B", 8}, {"Up", "\x1b[A", 8}, {"PgDn", "\x1b[6~", 1}, {"PgUp", "\x1b[5~", 1}};
+
+// The COLORTERM the terminal announces: empty for none.
+std::string colorterm = "truecolor";
 
 struct Run {
   double startms = 0;                                           // to the first complete screen
@@ -70,6 +76,7 @@ Run measure(const std::string& program, const std::vector<std::string>& args,
             const std::string& dir, const char* quit) {
   Run r;
   PtyOptions options;
+  options.colorterm = colorterm;
   PtyRun run(program, dir, options, args);
   // The first screen is complete when output stops: both programs then
   // wait for a key.
@@ -83,7 +90,7 @@ Run measure(const std::string& program, const std::vector<std::string>& args,
       run.send(key.bytes);
       run.settle(kQuietMs, kMaxWaitMs);
       const std::size_t written = run.output().size() - before;
-      // A press that changes nothing (a second PgDn) has no latency to count.
+      // A press that changes nothing has no latency to count.
       if (written > 0) r.latencyms[key.name].push_back(ms(run.lastoutput() - sent));
       r.bytes[key.name].push_back(static_cast<double>(written));
     }
@@ -129,8 +136,13 @@ std::string readfile(const std::string& path) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  int next = 2;
+  if (argc > next && (std::string(argv[next]) == "256" || std::string(argv[next]) == "truecolor")) {
+    colorterm = std::string(argv[next]) == "256" ? "" : "truecolor";
+    ++next;
+  }
   const std::string review =
-      argc > 2 ? readfile(argv[2]) : psri::test::repeatedrows(readfile(PSRI_SAMPLE), 100);
+      argc > next ? readfile(argv[next]) : psri::test::repeatedrows(readfile(PSRI_SAMPLE), 100);
   if (review.empty()) {
     std::fprintf(stderr, "no review to compare on\n");
     return 2;
@@ -183,7 +195,8 @@ int main(int argc, char** argv) {
     std::printf("| %-26s | %10.3f | %10.3f | %10.3f | %9s | %10s |\n", name, median(a), median(b),
                 median(c), ratio(tol).c_str(), ratio(tofloor).c_str());
   };
-  std::printf("%d rounds, 80x25, TERM=xterm-256color; medians\n\n", rounds);
+  std::printf("%d rounds, 80x25, TERM=xterm-256color, %s; medians\n\n", rounds,
+              colorterm.empty() ? "256 colours (no COLORTERM)" : "COLORTERM=truecolor");
   std::printf("| %-26s | %10s | %10s | %10s | %9s | %10s |\n", "measure", "psri", "less", "floor",
               "psri/less", "psri/floor");
   std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(28, '-').c_str(), std::string(12, '-').c_str(),

@@ -188,7 +188,7 @@ std::string toansi(const std::vector<Console>& screens, ColorMode mode) {
       int last = -1;
       for (int x = 1; x <= kColumns; ++x) {
         const std::uint8_t attr = con.attr(x, y);
-        if (attr != last) {
+        if (mode != ColorMode::kNone && attr != last) {
           // SGR: reset, then bold for a bright colour of the 8-colour mode,
           // the foreground, the background, and blink.
           char params[16];
@@ -203,7 +203,7 @@ std::string toansi(const std::vector<Console>& screens, ColorMode mode) {
         }
         out += utf8(con.character(x, y));
       }
-      out += "\x1b[0m\n";  // default colours before each line end
+      out += mode == ColorMode::kNone ? "\n" : "\x1b[0m\n";  // default colours at each line end
     }
   }
   return out;

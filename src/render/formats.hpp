@@ -42,7 +42,7 @@ struct Image {
 [[nodiscard]] std::string escapedtext(std::string_view text);
 
 // UTF-8 text with colour sequences of the mode, a line per row, for a
-// terminal.
+// terminal; plain text for ColorMode::kNone.
 [[nodiscard]] std::string toansi(const std::vector<Console>& screens,
                                  ColorMode mode = ColorMode::kTrueColor);
 

@@ -96,7 +96,9 @@ class OutputBuffer {
  private:
   void appendlong(unsigned value) noexcept;
 
-  std::array<char, kCapacity> data_{};
+  // Left uninitialised: only the first size_ bytes mean anything, and a
+  // buffer that is not cleared at construction costs no memory until used.
+  std::array<char, kCapacity> data_;
   std::size_t size_ = 0;
 };
 

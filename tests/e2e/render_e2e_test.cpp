@@ -95,6 +95,28 @@ TEST(RenderE2E, ErrorsLeaveNoFile) {
   }
 }
 
+// Binary output is not sent to a terminal, and --ansi honours NO_COLOR
+// unless the colours are asked for.
+TEST(RenderE2E, TerminalsGetNoBinaryAndNoColourWhenAsked) {
+  TempDir dir;
+  dir.write("REVIEW.DAT", readgolden("small.dat"));
+  psri::test::PtyRun png(kTool, dir.path(), {}, {"render", "REVIEW.DAT", "--png", "-"});
+  ASSERT_TRUE(png.waitexit());
+  EXPECT_EQ(WEXITSTATUS(png.status()), 2);
+  EXPECT_NE(png.output().find("a PNG is not written to a terminal"), std::string::npos)
+      << png.output();
+  EXPECT_EQ(png.output().find("PNG\r\n"), std::string::npos);
+  EXPECT_EQ(run(dir, kTool + " render REVIEW.DAT --png -"), 0);  // into a file
+  EXPECT_EQ(dir.read("out.txt").substr(1, 3), "PNG");
+
+  EXPECT_EQ(run(dir, "NO_COLOR=1 " + kTool + " render REVIEW.DAT --ansi"), 0);
+  const std::string plain = dir.read("out.txt");
+  EXPECT_EQ(plain.find('\x1b'), std::string::npos);
+  EXPECT_NE(plain.find("Game:"), std::string::npos);
+  EXPECT_EQ(run(dir, "NO_COLOR=1 " + kTool + " render REVIEW.DAT --ansi --colors=16"), 0);
+  EXPECT_NE(dir.read("out.txt").find("\x1b["), std::string::npos);
+}
+
 // The page in headless Chromium: at each cell the screenshot shows the
 // colour the PNG shows there.
 TEST(RenderE2E, HtmlPageLooksLikeThePng) {
