@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "render/psf.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -17,44 +14,41 @@ namespace psri::render {
 
 namespace {
 
-constexpr off_t kMaxFontFile = 4 << 20;
 constexpr std::size_t kMaxFontData = 4 << 20;
 
-// Reads a font file, gzip'd or plain, of at most kMaxFontFile bytes on disk
-// and kMaxFontData unpacked; anything but a regular file is refused before
-// a byte is read, so a FIFO or a device can't hang or flood the reader.
-bool readall(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& why) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return false;
+// The font's bytes: a gzip'd file unpacked in memory, at most kMaxFontData
+// of them; a plain file as it is.
+bool unpacked(std::string_view file, std::vector<std::uint8_t>& bytes, std::string& why) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(file.data());
+  if (file.size() < 2 || data[0] != 0x1f || data[1] != 0x8b) {
+    bytes.assign(data, data + file.size());
+    return true;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFontFile) {
-    why = S_ISDIR(st.st_mode)         ? std::strerror(EISDIR)
-          : !S_ISREG(st.st_mode)      ? "not a regular file"
-          : st.st_size > kMaxFontFile ? "too large for a console font"
-                                      : std::strerror(errno);
-    ::close(fd);
-    return false;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  gzFile f = gzdopen(fd, "rb");  // reads plain files as they are
-  if (!f) {
-    ::close(fd);
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 16) != Z_OK) {  // a gzip header and trailer
     why = std::strerror(ENOMEM);
     return false;
   }
+  z.next_in = const_cast<Bytef*>(data);
+  z.avail_in = static_cast<uInt>(file.size());
   std::uint8_t buffer[16384];
-  int n;
-  while ((n = gzread(f, buffer, sizeof buffer)) > 0) {
-    bytes.insert(bytes.end(), buffer, buffer + n);
-    if (bytes.size() > kMaxFontData) break;
+  int status = Z_OK;
+  while (status == Z_OK && bytes.size() <= kMaxFontData) {
+    z.next_out = buffer;
+    z.avail_out = sizeof buffer;
+    status = inflate(&z, Z_NO_FLUSH);
+    bytes.insert(bytes.end(), buffer, buffer + (sizeof buffer - z.avail_out));
   }
-  const bool ok = n == 0 && bytes.size() <= kMaxFontData;
-  if (!ok) why = bytes.size() > kMaxFontData ? "too large for a console font" : "can't be read";
-  gzclose(f);
-  return ok;
+  inflateEnd(&z);
+  if (bytes.size() > kMaxFontData) {
+    why = "too large for a console font";
+    return false;
+  }
+  if (status != Z_STREAM_END) {
+    why = "can't be read";
+    return false;
+  }
+  return true;
 }
 
 std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
@@ -64,9 +58,9 @@ std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
 
 }  // namespace
 
-bool loadfont(const std::string& path, Font& font, std::string& why) {
+bool readfont(std::string_view file, Font& font, std::string& why) {
   std::vector<std::uint8_t> b;
-  if (!readall(path, b, why)) return false;
+  if (!unpacked(file, b, why)) return false;
   std::size_t glyphcount = 0, glyphbytes = 0, height = 0, width = 0, glyphsat = 0, tableat = 0;
   bool table = false, psf2 = false;
   if (b.size() >= 4 && b[0] == 0x36 && b[1] == 0x04) {

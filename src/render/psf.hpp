@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace psri::render {
 
@@ -17,9 +18,10 @@ struct Font {
   std::array<std::array<std::uint8_t, kHeight>, 256> glyphs{};
 };
 
-// Reads an 8x16 font and finds, through its Unicode table, the glyph of
-// every CP437 character. False, with the reason, when the file can't be
-// read, isn't such a font, or lacks a character.
-[[nodiscard]] bool loadfont(const std::string& path, Font& font, std::string& why);
+// Reads an 8x16 font from a font file's bytes, plain or gzip'd, and finds,
+// through its Unicode table, the glyph of every CP437 character. False,
+// with the reason, when the bytes can't be unpacked, aren't such a font, or
+// lack a character.
+[[nodiscard]] bool readfont(std::string_view file, Font& font, std::string& why);
 
 }  // namespace psri::render

@@ -9,7 +9,6 @@ namespace {
 
 constexpr std::uint8_t kF11 = 133;
 constexpr std::uint8_t kF12 = 134;
-constexpr std::uint8_t kShiftTab = 15;
 
 // Every key sequence is first brought to one form, CSI "ESC [ number
 // final": SS3 "ESC O final" is that form with the number 1, rxvt's
@@ -23,16 +22,16 @@ struct KeyForm {
   std::uint8_t scancode;
 };
 constexpr KeyForm kKeyForms[] = {
-    {'A', 1, scan::kUp},      {'B', 1, scan::kDown},    {'C', 1, scan::kRight},
-    {'D', 1, scan::kLeft},    {'H', 1, scan::kHome},    {'F', 1, scan::kEnd},
-    {'P', 1, scan::kF1},      {'Q', 1, scan::kF1 + 1},  {'R', 1, scan::kF1 + 2},
-    {'S', 1, scan::kF1 + 3},  {'Z', 1, kShiftTab},      {'~', 1, scan::kHome},
-    {'~', 7, scan::kHome},    {'~', 2, scan::kIns},     {'~', 3, scan::kDel},
-    {'~', 4, scan::kEnd},     {'~', 8, scan::kEnd},     {'~', 5, scan::kPgUp},
-    {'~', 6, scan::kPgDn},    {'~', 11, scan::kF1},     {'~', 12, scan::kF1 + 1},
-    {'~', 13, scan::kF1 + 2}, {'~', 14, scan::kF1 + 3}, {'~', 15, scan::kF1 + 4},
-    {'~', 17, scan::kF1 + 5}, {'~', 18, scan::kF1 + 6}, {'~', 19, scan::kF1 + 7},
-    {'~', 20, scan::kF1 + 8}, {'~', 21, scan::kF1 + 9}, {'~', 23, kF11},
+    {'A', 1, scan::kUp},      {'B', 1, scan::kDown},     {'C', 1, scan::kRight},
+    {'D', 1, scan::kLeft},    {'H', 1, scan::kHome},     {'F', 1, scan::kEnd},
+    {'P', 1, scan::kF1},      {'Q', 1, scan::kF1 + 1},   {'R', 1, scan::kF1 + 2},
+    {'S', 1, scan::kF1 + 3},  {'Z', 1, scan::kShiftTab}, {'~', 1, scan::kHome},
+    {'~', 7, scan::kHome},    {'~', 2, scan::kIns},      {'~', 3, scan::kDel},
+    {'~', 4, scan::kEnd},     {'~', 8, scan::kEnd},      {'~', 5, scan::kPgUp},
+    {'~', 6, scan::kPgDn},    {'~', 11, scan::kF1},      {'~', 12, scan::kF1 + 1},
+    {'~', 13, scan::kF1 + 2}, {'~', 14, scan::kF1 + 3},  {'~', 15, scan::kF1 + 4},
+    {'~', 17, scan::kF1 + 5}, {'~', 18, scan::kF1 + 6},  {'~', 19, scan::kF1 + 7},
+    {'~', 20, scan::kF1 + 8}, {'~', 21, scan::kF1 + 9},  {'~', 23, kF11},
     {'~', 24, kF12},
 };
 

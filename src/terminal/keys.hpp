@@ -11,24 +11,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/keycodes.hpp"
+
 namespace psri {
-
-// DOS scan codes of the keys without a character.
-namespace scan {
-inline constexpr std::uint8_t kF1 = 59;  // F1..F10 are 59..68
-inline constexpr std::uint8_t kHome = 71;
-inline constexpr std::uint8_t kUp = 72;
-inline constexpr std::uint8_t kPgUp = 73;
-inline constexpr std::uint8_t kLeft = 75;
-inline constexpr std::uint8_t kRight = 77;
-inline constexpr std::uint8_t kEnd = 79;
-inline constexpr std::uint8_t kDown = 80;
-inline constexpr std::uint8_t kPgDn = 81;
-inline constexpr std::uint8_t kIns = 82;
-inline constexpr std::uint8_t kDel = 83;
-}  // namespace scan
-
-inline constexpr std::uint8_t kEsc = 27;
 
 class KeyDecoder {
  public:

@@ -208,150 +208,168 @@ void ScreenWriter::drawcell(const Console& con, int x, int y, OutputBuffer& out)
   cursorx_ = x < kColumns ? x + 1 : 0;
 }
 
-void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
-  RowHashes newinner;
-  ScrollPlan plan;
-  if (valid_) {
-    plan = planscroll(con, newinner);
-    if (plan.shift != 0) emitscroll(plan.shift, out);
-  } else {
-    innerknown_ = false;
-  }
-  if (!valid_) {
-    clearscreen(con, out);
-    cursorshown_ = !con.cursorvisible();  // forces the cursor state out below
-    bells_ = con.bells;
-    valid_ = true;
-  }
-  const bool hide = !con.cursorvisible();
-  if (hide && cursorshown_) {
-    out.append(seq::kHideCursor);  // while drawing and after
-    cursorshown_ = false;
-  }
+bool ScreenWriter::differs(const Console& con, int x, int y, bool stale) const noexcept {
+  if (x < 1 || x > kColumns) return false;
+  const auto at = static_cast<std::size_t>(((y - 1) * kColumns + (x - 1)) * 2);
+  return stale || !looksame(shown_[at], shown_[at + 1], con.cells[at], con.cells[at + 1]);
+}
 
-  // A cell that differs is drawn; a run of blanks in one background long
-  // enough is erased instead; a cell that differs alone, between two that
-  // don't (a frame's edge after a scroll), is drawn after the rest, grouped
-  // by its colours, so that they change once per group.
-  std::size_t alone = 0;
-  const auto differs = [&](int x, int y, bool stale) {
-    if (x < 1 || x > kColumns) return false;
+bool ScreenWriter::deferalone(const Console& con, int x, int y) noexcept {
+  if (differs(con, x + 1, y, false) || alonecount_ >= alone_.size()) return false;
+  alone_[alonecount_++] = static_cast<std::uint16_t>((y - 1) * kColumns + (x - 1));
+  return true;
+}
+
+int ScreenWriter::eraserun(const Console& con, int x, int y, OutputBuffer& out) noexcept {
+  const auto at = static_cast<std::size_t>(((y - 1) * kColumns + (x - 1)) * 2);
+  const std::uint8_t attr = con.cells[at + 1];
+  int end = x;
+  while (end <= kColumns) {
+    const auto e = static_cast<std::size_t>(((y - 1) * kColumns + (end - 1)) * 2);
+    if (!blank_[con.cells[e]] || ((con.cells[e + 1] ^ attr) & 0x70) != 0) break;
+    ++end;
+  }
+  const int n = end - x;
+  if (n < static_cast<int>(kEraseMin) && (end <= kColumns || n < 3)) return 0;
+  moveto(x, y, out);
+  setbackground(attr, out);
+  if (end > kColumns) {
+    out.append(seq::kEraseLine);
+  } else {
+    seq::ech(out, static_cast<unsigned>(n));
+  }
+  for (int e = x; e < end; ++e) {
+    const auto c = static_cast<std::size_t>(((y - 1) * kColumns + (e - 1)) * 2);
+    shown_[c] = con.cells[c];  // looks as the erased cell does
+    shown_[c + 1] = con.cells[c + 1];
+  }
+  return end;
+}
+
+void ScreenWriter::rewritegap(int x, int y, OutputBuffer& out) noexcept {
+  if (cursory_ != y || cursorx_ <= 0 || cursorx_ >= x || !attrknown_) return;
+  unsigned rewrite = 0;
+  for (int gx = cursorx_; gx < x; ++gx) {
+    const auto g = static_cast<std::size_t>(((y - 1) * kColumns + (gx - 1)) * 2);
+    const bool same =
+        blank_[shown_[g]] ? ((shown_[g + 1] ^ attr_) & 0x70) == 0 : shown_[g + 1] == attr_;
+    if (!same) return;
+    rewrite += glyphs_[shown_[g]].length;
+  }
+  if (rewrite >= cufcost(x - cursorx_)) return;
+  for (int gx = cursorx_; gx < x; ++gx) {
+    putglyph(shown_[static_cast<std::size_t>(((y - 1) * kColumns + (gx - 1)) * 2)], out);
+  }
+  cursorx_ = x;
+}
+
+void ScreenWriter::drawrow(const Console& con, int y, OutputBuffer& out) noexcept {
+  if (rowclean(con, y)) return;
+  const bool stale = stalerow_[static_cast<std::size_t>(y)];
+  stalerow_[static_cast<std::size_t>(y)] = false;  // all of it is drawn below
+  bool lastdiffered = false;                       // the cell left of x differed before this pass
+  for (int x = 1; x <= kColumns; ++x) {
     const auto at = static_cast<std::size_t>(((y - 1) * kColumns + (x - 1)) * 2);
-    return stale || !looksame(shown_[at], shown_[at + 1], con.cells[at], con.cells[at + 1]);
-  };
-  for (int y = 1; y <= rows_; ++y) {
-    if (rowclean(con, y)) continue;
-    const bool stale = stalerow_[static_cast<std::size_t>(y)];
-    stalerow_[static_cast<std::size_t>(y)] = false;  // all of it is drawn below
-    bool lastdiffered = false;                       // the cell left of x differed before this pass
-    for (int x = 1; x <= kColumns; ++x) {
-      const auto at = static_cast<std::size_t>(((y - 1) * kColumns + (x - 1)) * 2);
-      if (!stale && (x & 3) == 1) {
-        std::uint64_t a, b;
-        std::memcpy(&a, con.cells.data() + at, sizeof a);
-        std::memcpy(&b, shown_.data() + at, sizeof b);
-        if (a == b) {
-          x += 3;  // four cells the terminal already shows
-          lastdiffered = false;
-          continue;
-        }
-      }
-      if (!differs(x, y, stale)) {
-        // Alike on the terminal: kept as the screen has it from now on.
-        shown_[at] = con.cells[at];
-        shown_[at + 1] = con.cells[at + 1];
+    if (!stale && (x & 3) == 1) {
+      std::uint64_t a, b;
+      std::memcpy(&a, con.cells.data() + at, sizeof a);
+      std::memcpy(&b, shown_.data() + at, sizeof b);
+      if (a == b) {
+        x += 3;  // four cells the terminal already shows
         lastdiffered = false;
         continue;
       }
-      const bool leftdiffered = lastdiffered;
-      lastdiffered = true;
-      const std::uint8_t ch = con.cells[at];
-      const std::uint8_t attr = con.cells[at + 1];
-
-      if (!stale && !leftdiffered && !differs(x + 1, y, false) && alone < alone_.size()) {
-        alone_[alone++] = static_cast<std::uint16_t>((y - 1) * kColumns + (x - 1));
+    }
+    if (!differs(con, x, y, stale)) {
+      // Alike on the terminal: kept as the screen has it from now on.
+      shown_[at] = con.cells[at];
+      shown_[at + 1] = con.cells[at + 1];
+      lastdiffered = false;
+      continue;
+    }
+    const bool leftdiffered = lastdiffered;
+    lastdiffered = true;
+    if (!stale && !leftdiffered && deferalone(con, x, y)) continue;
+    if (erase_ && blank_[con.cells[at]]) {
+      if (const int end = eraserun(con, x, y, out); end > 0) {
+        x = end - 1;
         continue;
       }
-      if (erase_ && blank_[ch]) {
-        int end = x;
-        while (end <= kColumns) {
-          const auto e = static_cast<std::size_t>(((y - 1) * kColumns + (end - 1)) * 2);
-          if (!blank_[con.cells[e]] || ((con.cells[e + 1] ^ attr) & 0x70) != 0) break;
-          ++end;
-        }
-        const int n = end - x;
-        if (n >= static_cast<int>(kEraseMin) || (end > kColumns && n >= 3)) {
-          moveto(x, y, out);
-          setbackground(attr, out);
-          if (end > kColumns) {
-            out.append(seq::kEraseLine);
-          } else {
-            seq::ech(out, static_cast<unsigned>(n));
-          }
-          for (int e = x; e < end; ++e) {
-            const auto c = static_cast<std::size_t>(((y - 1) * kColumns + (e - 1)) * 2);
-            shown_[c] = con.cells[c];  // looks as the erased cell does
-            shown_[c + 1] = con.cells[c + 1];
-          }
-          x = end - 1;
-          continue;
-        }
-      }
-
-      // A short run of unchanged cells in the current colours is cheaper to
-      // write again than to move across.
-      if (cursory_ == y && cursorx_ > 0 && cursorx_ < x && attrknown_) {
-        unsigned rewrite = 0;
-        bool possible = true;
-        for (int gx = cursorx_; gx < x && possible; ++gx) {
-          const auto g = static_cast<std::size_t>(((y - 1) * kColumns + (gx - 1)) * 2);
-          possible = !stale && (blank_[shown_[g]] ? ((shown_[g + 1] ^ attr_) & 0x70) == 0
-                                                  : shown_[g + 1] == attr_);
-          rewrite += glyphs_[shown_[g]].length;
-        }
-        if (possible && rewrite < cufcost(x - cursorx_)) {
-          for (int gx = cursorx_; gx < x; ++gx) {
-            putglyph(shown_[static_cast<std::size_t>(((y - 1) * kColumns + (gx - 1)) * 2)], out);
-          }
-          cursorx_ = x;
-        }
-      }
-      drawcell(con, x, y, out);
     }
+    if (!stale) rewritegap(x, y, out);
+    drawcell(con, x, y, out);
   }
-  // The cells alone, grouped by their colours (a blank by its background),
-  // in screen order within a group: a counting sort into a second fixed
-  // array, so nothing is allocated.
+}
+
+void ScreenWriter::drawalone(const Console& con, OutputBuffer& out) noexcept {
+  // Grouped by their colours (a blank by its background), in screen order
+  // within a group: a counting sort into a second fixed array, so nothing
+  // is allocated.
   std::array<std::uint16_t, 257> start{};
   const auto key = [&](std::uint16_t cell) -> std::size_t {
     const std::uint8_t ch = con.cells[cell * 2u];
     const std::uint8_t attr = con.cells[cell * 2u + 1];
     return blank_[ch] ? (attr & 0x70u) : attr;
   };
-  for (std::size_t i = 0; i < alone; ++i) ++start[key(alone_[i]) + 1];
+  for (std::size_t i = 0; i < alonecount_; ++i) ++start[key(alone_[i]) + 1];
   for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
-  for (std::size_t i = 0; i < alone; ++i) sorted_[start[key(alone_[i])]++] = alone_[i];
-  for (std::size_t i = 0; i < alone; ++i) {
+  for (std::size_t i = 0; i < alonecount_; ++i) sorted_[start[key(alone_[i])]++] = alone_[i];
+  for (std::size_t i = 0; i < alonecount_; ++i) {
     drawcell(con, sorted_[i] % kColumns + 1, sorted_[i] / kColumns + 1, out);
   }
+  alonecount_ = 0;
+}
+
+void ScreenWriter::begin(const Console& con, RowHashes& newinner, ScrollPlan& plan,
+                         OutputBuffer& out) noexcept {
+  if (valid_) {
+    plan = planscroll(con, newinner);
+    if (plan.shift != 0) emitscroll(plan.shift, out);
+  } else {
+    innerknown_ = false;
+    clearscreen(con, out);
+    cursorshown_ = !con.cursorvisible();  // forces the cursor state out below
+    bells_ = con.bells;
+    valid_ = true;
+  }
+  if (!con.cursorvisible() && cursorshown_) {
+    out.append(seq::kHideCursor);  // while drawing and after
+    cursorshown_ = false;
+  }
+}
+
+void ScreenWriter::end(const Console& con, const RowHashes& newinner, const ScrollPlan& plan,
+                       OutputBuffer& out) noexcept {
   leavelines(out);  // between updates the terminal is in its normal set
   // The terminal now shows the screen: the band's hashes are the screen's.
   if (plan.hashed) {
     innerhash_ = newinner;
     innerknown_ = true;
   }
-
   if (con.bells != bells_) {
     out.append('\a');  // one bell for all rung since the last update
     bells_ = con.bells;
   }
-  if (!hide) {
+  if (con.cursorvisible()) {
     moveto(con.cursorx, con.cursory <= rows_ ? con.cursory : rows_, out);
     if (!cursorshown_) {
       out.append(seq::kShowCursor);
       cursorshown_ = true;
     }
   }
+}
+
+void ScreenWriter::update(const Console& con, OutputBuffer& out) noexcept {
+  // A cell that differs is drawn; a run of blanks in one background long
+  // enough is erased instead; a cell that differs alone, between two that
+  // don't (a frame's edge after a scroll), is drawn after the rest, grouped
+  // by its colours, so that they change once per group.
+  RowHashes newinner;
+  ScrollPlan plan;
+  begin(con, newinner, plan, out);
+  for (int y = 1; y <= rows_; ++y) drawrow(con, y, out);
+  drawalone(con, out);
+  end(con, newinner, plan, out);
 }
 
 }  // namespace psri

@@ -102,6 +102,9 @@ class OutputBuffer {
   std::size_t size_ = 0;
 };
 
+// The hash of each scroll band row without its edge cells, indexed by row.
+using RowHashes = std::array<std::uint64_t, kRows + 1>;
+
 class ScreenWriter {
  public:
   explicit ScreenWriter(ColorMode mode) noexcept;
@@ -146,8 +149,6 @@ class ScreenWriter {
   // Planning: the shift of the band (rows up; negative, down) whose scroll
   // and the drawing after it cost fewest bytes, or 0 for none; and, when
   // the band changed, the hashes of its rows on the screen.
-  // The hash of each band row without its edge cells, indexed by row.
-  using RowHashes = std::array<std::uint64_t, kRows + 1>;
   struct ScrollPlan {
     int shift = 0;
     bool hashed = false;  // newinner holds the screen's band rows
@@ -167,6 +168,30 @@ class ScreenWriter {
                               std::uint8_t battr) const noexcept;
   void clearscreen(const Console& con, OutputBuffer& out) noexcept;
   void drawcell(const Console& con, int x, int y, OutputBuffer& out) noexcept;
+
+  // The steps of an update. First the scroll, or the clear of a terminal
+  // whose content is not known, and the cursor hidden while drawing.
+  void begin(const Console& con, RowHashes& newinner, ScrollPlan& plan, OutputBuffer& out) noexcept;
+  // Then each row: every cell that differs, drawn, erased or deferred.
+  void drawrow(const Console& con, int y, OutputBuffer& out) noexcept;
+  // Whether the cell differs from what the terminal shows (stale: the
+  // terminal's row is not known); a column off the row does not.
+  [[nodiscard]] bool differs(const Console& con, int x, int y, bool stale) const noexcept;
+  // A cell that differs alone, its right neighbour alike (a frame's edge
+  // after a scroll), is kept for drawalone; false when it can't be.
+  bool deferalone(const Console& con, int x, int y) noexcept;
+  // A run of blanks in one background from x, erased where that is
+  // shorter than writing it: the column after the run, or 0 for none.
+  int eraserun(const Console& con, int x, int y, OutputBuffer& out) noexcept;
+  // A short run of unchanged cells in the current colours between the
+  // cursor and x, written again where that is cheaper than moving across.
+  void rewritegap(int x, int y, OutputBuffer& out) noexcept;
+  // Then the cells kept alone, grouped by colour so that each group
+  // changes the colours once.
+  void drawalone(const Console& con, OutputBuffer& out) noexcept;
+  // Last the normal character set, the bell and the cursor.
+  void end(const Console& con, const RowHashes& newinner, const ScrollPlan& plan,
+           OutputBuffer& out) noexcept;
   // A row the terminal shows exactly as the screen holds it.
   [[nodiscard]] bool rowclean(const Console& con, int y) const noexcept;
 
@@ -183,6 +208,7 @@ class ScreenWriter {
   std::array<bool, 256> blank_{};  // bytes whose glyph is a blank
   // Cells that differ alone, drawn after the others; at most the screen.
   std::array<std::uint16_t, kRows * kColumns> alone_{}, sorted_{};
+  std::size_t alonecount_ = 0;  // in alone_, during an update
   struct ColorText {
     std::array<char, 16> bytes{};
     std::size_t length = 0;
@@ -212,5 +238,31 @@ class ScreenWriter {
   bool cursorshown_ = true;
   int bells_ = 0;
 };
+
+// The scroll's planning, named so that it can be tested alone.
+//
+// The hash of a row's cells (row-major, 80 of them) without edge cells at
+// each end: rows that hash alike are taken for the same row moved.
+[[nodiscard]] std::uint64_t innerhash(const std::uint8_t* row, int edge) noexcept;
+
+// Two screens and what a shift of the band between them is weighed by: now
+// the screen to show, was what the terminal shows, with their rows' inner
+// hashes; the glyphs' lengths and a colour change's bytes of the mode.
+struct ScrollFrames {
+  const std::uint8_t* now;
+  const std::uint8_t* was;
+  const RowHashes& nowhash;
+  const RowHashes& washash;
+  ScreenWriter::ScrollBand band;
+  const std::array<Glyph, 256>& glyphs;
+  unsigned sgrbytes;
+};
+
+// Roughly the bytes the drawing takes after a shift of the band (rows up;
+// negative, down; 0 for none), when row y shows what row y + shift showed:
+// each differing glyph, a cursor move before each run of them, and a colour
+// change wherever the colours change along the way. It stops counting once
+// it passes limit.
+[[nodiscard]] unsigned shiftcost(const ScrollFrames& frames, int shift, unsigned limit) noexcept;
 
 }  // namespace psri

@@ -109,7 +109,7 @@ void ScreenWriter::setattribute(std::uint8_t attr, OutputBuffer& out) noexcept {
     separate();
     appendcolor(true, fg, out);
   }
-  if (mode_ != ColorMode::kNone && (!attrknown_ || bg != oldbg)) {
+  if (!attrknown_ || bg != oldbg) {
     separate();
     appendcolor(false, bg, out);
   }

@@ -15,7 +15,7 @@ namespace psri::tool {
 inline constexpr std::size_t kMaxSourceBytes = 4 << 20;
 inline constexpr std::size_t kMaxReviewBytes = 4 << 20;
 // A PSF font of 8x16 glyphs is a few kilobytes; gzip'd or not, anything
-// this large is no console font.
+// this large on disk is no console font.
 inline constexpr std::size_t kMaxFontBytes = 4 << 20;
 
 struct Input {

@@ -357,7 +357,7 @@ int render(const Options& o) {
   std::string why;
   if (o.png) {
     const std::string fontpath = o.font.value_or(PSRI_DEFAULT_FONT);
-    if (!render::loadfont(fontpath, *font, why)) {
+    if (!tool::loadfont(fontpath, *font, why)) {
       say(fontpath, why);
       return kFailure;
     }

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "tool/files.hpp"
 #include "tool/text.hpp"
 
 namespace psri::tool {
@@ -14,6 +15,11 @@ std::string numbered(const std::string& path, std::size_t page) {
   const std::string stem = hasext ? path.substr(0, dot) : path;
   const std::string ext = hasext ? path.substr(dot) : "";
   return stem + "-" + std::to_string(page) + ext;
+}
+
+bool loadfont(const std::string& path, render::Font& font, std::string& why) {
+  Input in;
+  return readinput(path, kMaxFontBytes, true, in, why) && render::readfont(in.bytes, font, why);
 }
 
 std::string gametitle(const Review& review) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/console.hpp"
+#include "render/psf.hpp"
 #include "tool/review.hpp"
 
 namespace psri::tool {
@@ -27,6 +28,9 @@ struct Views {
 
 // The game's name as the title line shows it, as UTF-8 ("" for none).
 [[nodiscard]] std::string gametitle(const Review& review);
+
+// Reads the PSF font at path, bounded as every input is.
+[[nodiscard]] bool loadfont(const std::string& path, render::Font& font, std::string& why);
 
 // OUT.png to OUT-N.png: the file of page N.
 [[nodiscard]] std::string numbered(const std::string& path, std::size_t page);

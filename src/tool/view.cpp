@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/keycodes.hpp"
 #include "screen/panels.hpp"
-#include "terminal/keys.hpp"
 #include "terminal/terminal.hpp"
 #include "tool/filewatch.hpp"
 #include "tool/text.hpp"
@@ -19,7 +19,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint8_t kTab = 9;            // the next review
-constexpr std::uint8_t kShiftTabScan = 15;  // after a 0: the previous one
 constexpr std::uint8_t kErrorColor = 0x4F;  // white on red
 constexpr std::uint8_t kLabelColor = 0x1F;  // white on blue
 // The error row's text: what fits inside the frame after a blank.
@@ -176,7 +175,7 @@ int view(const std::vector<std::string>& paths, Reading reading) {
       v.switchto((v.current + 1) % paths.size());
       continue;
     }
-    if (paths.size() > 1 && scan && code == kShiftTabScan) {
+    if (paths.size() > 1 && scan && code == scan::kShiftTab) {
       v.switchto((v.current + paths.size() - 1) % paths.size());
       continue;
     }

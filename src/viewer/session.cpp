@@ -58,12 +58,13 @@ void drawview(const Review& r, View& v) noexcept {
 }
 
 bool applykey(const Review& r, View& v, std::uint8_t code) noexcept {
+  // The scan codes double as the capitals H, P, Q and I, which act alike.
   v.input = code;
-  if (v.input == keycode::kUp) v.outoffset -= kRowBytes;
-  if (v.input == keycode::kDown) v.outoffset += kRowBytes;
-  if (v.input == keycode::kPgDn) v.outoffset = lastpage(r.revlength);
-  if (v.input == keycode::kPgUp) v.outoffset = 0;
-  if (v.input == keycode::kEsc) {
+  if (v.input == scan::kUp) v.outoffset -= kRowBytes;
+  if (v.input == scan::kDown) v.outoffset += kRowBytes;
+  if (v.input == scan::kPgDn) v.outoffset = lastpage(r.revlength);
+  if (v.input == scan::kPgUp) v.outoffset = 0;
+  if (v.input == kEsc) {
     clrscr(v.con);
     setcursorshape(v.con, kCursorUnderlineStart, kCursorUnderlineEnd);
     return true;

@@ -13,6 +13,7 @@
 
 #include "layout/formatter.hpp"
 #include "platform/console.hpp"
+#include "platform/keycodes.hpp"
 #include "review/header.hpp"
 
 namespace psri {
@@ -26,16 +27,6 @@ inline constexpr int kWindowLeft = 3;
 inline constexpr int kWindowTop = 2;
 inline constexpr int kWindowRight = kWindowLeft + kRowCells - 1;    // 78
 inline constexpr int kWindowBottom = kWindowTop + kWindowRows - 1;  // 20
-
-// The key codes the key loop acts on: the second code of a cursor or page
-// key, or the capital letter of the same code.
-namespace keycode {
-inline constexpr std::uint8_t kUp = 72;    // Up, or H
-inline constexpr std::uint8_t kDown = 80;  // Down, or P
-inline constexpr std::uint8_t kPgDn = 81;  // PgDn, or Q
-inline constexpr std::uint8_t kPgUp = 73;  // PgUp, or I
-inline constexpr std::uint8_t kEsc = 27;
-}  // namespace keycode
 
 // The review as loaded: written by the load and by drawscreen's cut to
 // whole rows, read-only after that.

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -493,7 +494,8 @@ TEST(ToolE2E, BoundedInputs) {
   } cases[] = {
       {"render R.DAT --png x.png --font /dev/zero", "psri-tool: /dev/zero: not a regular file"},
       {"render R.DAT --png x.png --font fifo", "psri-tool: fifo: not a regular file"},
-      {"render R.DAT --png x.png --font big", "psri-tool: big: too large for a console font"},
+      {"render R.DAT --png x.png --font big",
+       "psri-tool: big: larger than the 4 MiB this input may have"},
       {"pack big -o x.dat", "psri-tool: big: larger than the 4 MiB this input may have"},
       {"check fifo", "psri-tool: fifo: not a regular file"},
   };
@@ -571,6 +573,16 @@ void expectscreen(const VtScreen& a, const VtScreen& b, const std::string& what)
       ASSERT_TRUE(ca.fg == cb.fg && ca.bg == cb.bg) << what << ", cell " << x << "," << y;
     }
   }
+}
+
+// Whether the row comes to show text within maxms, reading the output meanwhile.
+bool comestoshow(PtyRun& run, int row, const std::string& text, int maxms = 8000) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxms);
+  while (run.screen().row(row).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    run.settle(50, 100);
+  }
+  return true;
 }
 
 PtyRun startview(const TempDir& dir, const std::vector<std::string>& paths) {
@@ -715,12 +727,9 @@ TEST(ToolView, SeesEveryWayAFileChanges) {
     tool.settle();
     ASSERT_NE(tool.screen().row(1).find("Game: Sample Quest"), std::string::npos) << c.name;
     ASSERT_EQ(run(dir, "(" + c.edit + ")").status, 0) << c.name;
-    bool shown = false;
-    for (int i = 0; i < 20 && !shown; ++i) {
-      tool.settle(100, 200);
-      shown = tool.screen().row(1).find("Game: Renamed Quest") != std::string::npos;
-    }
-    EXPECT_TRUE(shown) << c.name << ": " << tool.screen().row(1) << "\n" << tool.screen().row(21);
+    EXPECT_TRUE(comestoshow(tool, 1, "Game: Renamed Quest"))
+        << c.name << ": " << tool.screen().row(1) << "\n"
+        << tool.screen().row(21);
     tool.send("\x1b");
     ASSERT_TRUE(tool.waitexit()) << c.name;
   }
@@ -754,9 +763,7 @@ TEST(ToolView, NextAndPreviousInAFolder) {
   EXPECT_EQ(game(), "Beta");
   EXPECT_NE(tool.screen().row(21).find("2/3 disk/b/deep/review.dat"), std::string::npos)
       << tool.screen().row(21);
-  tool.settle(2500, 4000);
-  EXPECT_NE(tool.screen().row(21).find("Funkee Scroll"), std::string::npos)
-      << tool.screen().row(21);
+  EXPECT_TRUE(comestoshow(tool, 21, "Funkee Scroll")) << tool.screen().row(21);
   tool.send("\t");
   EXPECT_EQ(game(), "Gamma");
   tool.send("\t");
@@ -805,9 +812,7 @@ TEST(ToolView, StartsOnABrokenSourceAndWaitsForItToPack) {
   EXPECT_NE(row.find(": a rating runs from 0 to 10"), std::string::npos) << row;
   EXPECT_EQ(tool.screen().row(1).find("Sample Quest"), std::string::npos);
   dir.write("review.txt", source);
-  tool.settle(400);
-  EXPECT_NE(tool.screen().row(1).find("Game: Sample Quest"), std::string::npos)
-      << tool.screen().row(1);
+  EXPECT_TRUE(comestoshow(tool, 1, "Game: Sample Quest")) << tool.screen().row(1);
   EXPECT_NE(tool.screen().row(21).find("Funkee Scroll"), std::string::npos);
   tool.send("\x1b");
   ASSERT_TRUE(tool.waitexit());
@@ -859,9 +864,7 @@ TEST(ToolView, FolderStartsWithTheFirstReadableReview) {
   EXPECT_NE(tool.screen().row(1).find("Game: Beta"), std::string::npos) << tool.screen().row(1);
   EXPECT_NE(tool.screen().row(21).find("2/2 disk/b/REVIEW.DAT"), std::string::npos);
   tool.send("\t");
-  tool.settle(2500, 4000);
-  EXPECT_NE(tool.screen().row(21).find("disk/a/REVIEW.DAT: No such file or directory"),
-            std::string::npos)
+  EXPECT_TRUE(comestoshow(tool, 21, "disk/a/REVIEW.DAT: No such file or directory"))
       << tool.screen().row(21);
   tool.send("\x1b");
   ASSERT_TRUE(tool.waitexit());

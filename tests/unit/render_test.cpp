@@ -53,7 +53,7 @@ class RenderPng : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     std::string why;
-    loaded_ = render::loadfont(PSRI_DEFAULT_FONT, font_, why);
+    loaded_ = tool::loadfont(PSRI_DEFAULT_FONT, font_, why);
   }
   void SetUp() override {
     if (!loaded_) GTEST_SKIP() << "no console font at " << PSRI_DEFAULT_FONT;
@@ -139,9 +139,9 @@ TEST_F(RenderPng, SameInputSameBytes) {
 TEST(RenderFont, ErrorsAreClear) {
   render::Font font;
   std::string why;
-  EXPECT_FALSE(render::loadfont("/no/such/font.psf.gz", font, why));
+  EXPECT_FALSE(tool::loadfont("/no/such/font.psf.gz", font, why));
   EXPECT_NE(why.find("No such file"), std::string::npos);
-  EXPECT_FALSE(render::loadfont("/etc/hostname", font, why));
+  EXPECT_FALSE(tool::loadfont("/etc/hostname", font, why));
 }
 
 TEST(RenderText, HtmlAndAnsi) {

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
+#include "model.hpp"
 #include "platform/console.hpp"
 #include "platform/cp437.hpp"
+#include "platform/keycodes.hpp"
 #include "platform/palette.hpp"
+#include "reviews.hpp"
 #include "vtscreen.hpp"
 
 namespace psri {
@@ -332,6 +337,96 @@ TEST(ScreenWriter, CursorAndBell) {
   vt.feed(out.view());
   EXPECT_FALSE(vt.cursorvisible());
   EXPECT_EQ(vt.bells(), 1);
+}
+
+}  // namespace
+}  // namespace psri
+
+namespace psri {
+namespace {
+
+// The sample's first screen, drawn by a writer for an xterm-like terminal
+// (erasing in the current background, the text window as the scroll band);
+// then the bytes of one key's two codes.
+std::size_t keybytes(ColorMode mode, std::uint8_t scancode) {
+  std::ifstream in(PSRI_SAMPLE, std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto model = test::firstview(test::repeatedrows(file, 100));
+  WriterCaps caps;
+  caps.mode = mode;
+  caps.erase = true;
+  static ScreenWriter writer(caps);
+  writer = ScreenWriter(caps);
+  writer.setscrollrows(kWindowTop, kWindowBottom);
+  static OutputBuffer out;
+  out.clear();
+  writer.update(model->view.con, out);
+  std::size_t bytes = 0;
+  for (const std::uint8_t code : {std::uint8_t{0}, scancode}) {
+    model->key(code);
+    out.clear();
+    writer.update(model->view.con, out);
+    bytes += out.size();
+  }
+  return bytes;
+}
+
+// What a key costs today, as budgets: drawing the rows a scroll brings in,
+// the frame's edge cells grouped by colour, short gaps written again rather
+// than moved across. A change that sends more for any of them fails here.
+TEST(ScreenWriter, ByteBudgetsForKeys) {
+  const struct {
+    const char* name;
+    ColorMode mode;
+    std::uint8_t scancode;
+    std::size_t budget;
+  } cases[] = {
+      {"down_truecolor", ColorMode::kTrueColor, scan::kDown, 388},
+      {"down_256", ColorMode::k256, scan::kDown, 338},
+      {"pgdn_truecolor", ColorMode::kTrueColor, scan::kPgDn, 2945},
+      {"pgdn_256", ColorMode::k256, scan::kPgDn, 2290},
+  };
+  for (const auto& c : cases) {
+    const std::size_t bytes = keybytes(c.mode, c.scancode);
+    EXPECT_LE(bytes, c.budget) << c.name;
+    EXPECT_GT(bytes, c.budget * 9 / 10) << c.name << ": fewer bytes; lower the budget";
+  }
+}
+
+// The cost of a shift, weighed alone: a band that shows what the terminal
+// shows costs nothing in place, and after a scroll of the text the true
+// shift costs less than drawing in place or a wrong shift.
+TEST(ScrollPlanning, ShiftCost) {
+  Console was;
+  for (int y = 1; y <= kRows; ++y) {
+    for (int x = 1; x <= kColumns; ++x) {
+      setcell(was, x, y, static_cast<std::uint8_t>('A' + (x * 7 + y * 13) % 26),
+              static_cast<std::uint8_t>(1 + (x + y) % 15));
+    }
+  }
+  ScreenWriter::ScrollBand band{2, 20, 1};
+  Console now = was;
+  for (int y = band.top; y < band.bottom; ++y) {  // up a row, the edges kept
+    for (int x = 2; x < kColumns; ++x) {
+      setcell(now, x, y, was.character(x, y + 1), was.attr(x, y + 1));
+    }
+  }
+  RowHashes washash{}, nowhash{};
+  for (int y = 1; y <= kRows; ++y) {
+    washash[static_cast<std::size_t>(y)] = innerhash(was.cells.data() + (y - 1) * 160, band.edge);
+    nowhash[static_cast<std::size_t>(y)] = innerhash(now.cells.data() + (y - 1) * 160, band.edge);
+  }
+  const ScrollFrames same{
+      was.cells.data(), was.cells.data(), washash, washash, band, utf8glyphs(), 12};
+  EXPECT_EQ(shiftcost(same, 0, ~0u), 0u);
+  const ScrollFrames moved{
+      now.cells.data(), was.cells.data(), nowhash, washash, band, utf8glyphs(), 12};
+  const unsigned right = shiftcost(moved, 1, ~0u);
+  EXPECT_LT(right, shiftcost(moved, 0, ~0u));
+  EXPECT_LT(right, shiftcost(moved, 2, ~0u));
+  EXPECT_LT(right, shiftcost(moved, -1, ~0u));
+  EXPECT_GT(right, 0u);  // the row brought in at the bottom is drawn
+  EXPECT_LT(shiftcost(moved, 0, right), shiftcost(moved, 0, ~0u));  // stops past the limit
 }
 
 }  // namespace
