@@ -2,7 +2,6 @@
 // The Unix terminal: the controlling terminal through termios, described by
 // terminfo, its keys through the decoder, its screen through the writer.
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -11,13 +10,14 @@
 
 #include <array>
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "terminal/keys.hpp"
+#include "terminal/locale.hpp"
 #include "terminal/screenwriter.hpp"
 #include "terminal/sequences.hpp"
 #include "terminal/signals.hpp"
@@ -120,7 +120,7 @@ class UnixTerminal final : public Terminal {
   const Console* shown_ = nullptr;
   Options options_;
   WriterCaps caps_;
-  ScreenWriter writer_{ColorMode::kNone};
+  std::optional<ScreenWriter> writer_;  // made in place at start, for the terminal's caps
   OutputBuffer out_;
   KeyDecoder decoder_;
   Bytes entering_;  // the modes entered at start and after a stop
@@ -166,8 +166,8 @@ void UnixTerminal::takeover() noexcept {
   int cols = 0, rows = 0;
   fit_ = measure(cols, rows);
   if (fit_ == Fit::kSmall) shownotice(cols, rows);
-  writer_.setrows(fit_ == Fit::kShort ? kShortRows : kRows);
-  writer_.invalidate();
+  writer_->setrows(fit_ == Fit::kShort ? kShortRows : kRows);
+  writer_->invalidate();
   flush();
 }
 
@@ -180,7 +180,7 @@ void UnixTerminal::refresh() noexcept {
     options_.nocolor(plain_);
     screen = &plain_;
   }
-  writer_.update(*screen, out_);
+  writer_->update(*screen, out_);
   if (out_.size() > 0) flush();
 }
 
@@ -196,8 +196,7 @@ void UnixTerminal::setcaps(const TerminalFacts& facts) noexcept {
     caps.mode = choosecolormode(std::getenv("COLORTERM"), facts.colors);
   }
   caps.erase = facts.erase;
-  std::setlocale(LC_CTYPE, "");
-  caps.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  caps.utf8 = utf8locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   if (facts.enterlines && facts.leavelines && facts.acspairs) {
     if (facts.enablelines) caps.enablelines = facts.enablelines;
     caps.enterlines = facts.enterlines;
@@ -222,8 +221,8 @@ const char* UnixTerminal::start(const Console& con, const Options& options) noex
     decoder_.addsequence(key.sequence, key.scancode);
   }
   setcaps(facts);
-  writer_ = ScreenWriter(caps_);
-  if (facts.scrollregion) writer_.setscrollrows(options.scrolltop, options.scrollbottom);
+  writer_.emplace(caps_);
+  if (facts.scrollregion) writer_->setscrollrows(options.scrolltop, options.scrollbottom);
   options_ = options;
   shown_ = &con;
 
@@ -256,7 +255,7 @@ int UnixTerminal::waitkey(const Wakeup& wakeup) {
       // the terminal is cleared and every cell drawn again, mending what
       // another program wrote over the screen. The viewer sees a key that
       // only redraws.
-      if (code == kRepaintKey && !scancodenext_) writer_.invalidate();
+      if (code == kRepaintKey && !scancodenext_) writer_->invalidate();
       scancodenext_ = code == 0 && !scancodenext_;
       return code;
     }

@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: MIT
 // pack: a readable source to the bytes of a review file.
-#include "tool/reviewsource.hpp"
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 #include "platform/files.hpp"
 #include "review/header.hpp"
 #include "tool/fields.hpp"
+#include "tool/reviewsource.hpp"
 #include "viewer/session.hpp"
 
 namespace psri::tool {

@@ -28,10 +28,15 @@ struct SiteReport {
 
 // Writes a page per review file found in dir (review.dat in any case, at
 // any depth, in order of their paths) into out, and an index.html that
-// lists them all, sortable by each column. Names in out are made from the
-// folders' names with every byte but letters, digits, '.', '_' and '-'
-// replaced, so no file is written outside out. Messages go to stderr;
-// false when out can't be made or written.
+// lists them all, sortable by each column. A page is named from its
+// review's folder below dir, with every byte but letters, digits, '.', '_'
+// and '-' replaced (a hash of the folder's path added where two names
+// would be one), so that names stay when other reviews come and go and no
+// file is written outside out. A manifest in out (.psri-site.json) lists
+// what was written; the next run removes the pages of its own that it no
+// longer makes, and touches no other file. A symbolic link where a file is
+// to be written is refused. Messages go to stderr; false when out can't be
+// made or written.
 [[nodiscard]] bool writesite(const std::string& dir, const std::string& out, SiteReport& report);
 
 }  // namespace psri::tool

@@ -528,6 +528,56 @@ TEST(ToolE2E, BoundedInputs) {
   }
 }
 
+// A site's pages are named from their folders, so that a run after reviews
+// came and went keeps every other page's name and bytes; the pages of its
+// own that it no longer makes go, a stranger's file stays, and a symbolic
+// link where a file is to be written is refused.
+TEST(ToolE2E, SiteNamesLast) {
+  TempDir dir;
+  const std::string header = "087.50910 68.51507140310Critic\x13";
+  ASSERT_EQ(run(dir,
+                "mkdir -p disk/issue01/orbital disk/issue01/tunnel disk/issue02 disk/a_b "
+                "disk/a+b disk/index")
+                .status,
+            0);
+  dir.write("disk/issue01/orbital/REVIEW.DAT", header + "Orbital\x13text\r\n");
+  dir.write("disk/issue01/tunnel/review.dat", header + "Tunnel\x13text\r\n");
+  dir.write("disk/a_b/REVIEW.DAT", header + "Underscore\x13text\r\n");
+  dir.write("disk/a+b/REVIEW.DAT", header + "Plus\x13text\r\n");
+  dir.write("disk/index/REVIEW.DAT", header + "Index\x13text\r\n");
+  ASSERT_EQ(run(dir, kTool + " site disk -o site").status, 0);
+  const std::string first = run(dir, "ls site").out;
+  EXPECT_NE(first.find("issue01_orbital.html\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("issue01_tunnel.html\n"), std::string::npos) << first;
+  // a_b and a+b come to one name: both get their folder's hash; so does a
+  // folder that would be the index.
+  EXPECT_EQ(run(dir, "ls site | grep -c '^a_b-[0-9a-f]\\{8\\}\\.html$'").out, "2\n") << first;
+  EXPECT_EQ(run(dir, "ls site | grep -c '^index-[0-9a-f]\\{8\\}\\.html$'").out, "1\n") << first;
+  const std::string orbital = dir.read("site/issue01_orbital.html");
+
+  // One review added, one removed; a stranger's file in OUT.
+  dir.write("disk/issue02/REVIEW.DAT", header + "Second\x13text\r\n");
+  ASSERT_EQ(run(dir, "rm -r disk/issue01/tunnel && echo mine > site/notes.html").status, 0);
+  ASSERT_EQ(run(dir, kTool + " site disk -o site").status, 0);
+  const std::string second = run(dir, "ls site").out;
+  EXPECT_NE(second.find("issue02.html\n"), std::string::npos) << second;
+  EXPECT_EQ(second.find("issue01_tunnel.html"), std::string::npos) << "a stale page stayed";
+  EXPECT_NE(second.find("notes.html\n"), std::string::npos) << "a stranger's file went";
+  EXPECT_EQ(dir.read("site/issue01_orbital.html"), orbital);
+  EXPECT_NE(dir.read("site/.psri-site.json").find("\"issue02.html\""), std::string::npos);
+
+  // A planted link is refused, index.html too, and its target untouched.
+  ASSERT_EQ(
+      run(dir, "echo victim > victim && rm site/index.html && ln -s ../victim site/index.html")
+          .status,
+      0);
+  const Result r = run(dir, kTool + " site disk -o site");
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find("site/index.html: a symbolic link; not written"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(dir.read("victim"), "victim\n");
+}
+
 // Names and outputs a command can't make sense of are usage errors before
 // anything is written.
 TEST(ToolE2E, OutputsThatCantBeMade) {

@@ -83,25 +83,30 @@ void expectrestored(const PtyRun& run) {
   EXPECT_TRUE(run.screen().cell(1, 1).bgdefault);
 }
 
-TEST(ViewerE2E, NoReviewFile) {
-  TempDir dir;
-  PtyRun run(kProgram, dir.path());
-  ASSERT_TRUE(run.waitexit());
-  EXPECT_TRUE(WIFEXITED(run.status()));
-  EXPECT_EQ(WEXITSTATUS(run.status()), 1);
-  // The terminal turns the line feeds into CR LF; nothing else is written.
-  EXPECT_EQ(run.output(),
-            "\r\nParvelin Single Review Interface\r\n Error opening/reading REVIEW.DAT\r\n");
-  EXPECT_TRUE(run.screen().cursorvisible());
-  EXPECT_TRUE(sametermios(run.termios(), run.startingtermios()));
-}
-
-TEST(ViewerE2E, DirectoryNamedReviewDatIsAFailedOpen) {
-  TempDir dir;
-  ASSERT_EQ(mkdir((dir.path() + "/REVIEW.DAT").c_str(), 0755), 0);
-  PtyRun run(kProgram, dir.path());
-  ASSERT_TRUE(run.waitexit());
-  EXPECT_EQ(WEXITSTATUS(run.status()), 1);
+// No review.dat, or one that can't be opened as a file: the banner and the
+// message, exit status 1, and the terminal untouched.
+TEST(ViewerE2E, FailedOpens) {
+  const struct {
+    const char* name;
+    const char* setup;  // in the run's folder
+  } cases[] = {
+      {"no_review_file", "true"},
+      {"directory_named_review_dat", "mkdir REVIEW.DAT"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ASSERT_EQ(std::system(("cd '" + dir.path() + "' && " + c.setup).c_str()), 0) << c.name;
+    PtyRun run(kProgram, dir.path());
+    ASSERT_TRUE(run.waitexit()) << c.name;
+    EXPECT_TRUE(WIFEXITED(run.status())) << c.name;
+    EXPECT_EQ(WEXITSTATUS(run.status()), 1) << c.name;
+    // The terminal turns the line feeds into CR LF; nothing else is written.
+    EXPECT_EQ(run.output(),
+              "\r\nParvelin Single Review Interface\r\n Error opening/reading REVIEW.DAT\r\n")
+        << c.name;
+    EXPECT_TRUE(run.screen().cursorvisible()) << c.name;
+    EXPECT_TRUE(sametermios(run.termios(), run.startingtermios())) << c.name;
+  }
 }
 
 // A spelling of review.dat that is no readable file hides no good one: it is
@@ -256,15 +261,26 @@ TEST(ViewerE2E, CtrlLRepaintsEveryCell) {
   ASSERT_TRUE(run.waitexit());
 }
 
+// Esc as the very first key, on a screen large enough or showing the
+// notice: the terminal is left cleared and as it was found.
 TEST(ViewerE2E, EscAsTheFirstKey) {
-  TempDir dir;
-  dir.write("review.dat", sample());
-  PtyRun run(kProgram, dir.path());
-  run.settle();
-  run.send("\x1b");
-  ASSERT_TRUE(run.waitexit());
-  EXPECT_EQ(WEXITSTATUS(run.status()), 0);
-  expectrestored(run);
+  const struct {
+    const char* name;
+    int rows, cols;
+  } cases[] = {{"whole_screen", 25, 80}, {"notice", 20, 60}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.write("review.dat", sample());
+    PtyOptions options;
+    options.rows = c.rows;
+    options.cols = c.cols;
+    PtyRun run(kProgram, dir.path(), options);
+    run.settle();
+    run.send("\x1b");
+    ASSERT_TRUE(run.waitexit()) << c.name;
+    EXPECT_EQ(WEXITSTATUS(run.status()), 0) << c.name;
+    expectrestored(run);
+  }
 }
 
 TEST(ViewerE2E, StandardOutputRedirected) {
@@ -458,20 +474,6 @@ TEST(ViewerE2E, SmallTerminalNoticeNamesTheSizes) {
   EXPECT_EQ(run.screen().row(3).rfind("Esc quits.", 0), 0u);
   run.send("\x1b");
   ASSERT_TRUE(run.waitexit());
-}
-
-TEST(ViewerE2E, SmallTerminalEscEnds) {
-  TempDir dir;
-  dir.write("REVIEW.DAT", sample());
-  PtyOptions options;
-  options.rows = 20;
-  options.cols = 60;
-  PtyRun run(kProgram, dir.path(), options);
-  run.settle();
-  run.send("\x1b");
-  ASSERT_TRUE(run.waitexit());
-  EXPECT_EQ(WEXITSTATUS(run.status()), 0);
-  expectrestored(run);
 }
 
 // Outside a UTF-8 locale only 7-bit bytes go out: the frame in the

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "terminal/locale.hpp"
+
 namespace psri {
 namespace {
 
@@ -109,6 +111,32 @@ TEST(KeyDecoder, TerminfoSequencesAreKnown) {
   ASSERT_TRUE(d.available());
   EXPECT_EQ(d.next(), 0);
   EXPECT_EQ(d.next(), 76);
+}
+
+}  // namespace
+}  // namespace psri
+
+namespace psri {
+namespace {
+
+// The locale's name tells whether UTF-8 is sent: LC_ALL over LC_CTYPE over
+// LANG, the codeset in any spelling.
+TEST(Locale, Utf8ByName) {
+  const struct {
+    const char *all, *ctype, *lang;
+    bool utf8;
+  } cases[] = {
+      {"C.UTF-8", nullptr, nullptr, true}, {nullptr, nullptr, "en_US.utf8", true},
+      {"", "de_DE.UTF-8@euro", "C", true}, {"C", "en_US.UTF-8", "en_US.UTF-8", false},
+      {"POSIX", nullptr, nullptr, false},  {nullptr, nullptr, "en_US.ISO-8859-1", false},
+      {nullptr, nullptr, "en_US", false},  {nullptr, nullptr, nullptr, false},
+      {"C.utf-8", nullptr, nullptr, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf8locale(c.all, c.ctype, c.lang), c.utf8)
+        << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " "
+        << (c.lang ? c.lang : "-");
+  }
 }
 
 }  // namespace

@@ -59,39 +59,46 @@ class RenderPng : public ::testing::Test {
     if (!loaded_) GTEST_SKIP() << "no console font at " << PSRI_DEFAULT_FONT;
   }
 
-  // Every pixel of the cell is the glyph's foreground or background.
-  static void expectcell(const render::Image& image, const Console& con, int x, int y,
-                         bool narrow) {
-    const int w = narrow ? 8 : 9;
-    const std::uint8_t ch = con.character(x, y);
-    const int fg = con.attr(x, y) & 15, bg = (con.attr(x, y) >> 4) & 7;
-    for (int row = 0; row < 16; ++row) {
-      const std::uint8_t bits = font_.glyphs[ch][static_cast<std::size_t>(row)];
-      for (int col = 0; col < w; ++col) {
-        const bool on =
-            col < 8 ? (bits & (0x80 >> col)) != 0 : (ch >= 0xC0 && ch <= 0xDF && (bits & 1));
-        const int px = (x - 1) * w + col, py = (y - 1) * 16 + row;
-        ASSERT_EQ(image.pixels[static_cast<std::size_t>(py * image.width + px)], on ? fg : bg)
-            << "cell " << x << "," << y << " pixel " << col << "," << row;
-      }
-    }
-  }
-
   static render::Font font_;
   static bool loaded_;
 };
 render::Font RenderPng::font_;
 bool RenderPng::loaded_ = false;
 
-TEST_F(RenderPng, CellsAreTheFontsGlyphsInTheirColors) {
-  const Console con = tool::screens(fixture(), {})[0];
-  for (bool narrow : {false, true}) {
+// Cells named by hand: a blank is its background, a full block its
+// foreground across the ninth column too (as every glyph from 0xC0 to 0xDF),
+// a letter leaves the ninth column to the background; 8-pixel cells have
+// none.
+TEST_F(RenderPng, CellsInTheirColorsAndWidths) {
+  Console con;
+  const auto put = [&](int x, std::uint8_t ch, std::uint8_t attr) {
+    con.cells[static_cast<std::size_t>((x - 1) * 2)] = ch;
+    con.cells[static_cast<std::size_t>((x - 1) * 2 + 1)] = attr;
+  };
+  put(1, ' ', 0x1E);
+  put(2, 219, 0x1E);
+  put(3, 'A', 0x1E);
+  for (const bool narrow : {false, true}) {
     const render::Image image = render::rasterize(con, font_, narrow);
-    EXPECT_EQ(image.width, narrow ? 640 : 720);
+    const int w = narrow ? 8 : 9;
+    EXPECT_EQ(image.width, 80 * w);
     EXPECT_EQ(image.height, 400);
-    for (int y = 1; y <= 25; ++y) {
-      for (int x = 1; x <= 80; ++x) expectcell(image, con, x, y, narrow);
+    const auto pixel = [&](int x, int y) {
+      return image.pixels[static_cast<std::size_t>(y * image.width + x)];
+    };
+    int blank = 0, block = 0, ninth = 0, lit = 0;
+    for (int row = 0; row < 16; ++row) {
+      for (int col = 0; col < w; ++col) {
+        blank += pixel(col, row) == 1;
+        block += pixel(w + col, row) == 14;
+        lit += pixel(2 * w + col, row) == 14;
+      }
+      if (!narrow) ninth += pixel(2 * w + 8, row) == 1;
     }
+    EXPECT_EQ(blank, 16 * w) << narrow;
+    EXPECT_EQ(block, 16 * w) << narrow;
+    EXPECT_GT(lit, 10) << narrow;
+    EXPECT_EQ(ninth, narrow ? 0 : 16);
   }
 }
 

@@ -3,7 +3,6 @@
 // the scroll meter, all drawn into the emulated console.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include "platform/console.hpp"
@@ -13,143 +12,42 @@
 namespace psri {
 namespace {
 
-// "from-to:hex from-to:hex ..." as the template's colour tables read.
-void expectattributes(const Console& con, int row, const std::string& ranges) {
-  std::istringstream in(ranges);
-  std::string item;
-  int next = 1;
-  while (in >> item) {
-    int from = 0, to = 0;
-    unsigned attr = 0;
-    if (std::sscanf(item.c_str(), "%d-%d:%x", &from, &to, &attr) != 3) {
-      ASSERT_EQ(std::sscanf(item.c_str(), "%d:%x", &from, &attr), 2) << item;
-      to = from;
-    }
-    ASSERT_EQ(from, next) << "row " << row << " " << item;
-    for (int x = from; x <= to; ++x) {
-      EXPECT_EQ(con.attr(x, row), attr) << "row " << row << " column " << x;
-    }
-    next = to + 1;
-  }
-  EXPECT_EQ(next, 81) << "row " << row;
-}
-
-// "from-to:c" fills columns with character c; "from:"text"" places a text.
-struct Chars {
-  int row, from, to;
-  int character;  // when text is empty
-  std::string text;
-};
-
-TEST(Template, CharactersAsDrawn) {
+// The template, by a few cells named by hand; every cell is checked against
+// the golden pictures and text of the rendered screen.
+TEST(Template, CellsNamedByHand) {
   Console con;
   painttemplate(con);
-  const Chars table[] = {
-      {1, 1, 1, 218, ""},
-      {1, 2, 3, 196, ""},
-      {1, 4, 4, ' ', ""},
-      {1, 5, 9, 0, "Game:"},
-      {1, 10, 10, ' ', ""},
-      {1, 11, 50, 196, ""},
-      {1, 51, 51, ' ', ""},
-      {1, 52, 60, 0, "Reviewer:"},
-      {1, 61, 61, ' ', ""},
-      {1, 62, 79, 196, ""},
-      {1, 80, 80, 191, ""},
-      {21, 1, 1, 179, ""},
-      {21, 2, 3, ' ', ""},
-      {21, 4, 25, 0, "Funkee Scroll-\xed-Meter:"},
-      {21, 26, 26, ' ', ""},
-      {21, 27, 27, 222, ""},
-      {21, 77, 77, 221, ""},
-      {21, 78, 79, ' ', ""},
-      {21, 80, 80, 179, ""},
-      {22, 1, 1, 179, ""},
-      {22, 2, 79, 196, ""},
-      {22, 80, 80, 179, ""},
-      {23, 1, 1, 179, ""},
-      {23, 2, 2, ' ', ""},
-      {23, 3, 11, 0, "Graphics:"},
-      {23, 12, 12, ' ', ""},
-      {23, 13, 22, 254, ""},
-      {23, 23, 25, ' ', ""},
-      {23, 26, 37, 0, "Playability:"},
-      {23, 38, 38, ' ', ""},
-      {23, 39, 48, 254, ""},
-      {23, 49, 51, ' ', ""},
-      {23, 52, 61, 0, "Sound F/X:"},
-      {23, 62, 62, ' ', ""},
-      {23, 63, 72, 254, ""},
-      {23, 73, 74, ' ', ""},
-      {23, 75, 79, 0, "<PVL>"},
-      {23, 80, 80, 179, ""},
-      {24, 1, 1, 179, ""},
-      {24, 2, 2, ' ', ""},
-      {24, 3, 8, 0, "Music:"},
-      {24, 9, 12, ' ', ""},
-      {24, 13, 22, 254, ""},
-      {24, 23, 25, ' ', ""},
-      {24, 26, 35, 0, "Scrolling:"},
-      {24, 36, 38, ' ', ""},
-      {24, 39, 48, 254, ""},
-      {24, 49, 51, ' ', ""},
-      {24, 52, 59, 0, "Overall:"},
-      {24, 60, 62, ' ', ""},
-      {24, 63, 72, 254, ""},
-      {24, 73, 74, ' ', ""},
-      {24, 75, 79, 0, "<'93>"},
-      {24, 80, 80, 179, ""},
-      {25, 1, 1, 192, ""},
-      {25, 2, 79, 196, ""},
-      {25, 80, 80, 217, ""},
+  const struct {
+    int x, y;
+    int character;
+    int attribute;
+  } cells[] = {
+      {1, 1, 218, 0x04},     // ┌ in dark red
+      {5, 1, 'G', 0x0C},     // "Game:" in light red
+      {52, 1, 'R', 0x0C},    // "Reviewer:"
+      {80, 1, 191, 0x04},    // ┐
+      {1, 2, 179, 0x04},     // │, the side borders in the two reds
+      {1, 4, 179, 0x0C},     //
+      {40, 10, ' ', 0x0F},   // the window: blanks in white
+      {4, 21, 'F', 0x0B},    // "Funkee Scroll-φ-Meter:"
+      {18, 21, 0xED, 0x03},  // φ in cyan
+      {27, 21, 222, 0x0F},   // ▐ the meter's left end
+      {28, 21, 250, 0x03},   // · the scale
+      {32, 21, 249, 0x09},   // ∙ every fifth cell
+      {52, 21, 179, 0x0F},   // │ the middle
+      {77, 21, 221, 0x0F},   // ▌ the right end
+      {3, 23, 'G', 0x0D},    // "Graphics:" in light magenta
+      {13, 23, 254, 0x08},   // ■ an empty square, dark grey
+      {72, 24, 254, 0x08},   // the last square of Overall
+      {75, 23, '<', 0x01},   // <PVL> in blue
+      {25, 1, 196, 0x04},    // ─ the top edge, its reds alternating
+      {24, 1, 196, 0x0C},    //
+      {1, 25, 192, 0x04},    // └
+      {80, 25, 217, 0x04},   // ┘
   };
-  for (const Chars& c : table) {
-    for (int x = c.from; x <= c.to; ++x) {
-      const int expected =
-          c.text.empty() ? c.character : static_cast<unsigned char>(c.text[x - c.from]);
-      EXPECT_EQ(con.character(x, c.row), expected) << "row " << c.row << " column " << x;
-    }
-  }
-  for (int y = 2; y <= 20; ++y) {
-    EXPECT_EQ(con.character(1, y), 179);
-    EXPECT_EQ(con.character(80, y), 179);
-    for (int x = 2; x <= 79; ++x) ASSERT_EQ(con.character(x, y), ' ') << x << "," << y;
-  }
-}
-
-TEST(Template, AttributesAsDrawn) {
-  Console con;
-  painttemplate(con);
-  expectattributes(con, 1,
-                   "1-4:04 5-10:0C 11-20:04 21:0C 22-23:04 24:0C 25:04 26-28:0C 29:04 30-34:0C "
-                   "35:04 36-45:0C 46:04 47-63:0C 64-65:04 66:0C 67:04 68:0C 69-80:04");
-  expectattributes(con, 22,
-                   "1-16:04 17:0C 18-19:04 20-21:0C 22:04 23-29:0C 30:04 31-35:0C 36:04 37-49:0C "
-                   "50:04 51-55:0C 56:04 57-58:0C 59-60:04 61:0C 62-80:04");
-  for (int row : {23, 24}) {
-    expectattributes(con, row,
-                     "1-2:04 3-12:0D 13-25:08 26-38:0D 39-51:08 52-62:0D 63-74:08 75-79:01 80:04");
-  }
-  expectattributes(con, 25,
-                   "1-17:04 18:0C 19-20:04 21-22:0C 23:04 24-29:0C 30:04 31-48:0C 49:04 50-52:0C "
-                   "53:04 54-55:0C 56-57:04 58:0C 59-80:04");
-  // Row 21 up to the meter and after it; the scale itself below.
-  expectattributes(con, 21,
-                   "1-3:04 4:0B 5-10:03 11:0B 12-16:03 17:0B 18:03 19-20:0B 21-24:03 25-26:0B "
-                   "27:0F 28-31:03 32:09 33-36:03 37:09 38-41:03 42:09 43-46:03 47:09 48-51:03 "
-                   "52:0F 53-56:03 57:09 58-61:03 62:09 63-66:03 67:09 68-71:03 72:09 73-76:03 "
-                   "77-79:0F 80:04");
-  EXPECT_EQ(con.character(52, 21), 179);
-  for (int x : {32, 37, 42, 47, 57, 62, 67, 72}) EXPECT_EQ(con.character(x, 21), 249) << x;
-  for (int x : {28, 31, 33, 51, 53, 76}) EXPECT_EQ(con.character(x, 21), 250) << x;
-
-  // The side borders of rows 2-20 alternate between the two reds.
-  const char* sides = "44 44 CC C4 4C CC C4 CC CC CC CC CC CC C4 4C CC C4 4C C4";
-  for (int y = 2; y <= 20; ++y) {
-    const char left = sides[(y - 2) * 3], right = sides[(y - 2) * 3 + 1];
-    EXPECT_EQ(con.attr(1, y), left == 'C' ? 0x0C : 0x04) << "row " << y;
-    EXPECT_EQ(con.attr(80, y), right == 'C' ? 0x0C : 0x04) << "row " << y;
-    for (int x = 2; x <= 79; ++x) ASSERT_EQ(con.attr(x, y), 0x0F);
+  for (const auto& c : cells) {
+    EXPECT_EQ(con.character(c.x, c.y), c.character) << "cell " << c.x << "," << c.y;
+    EXPECT_EQ(con.attr(c.x, c.y), c.attribute) << "cell " << c.x << "," << c.y;
   }
 }
 

@@ -197,8 +197,7 @@ test("the site lists every review, links its page and sorts by column", async ()
   assert.equal(status, 1, "one file can't be read");
   assert.match(out, /^psri-tool: site: 3 reviews written to site\/index.html, 1 unreadable\n$/);
   const files = fs.readdirSync(path.join(work, "site")).sort();
-  assert.equal(files.length, 4);
-  assert.ok(files.every((f) => /^(index\.html|[0-9]{4}-[A-Za-z0-9._-]*\.html)$/.test(f)), files);
+  assert.deepEqual(files, [".psri-site.json", "a.html", "b_c____deep.html", "index.html", "z.html"]);
 
   const page = await browser.newPage();
   await open(page, "site/index.html");
