@@ -804,15 +804,13 @@ TEST(ToolView, NextAndPreviousInAFolder) {
     }
     return row;
   };
-  EXPECT_EQ(game(), "Alpha");
   // For a while after each change of review, the meter's row says which
   // one this is; then the meter comes back.
-  EXPECT_NE(tool.screen().row(21).find("1/3 disk/a/REVIEW.DAT"), std::string::npos)
-      << tool.screen().row(21);
+  EXPECT_TRUE(comestoshow(tool, 21, "1/3 disk/a/REVIEW.DAT")) << tool.screen().row(21);
+  EXPECT_EQ(game(), "Alpha");
   tool.send("\t");
+  EXPECT_TRUE(comestoshow(tool, 21, "2/3 disk/b/deep/review.dat")) << tool.screen().row(21);
   EXPECT_EQ(game(), "Beta");
-  EXPECT_NE(tool.screen().row(21).find("2/3 disk/b/deep/review.dat"), std::string::npos)
-      << tool.screen().row(21);
   EXPECT_TRUE(comestoshow(tool, 21, "Funkee Scroll")) << tool.screen().row(21);
   tool.send("\t");
   EXPECT_EQ(game(), "Gamma");
@@ -910,9 +908,8 @@ TEST(ToolView, FolderStartsWithTheFirstReadableReview) {
   ASSERT_EQ(run(dir, "mkdir -p disk/a disk/b && ln -s nowhere disk/a/REVIEW.DAT").status, 0);
   dir.write("disk/b/REVIEW.DAT", header + "Beta\x13text\r\n");
   PtyRun tool = startview(dir, {"disk"});
-  tool.settle();
+  EXPECT_TRUE(comestoshow(tool, 21, "2/2 disk/b/REVIEW.DAT")) << tool.screen().row(21);
   EXPECT_NE(tool.screen().row(1).find("Game: Beta"), std::string::npos) << tool.screen().row(1);
-  EXPECT_NE(tool.screen().row(21).find("2/2 disk/b/REVIEW.DAT"), std::string::npos);
   tool.send("\t");
   EXPECT_TRUE(comestoshow(tool, 21, "disk/a/REVIEW.DAT: No such file or directory"))
       << tool.screen().row(21);

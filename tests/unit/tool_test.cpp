@@ -131,6 +131,22 @@ TEST(Tool, PackErrorsNameLineAndColumn) {
   }
 }
 
+// A file whose text is longer than the viewer holds unpacks to a source
+// that pack refuses: unpack and check say so.
+TEST(Tool, OverCapacityIsNotedByUnpackAndCheck) {
+  std::string file = "0807050403021507140310Critic\x13Game\x13";
+  for (int r = 0; r < 120; ++r) file += "row " + std::to_string(r) + "\r\n";
+  std::vector<std::string> notes;
+  (void)unpack(file, notes);
+  ASSERT_FALSE(notes.empty());
+  EXPECT_NE(notes.back().find("pack will refuse this source"), std::string::npos) << notes.back();
+  const CheckReport r = check(file);
+  bool noted = false;
+  for (const std::string& w : r.warnings)
+    noted = noted || w.find("won't pack") != std::string::npos;
+  EXPECT_TRUE(noted);
+}
+
 TEST(Tool, PackTextOverCapacityIsAnError) {
   std::string src = source("", true);
   for (int i = 0; i < 120; ++i) src += std::string(60, 'x') + "\n";
