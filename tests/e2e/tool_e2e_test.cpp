@@ -692,24 +692,21 @@ TEST(ToolView, FollowsItsSourceWhileItIsWritten) {
   renamed.replace(renamed.find("game: Sample Quest"), 18, "game: Renamed Quest");
   dir.write("review.new", renamed);
   ASSERT_EQ(run(dir, "mv review.new review.txt").status, 0);
-  tool.settle(300);
-  EXPECT_NE(tool.screen().row(1).find("Game: Renamed Quest"), std::string::npos);
+  EXPECT_TRUE(comestoshow(tool, 1, "Game: Renamed Quest")) << tool.screen().row(1);
   EXPECT_EQ(tool.screen().row(2), row2) << "the view moved";
 
   std::string inplace = renamed;
   inplace.replace(inplace.find("Renamed Quest"), 13, "Edited Quest!");
   ASSERT_EQ(run(dir, "cat > review.txt <<'END'\n" + inplace + "END").status, 0);
-  tool.settle(300);
-  EXPECT_NE(tool.screen().row(1).find("Game: Edited Quest!"), std::string::npos);
+  EXPECT_TRUE(comestoshow(tool, 1, "Game: Edited Quest!")) << tool.screen().row(1);
 
   const std::size_t bells = std::count(tool.output().begin(), tool.output().end(), '\a');
   std::string broken = inplace;
   broken.replace(broken.find("graphics: 8"), 11, "graphics: 12");
   dir.write("review.txt", broken);
-  tool.settle(300);
+  EXPECT_TRUE(comestoshow(tool, 21, "a rating runs from 0 to 10")) << tool.screen().row(21);
+  tool.settle();
   EXPECT_FALSE(tool.exited());
-  EXPECT_NE(tool.screen().row(21).find("a rating runs from 0 to 10"), std::string::npos)
-      << tool.screen().row(21);
   EXPECT_NE(tool.screen().row(21).find("line "), std::string::npos);
   EXPECT_NE(tool.screen().row(1).find("Game: Edited Quest!"), std::string::npos);
   EXPECT_EQ(tool.screen().row(2), row2) << "the text is kept";
@@ -728,9 +725,7 @@ TEST(ToolView, FollowsItsSourceWhileItIsWritten) {
   EXPECT_EQ(tool.screen().row(2), row2);
 
   dir.write("review.txt", inplace);
-  tool.settle(300);
-  EXPECT_NE(tool.screen().row(21).find("Funkee Scroll-φ-Meter:"), std::string::npos)
-      << tool.screen().row(21);
+  EXPECT_TRUE(comestoshow(tool, 21, "Funkee Scroll-φ-Meter:")) << tool.screen().row(21);
   tool.send("\x1b");
   ASSERT_TRUE(tool.waitexit());
   EXPECT_EQ(WEXITSTATUS(tool.status()), 0);
