@@ -47,6 +47,7 @@ struct Viewer {
   std::string error;  // the current review's error, as the row shows it; empty when none
   FileWatch watch;
   Clock::time_point labeluntil{};  // the row names the review until then
+  bool labelshown = false;         // the row names the review now
 
   // Loads the review at paths[current]. keep: a reload of the same review,
   // which keeps the view, clamped as a key would clamp it; an error then
@@ -97,7 +98,8 @@ struct Viewer {
   // The row: which review this is for a while after a change of review,
   // else the error, if there is one.
   void showmessage() {
-    if (paths.size() > 1 && Clock::now() < labeluntil) {
+    labelshown = paths.size() > 1 && Clock::now() < labeluntil;
+    if (labelshown) {
       const std::string label = std::to_string(current + 1) + "/" + std::to_string(paths.size()) +
                                 " " + printable(paths[current]);
       setmessage(*view, " " + cutleft(label, kErrorWidth), kLabelColor);
@@ -108,13 +110,14 @@ struct Viewer {
     }
   }
 
-  // The watch's wakeup, and the end of the label's time.
+  // The watch's wakeup, and, while the label shows, the end of its time:
+  // at once when that has passed since it was drawn.
   [[nodiscard]] Terminal::Wakeup wakeup() const {
     Terminal::Wakeup w = watch.wakeup();
-    if (paths.size() > 1 && Clock::now() < labeluntil) {
+    if (labelshown) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(labeluntil - Clock::now()).count();
-      const int ms = left > 0 ? static_cast<int>(left) : 0;
+      const int ms = left > 0 ? static_cast<int>(left) + 1 : 0;
       if (w.intervalms < 0 || ms < w.intervalms) w.intervalms = ms;
     }
     return w;
