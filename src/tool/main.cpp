@@ -173,19 +173,28 @@ bool parse(int argc, char** argv, const Command& command, Options& o, int& statu
 }
 
 // Reads FILE where a review is expected: a review file, or a source packed
-// in memory. Null, with the status to end with, when it can't be had.
-std::unique_ptr<Review> readreview(const std::string& path, Reading reading, int& status) {
+// in memory. Null, with the status to end with, when it can't be had;
+// failure then tells why (an input that can't be read) or the source's
+// diagnostics, for a caller that records them.
+struct Failure {
+  std::string why;
+  std::vector<Diagnostic> diagnostics;
+};
+std::unique_ptr<Review> readreview(const std::string& path, Reading reading, int& status,
+                                   Failure* failure = nullptr) {
   Input in;
   std::string why;
   if (!readinput(path, kMaxReviewBytes, false, in, why)) {
     say(path, why);
     status = kFailure;
+    if (failure) failure->why = why;
     return nullptr;
   }
   Loaded loaded = loadinput(in, reading);
   reportdiagnostics(path, loaded.diagnostics);
   if (!loaded.review) {
     status = kFindings;
+    if (failure) failure->diagnostics = std::move(loaded.diagnostics);
     return nullptr;
   }
   return std::move(loaded.review);
@@ -238,35 +247,23 @@ int check(const Options& o) {
   for (const std::string& path : o.args) {
     std::string out;
     int filestatus = kOk;
-    if (o.json) {
-      // One record for every input, those that can't be read included.
-      Input in;
-      std::string why;
-      if (!readinput(path, kMaxReviewBytes, false, in, why)) {
-        say(path, why);
-        out = unreadablejson(path, why) + "\n";
-        filestatus = kFailure;
+    // With --json, one record for every input, those that can't be had too.
+    Failure failure;
+    const auto review = readreview(path, o.reading, filestatus, &failure);
+    if (!review && o.json) {
+      out = (filestatus == kFailure ? unreadablejson(path, failure.why)
+                                    : unpackedjson(path, failure.diagnostics)) +
+            "\n";
+    } else if (review) {
+      const CheckReport r = tool::check(*review, path);
+      if (o.json) {
+        out = r.json + "\n";
       } else {
-        Loaded loaded = loadinput(in, o.reading);
-        reportdiagnostics(path, loaded.diagnostics);
-        if (!loaded.review) {
-          out = unpackedjson(path, loaded.diagnostics) + "\n";
-          filestatus = kFindings;
-        } else {
-          const CheckReport r = tool::check(*loaded.review, path);
-          out = r.json + "\n";
-          if (!r.warnings.empty()) filestatus = kFindings;
-        }
-      }
-    } else {
-      const auto review = readreview(path, o.reading, filestatus);
-      if (review) {
-        const CheckReport r = tool::check(*review, path);
         const std::string name = printable(path);
         out = eachline(name, r.listing);
         for (const std::string& w : r.warnings) out += name + ": warning: " + printable(w) + "\n";
-        if (!r.warnings.empty()) filestatus = kFindings;
       }
+      if (!r.warnings.empty()) filestatus = kFindings;
     }
     std::string why;
     if (!writestdout(out, why)) {
