@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+// What a picture of the screen costs: the cells drawn in the VGA font, and
+// the PNG file made of them, for a screen full of text.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "render/formats.hpp"
+#include "render/psf.hpp"
+#include "tool/render.hpp"
+#include "viewer/session.hpp"
+
+namespace {
+
+using namespace psri;
+
+std::string readfile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The sample's first view, with its text run on until the buffer is full.
+const Console& fullscreen() {
+  static Review review;
+  static View view;
+  static const bool loaded = [] {
+    const std::string s = readfile(PSRI_SAMPLE);
+    const std::size_t textstart = s.find("Sample Quest\x13") + 13;
+    std::string f = s;
+    while (f.size() < 20000) f += s.substr(textstart);
+    loadreview(review, f);
+    drawscreen(review, view);
+    return true;
+  }();
+  (void)loaded;
+  return view.con;
+}
+
+const render::Font& font() {
+  static render::Font f;
+  static const bool read = [] {
+    std::string why;
+    return tool::loadfont(PSRI_DEFAULT_FONT, f, why);
+  }();
+  (void)read;
+  return f;
+}
+
+void BM_Rasterize(benchmark::State& state) {
+  for (auto _ : state) {
+    const render::Image image = render::rasterize(fullscreen(), font(), false);
+    benchmark::DoNotOptimize(image.pixels.data());
+  }
+}
+BENCHMARK(BM_Rasterize)->Unit(benchmark::kMillisecond);
+
+void BM_RenderPng(benchmark::State& state) {
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string png = render::encodepng(render::rasterize(fullscreen(), font(), false));
+    bytes = png.size();
+    benchmark::DoNotOptimize(png.data());
+  }
+  state.counters["file_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_RenderPng)->Unit(benchmark::kMillisecond);
+
+}  // namespace
