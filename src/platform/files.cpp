@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "platform/files.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+
+#include "platform/widepath.hpp"
+#else
+#include <dirent.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -59,6 +65,61 @@ std::int16_t claim(int fd, const std::uint8_t* memory, std::int64_t length) noex
   return -1;
 }
 
+// The system's calls on a descriptor, by the same names on every platform.
+#ifdef _WIN32
+std::int64_t systemseek(int fd, std::int64_t offset) noexcept {
+  return ::_lseeki64(fd, offset, SEEK_SET);
+}
+int systemread(int fd, void* buffer, std::size_t count) noexcept {
+  return ::_read(fd, buffer, static_cast<unsigned>(count));
+}
+std::int64_t systemsize(int fd) noexcept {
+  struct _stat64 st {};
+  return ::_fstat64(fd, &st) == 0 ? st.st_size : -1;
+}
+void systemclose(int fd) noexcept {
+  ::_close(fd);
+}
+#else
+std::int64_t systemseek(int fd, std::int64_t offset) noexcept {
+  return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET);
+}
+int systemread(int fd, void* buffer, std::size_t count) noexcept {
+  ssize_t n;
+  do {
+    n = ::read(fd, buffer, count);
+  } while (n < 0 && errno == EINTR);
+  return static_cast<int>(n);
+}
+std::int64_t systemsize(int fd) noexcept {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 ? st.st_size : -1;
+}
+void systemclose(int fd) noexcept {
+  ::close(fd);
+}
+#endif
+
+#ifdef _WIN32
+// Opens one exact path as a readable regular file, in binary mode, or
+// returns -1. The path is UTF-8, opened by its UTF-16 name.
+int openregular(const char* path) noexcept {
+  std::wstring wide;
+  try {
+    if (!widen(path, wide)) return -1;
+  } catch (...) {
+    return -1;
+  }
+  const int fd = ::_wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) return -1;
+  struct _stat64 st {};
+  if (::_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
+    ::_close(fd);
+    return -1;
+  }
+  return fd;
+}
+#else
 // Opens one exact path as a readable regular file, or returns -1. The open
 // does not block, so a FIFO without a writer can't hang the program.
 int openregular(const char* path) noexcept {
@@ -73,7 +134,14 @@ int openregular(const char* path) noexcept {
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
 }
+#endif
 
+#ifdef _WIN32
+// Windows' file systems ignore case: the exact open found any spelling.
+int openanycase(const char*, std::array<char, kNameMax>&) noexcept {
+  return -1;
+}
+#else
 unsigned char upper(unsigned char c) noexcept {
   return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
 }
@@ -143,17 +211,15 @@ int openanycase(const char* name, std::array<char, kNameMax>& path) noexcept {
     if (fd >= 0) return fd;
   }
 }
+#endif
 
 bool refill(Slot& s) noexcept {
   if (s.fd < 0) return false;
   // Past a known end nothing more is read: the formatter's passes after the
   // text's last byte cost no system call.
   if (s.end >= 0 && s.position >= s.end) return false;
-  if (::lseek(s.fd, static_cast<off_t>(s.position), SEEK_SET) < 0) return false;
-  ssize_t n;
-  do {
-    n = ::read(s.fd, s.buffer.data(), s.buffer.size());
-  } while (n < 0 && errno == EINTR);
+  if (systemseek(s.fd, s.position) < 0) return false;
+  const int n = systemread(s.fd, s.buffer.data(), s.buffer.size());
   s.bufferstart = s.position;
   s.bufferfill = n > 0 ? static_cast<std::size_t>(n) : 0;
   if (n == 0) s.end = s.position;
@@ -163,6 +229,10 @@ bool refill(Slot& s) noexcept {
 // The length of the hole (bytes that read as zeros without being stored)
 // at the position, or 0 when data is there or the system can't tell.
 std::int64_t holeat(const Slot& s) noexcept {
+#ifdef _WIN32
+  (void)s;
+  return 0;
+#else
   const off_t data = ::lseek(s.fd, static_cast<off_t>(s.position), SEEK_DATA);
   if (data >= 0) return data - s.position;
   if (errno != ENXIO) return 0;
@@ -170,6 +240,7 @@ std::int64_t holeat(const Slot& s) noexcept {
   struct stat st {};
   if (::fstat(s.fd, &st) != 0 || st.st_size <= s.position) return 0;
   return st.st_size - s.position;
+#endif
 }
 
 }  // namespace
@@ -190,7 +261,7 @@ std::int16_t open(const char* name, int access) noexcept {
   const int fd = openname(name, path);
   if (fd < 0) return -1;
   const std::int16_t handle = claim(fd, nullptr, 0);
-  if (handle < 0) ::close(fd);
+  if (handle < 0) systemclose(fd);
   return handle;
 }
 
@@ -198,7 +269,7 @@ bool openedname(const char* name, std::string& path) {
   std::array<char, kNameMax> found{};
   const int fd = name ? openname(name, found) : -1;
   if (fd < 0) return false;
-  ::close(fd);
+  systemclose(fd);
   path = found.data();
   return true;
 }
@@ -310,9 +381,8 @@ std::int32_t filelength(std::int16_t handle) noexcept {
   if (!s) return -1;
   std::int64_t length = s->length;
   if (s->fd >= 0) {
-    struct stat st {};
-    if (::fstat(s->fd, &st) != 0) return -1;
-    length = st.st_size;
+    length = systemsize(s->fd);
+    if (length < 0) return -1;
   }
   return length > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(length);
 }
@@ -320,7 +390,7 @@ std::int32_t filelength(std::int16_t handle) noexcept {
 void close(std::int16_t handle) noexcept {
   Slot* s = slot(handle);
   if (!s) return;
-  if (s->fd >= 0) ::close(s->fd);
+  if (s->fd >= 0) systemclose(s->fd);
   s->used = false;
   s->fd = -1;
   s->memory = nullptr;

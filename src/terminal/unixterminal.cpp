@@ -16,6 +16,7 @@
 #include <optional>
 #include <string_view>
 
+#include "terminal/fit.hpp"
 #include "terminal/keys.hpp"
 #include "terminal/locale.hpp"
 #include "terminal/screenwriter.hpp"
@@ -90,13 +91,6 @@ void atexitrestore() noexcept {
   std::_Exit(2);
 }
 
-// How much of the screen the terminal has room for.
-enum class Fit {
-  kWhole,  // 80x25 or more
-  kShort,  // 24 rows: all but the bottom edge
-  kSmall,  // less: a notice instead
-};
-
 class UnixTerminal final : public Terminal {
  public:
   const char* start(const Console& con, const Options& options) noexcept override;
@@ -141,23 +135,17 @@ Fit UnixTerminal::measure(int& cols, int& rows) const noexcept {
   }
   cols = ws.ws_col;
   rows = ws.ws_row;
-  if (cols < kColumns || rows < kShortRows) return Fit::kSmall;
-  return rows == kShortRows ? Fit::kShort : Fit::kWhole;
+  return fitfor(cols, rows);
 }
 
 // A terminal too small for the screen shows this instead, until it grows.
 void UnixTerminal::shownotice(int cols, int rows) noexcept {
   char text[256];
-  const int n =
-      std::snprintf(text, sizeof text,
-                    "terminal is %dx%d; psri needs %dx%d (%dx%d shows the bottom edge)\r\n"
-                    "A tmux status line takes a row of the window.\r\n"
-                    "Esc quits.",
-                    cols, rows, kColumns, kShortRows, kColumns, kRows);
+  const int n = noticetext(text, sizeof text, cols, rows, "\r\n");
   out_.append(seq::kSgrReset);
   out_.append(seq::kHome);
   out_.append(seq::kEraseDisplay);
-  if (n > 0) out_.append(std::string_view(text, static_cast<std::size_t>(n)));
+  out_.append(std::string_view(text, static_cast<std::size_t>(n)));
   flush();
 }
 
@@ -166,7 +154,7 @@ void UnixTerminal::takeover() noexcept {
   int cols = 0, rows = 0;
   fit_ = measure(cols, rows);
   if (fit_ == Fit::kSmall) shownotice(cols, rows);
-  writer_->setrows(fit_ == Fit::kShort ? kShortRows : kRows);
+  writer_->setrows(shownrows(fit_));
   writer_->invalidate();
   flush();
 }
