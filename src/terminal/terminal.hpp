@@ -76,4 +76,8 @@ class Terminal : public KeySource {
 // The terminal of the platform the program was built for; one for the run.
 [[nodiscard]] Terminal& systemterminal() noexcept;
 
+// How many colours the terminal on standard output shows, by what it tells
+// of itself; -1 when it tells nothing (no terminal, an unknown one).
+[[nodiscard]] int outputcolors() noexcept;
+
 }  // namespace psri

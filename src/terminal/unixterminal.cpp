@@ -280,4 +280,8 @@ Terminal& systemterminal() noexcept {
   return terminal;
 }
 
+int outputcolors() noexcept {
+  return terminfocolors(STDOUT_FILENO);
+}
+
 }  // namespace psri

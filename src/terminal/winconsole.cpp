@@ -323,4 +323,11 @@ Terminal& systemterminal() noexcept {
   return console;
 }
 
+// A console shows the 16 colours; escape sequences reach it as colours
+// where the program turned its VT processing on.
+int outputcolors() noexcept {
+  DWORD mode = 0;
+  return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) ? 16 : -1;
+}
+
 }  // namespace psri

@@ -271,6 +271,10 @@ bool readinput(const std::string& path, std::size_t limit, bool whole, Input& in
   return ok;
 }
 
+bool stdoutisterminal() {
+  return ::isatty(STDOUT_FILENO) != 0;
+}
+
 bool writestdout(std::string_view bytes, std::string& why) {
   if (std::fflush(stdout) != 0 || !writeall(STDOUT_FILENO, bytes)) {
     why = std::strerror(errno);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -56,10 +57,39 @@ struct WriteOptions {
 // Writes all of bytes to standard output; false with why on a failed write.
 [[nodiscard]] bool writestdout(std::string_view bytes, std::string& why);
 
+// Whether standard output is a terminal (a console on Windows).
+[[nodiscard]] bool stdoutisterminal();
+
 // Removes the temporary file of a write that a signal interrupts, for
 // every signal whose default action ends the program; a write past the
 // file size limit fails with its error instead of ending the program.
 // Called once, before the first write.
 void cleanuponsignals();
+
+// The tool's paths are UTF-8 on every platform: as the standard library's
+// paths (which on Windows are UTF-16), and back, with '/' between folders.
+[[nodiscard]] inline std::filesystem::path fspath(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+[[nodiscard]] inline std::string utf8path(const std::filesystem::path& path) {
+  const std::u8string u = path.generic_u8string();
+  return std::string(u.begin(), u.end());
+}
+
+// Whether path is a symbolic link (not followed).
+[[nodiscard]] inline bool issymlink(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_symlink(std::filesystem::symlink_status(fspath(path), ec));
+}
+
+// Removes path if it is a regular file, and nothing else: not a link, not
+// a folder.
+inline void removeregular(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path p = fspath(path);
+  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(p, ec))) {
+    std::filesystem::remove(p, ec);
+  }
+}
 
 }  // namespace psri::tool

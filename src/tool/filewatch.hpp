@@ -44,11 +44,16 @@ class FileWatch {
   bool readevents();
 
   std::string path_;
+#ifdef _WIN32
+  // The folder's change notification, a waitable handle.
+  void* change_ = nullptr;
+#else
   // The names looked for in each folder: the path's own, and the one its
   // symlinks lead to.
   std::string linkname_, targetname_;
   int fd_ = -1;
   int linkwatch_ = -1, targetwatch_ = -1;
+#endif
   bool polling_ = false;  // no watch on the folders now
   // A write seen and not yet read: the file is read once no more has come
   // for a while.

@@ -116,6 +116,9 @@ inline constexpr const char* kRender =
     "  --pages         every page\n"
     "  --narrow        8-pixel cells for --png\n"
     "  --font PSF      the console font for --png (default " PSRI_DEFAULT_FONT
+#ifdef _WIN32
+    " beside psri-tool.exe"
+#endif
     ")\n"
     "  --colors=MODE   --ansi's colours: 16, 256 or truecolor; by default as psri\n"
     "                  chooses them (COLORTERM, then the terminal's terminfo entry)\n"

@@ -8,8 +8,13 @@
 // usage error, an input that can't be read or an output that can't be
 // written.
 #include <getopt.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include "platform/widepath.hpp"
+#endif
 
 #include <cctype>
 #include <cerrno>
@@ -24,7 +29,7 @@
 #include "platform/files.hpp"
 #include "render/formats.hpp"
 #include "render/psf.hpp"
-#include "terminal/terminfo.hpp"
+#include "terminal/terminal.hpp"
 #include "tool/check.hpp"
 #include "tool/files.hpp"
 #include "tool/helptext.hpp"
@@ -297,7 +302,7 @@ std::optional<ColorMode> ansimode(const std::optional<std::string>& given) {
   if (!given) {
     const char* nocolor = std::getenv("NO_COLOR");
     if (nocolor && *nocolor) return ColorMode::kNone;
-    return choosecolormode(std::getenv("COLORTERM"), terminfocolors(STDOUT_FILENO));
+    return choosecolormode(std::getenv("COLORTERM"), outputcolors());
   }
   if (*given == "16") return ColorMode::k16;
   if (*given == "256") return ColorMode::k256;
@@ -310,8 +315,9 @@ std::optional<ColorMode> ansimode(const std::optional<std::string>& given) {
 // numbers can be put into.
 bool pagepattern(const std::string& path) {
   if (path == "-") return false;
-  struct stat st {};
-  return ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+  std::error_code ec;
+  const auto status = std::filesystem::status(fspath(path), ec);
+  return !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
 }
 
 // Checks render's options against each other; a usage error's status, or
@@ -325,7 +331,7 @@ int renderviews(const Options& o, Views& views) {
     return usageerror("render", "--pages writes a file per page: it needs a regular file's name");
   }
   // A picture is bytes no terminal should be sent, unless asked for.
-  if (o.png && *o.png == "-" && ::isatty(STDOUT_FILENO)) {
+  if (o.png && *o.png == "-" && stdoutisterminal()) {
     return usageerror("render", "a PNG is not written to a terminal; redirect standard output");
   }
   views.pages = o.pages;
@@ -353,7 +359,7 @@ int render(const Options& o) {
   auto font = std::make_unique<render::Font>();
   std::string why;
   if (o.png) {
-    const std::string fontpath = o.font.value_or(PSRI_DEFAULT_FONT);
+    const std::string fontpath = o.font ? *o.font : tool::defaultfont();
     if (!tool::loadfont(fontpath, *font, why)) {
       say(fontpath, why);
       return kFailure;
@@ -491,9 +497,51 @@ int run(int argc, char** argv) {
   return usageerror(nullptr, "unknown command '" + command + "'");
 }
 
+#ifdef _WIN32
+// The console's output code page and modes as found, put back at the end.
+UINT savedcodepage = 0;
+DWORD savedmode = 0;
+HANDLE console = INVALID_HANDLE_VALUE;
+
+void restoreconsole() {
+  if (savedcodepage) ::SetConsoleOutputCP(savedcodepage);
+  if (console != INVALID_HANDLE_VALUE) ::SetConsoleMode(console, savedmode);
+}
+
+// On Windows the arguments are read as UTF-16 and passed on as UTF-8, the
+// tool's encoding of names; a console shows UTF-8 text, and --ansi's
+// colours, while the tool runs.
+void windowsstart(std::vector<std::string>& args, std::vector<char*>& argv) {
+  int count = 0;
+  if (wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+    for (int i = 0; i < count; ++i) args.push_back(narrow(wide[i]));
+    ::LocalFree(wide);
+  }
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (::GetConsoleMode(out, &savedmode)) {
+    console = out;
+    ::SetConsoleMode(out, savedmode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  }
+  savedcodepage = ::GetConsoleOutputCP();
+  if (savedcodepage) ::SetConsoleOutputCP(CP_UTF8);
+  std::atexit(restoreconsole);
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  std::vector<std::string> args;
+  std::vector<char*> wideargv;
+  windowsstart(args, wideargv);
+  if (!args.empty()) {
+    argc = static_cast<int>(args.size());
+    argv = wideargv.data();
+  }
+#endif
   int status = run(argc, argv);
   // Whatever reached standard output must have been written.
   if (std::fclose(stdout) != 0 && status != kFailure) {

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "tool/files.hpp"
+
 namespace psri::tool {
 
 bool reviewname(const std::string& name) {
@@ -18,15 +20,15 @@ bool reviewname(const std::string& name) {
 std::vector<std::string> reviewfiles(const std::string& path, std::string& why) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (!fs::is_directory(path, ec)) return {path};
+  if (!fs::is_directory(fspath(path), ec)) return {path};
   std::vector<std::string> found;
   for (auto it = fs::recursive_directory_iterator(
-           path, fs::directory_options::skip_permission_denied, ec);
+           fspath(path), fs::directory_options::skip_permission_denied, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     // Anything of the name but a folder is taken: one that is no readable
     // file (a FIFO, a broken link) is then reported, not silently left out.
-    if (!it->is_directory(ec) && reviewname(it->path().filename().string())) {
-      found.push_back(it->path().string());
+    if (!it->is_directory(ec) && reviewname(utf8path(it->path().filename()))) {
+      found.push_back(utf8path(it->path()));
     }
   }
   std::sort(found.begin(), found.end());

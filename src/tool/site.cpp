@@ -1,8 +1,5 @@
 // SPDX-License-Identifier: MIT
 // psri-tool site: a page per review below a folder, and an index of them.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -113,9 +110,8 @@ std::vector<std::string> pagenames(const std::vector<std::string>& folders) {
 // is refused, not followed.
 bool writeinto(const std::string& out, const std::string& name, const std::string& bytes) {
   const std::string target = out + "/" + name;
-  struct stat st {};
   std::string why;
-  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+  if (issymlink(target)) {
     why = "a symbolic link; not written";
   } else if (writefile(target, bytes, why)) {
     return true;
@@ -146,9 +142,7 @@ void removestale(const std::string& out, const std::set<std::string>& before,
                  const std::set<std::string>& now) {
   for (const std::string& name : before) {
     if (now.count(name)) continue;
-    const std::string path = out + "/" + name;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    removeregular(out + "/" + name);
   }
 }
 
@@ -158,21 +152,21 @@ bool writesite(const std::string& dir, const std::string& out, SiteReport& repor
   namespace fs = std::filesystem;
   std::string why;
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) {
+  if (!fs::is_directory(fspath(dir), ec)) {
     std::fprintf(stderr, "psri-tool: %s: %s\n", printable(dir).c_str(),
-                 fs::exists(dir, ec) ? std::strerror(ENOTDIR) : std::strerror(ENOENT));
+                 fs::exists(fspath(dir), ec) ? std::strerror(ENOTDIR) : std::strerror(ENOENT));
     return false;
   }
   const std::vector<std::string> files = reviewfiles(dir, why);
-  fs::create_directories(out, ec);
-  if (ec || !fs::is_directory(out)) {
+  fs::create_directories(fspath(out), ec);
+  if (ec || !fs::is_directory(fspath(out))) {
     std::fprintf(stderr, "psri-tool: %s: %s\n", printable(out).c_str(),
                  ec ? ec.message().c_str() : std::strerror(ENOTDIR));
     return false;
   }
   std::vector<std::string> folders;
   for (const std::string& file : files) {
-    std::string folder = fs::path(file).parent_path().lexically_relative(dir).generic_string();
+    std::string folder = utf8path(fspath(file).parent_path().lexically_relative(fspath(dir)));
     folders.push_back(folder.empty() ? "." : folder);
   }
   const std::vector<std::string> names = pagenames(folders);

@@ -1,0 +1,329 @@
+// SPDX-License-Identifier: MIT
+// The tool's inputs and outputs on Windows: UTF-8 paths opened by their
+// UTF-16 names, outputs replaced through a temporary file in the same
+// folder and MoveFileExW, which Windows does in one step.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+#include "platform/widepath.hpp"
+#include "tool/files.hpp"
+
+namespace psri::tool {
+
+namespace {
+
+// The temporary file being written, for the console handler (which runs on
+// a thread of its own) to remove on Ctrl+C, Ctrl+Break or a close.
+std::array<wchar_t, kWidePathMax> temppath{};
+std::atomic<bool> tempset{false};
+
+BOOL WINAPI onconsoleevent(DWORD) noexcept {
+  if (tempset.exchange(false)) ::DeleteFileW(temppath.data());
+  return FALSE;  // and then the system's own ending of the program
+}
+
+// The system's reason for the last failure, in the words the Unix build
+// uses where there is one.
+std::string lasterror(DWORD code = ::GetLastError()) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME: return "No such file or directory";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION: return "Permission denied";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return "No space left on device";
+    case ERROR_FILENAME_EXCED_RANGE: return "File name too long";
+    default: break;
+  }
+  wchar_t* text = nullptr;
+  const DWORD n = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string why = n ? narrow(text) : "error " + std::to_string(code);
+  if (text) ::LocalFree(text);
+  while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == '.')) {
+    why.pop_back();
+  }
+  return why;
+}
+
+std::string toolarge(std::size_t limit) {
+  return "larger than the " + std::to_string(limit >> 20) + " MiB this input may have";
+}
+
+bool widepath(const std::string& path, std::wstring& wide, std::string& why) {
+  if (!widen(path.c_str(), wide)) {
+    why = "the name is not UTF-8, or too long";
+    return false;
+  }
+  return true;
+}
+
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (valid()) ::CloseHandle(h_);
+  }
+  [[nodiscard]] bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+  [[nodiscard]] HANDLE get() const { return h_; }
+  // Closes now; false when the close reports a failed write.
+  bool close() {
+    const bool ok = ::CloseHandle(h_) != 0;
+    h_ = INVALID_HANDLE_VALUE;
+    return ok;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+bool writeall(HANDLE h, std::string_view bytes, std::string& why) {
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
+    DWORD done = 0;
+    if (!::WriteFile(h, bytes.data(), chunk, &done, nullptr)) {
+      why = lasterror();
+      return false;
+    }
+    if (done == 0) {
+      why = "Input/output error";
+      return false;
+    }
+    bytes.remove_prefix(done);
+  }
+  return true;
+}
+
+// Reads at most limit bytes of h, and one more to tell whether there are
+// more; as on Unix, a stream that goes on past the bound is an error.
+bool readhandle(HANDLE h, std::size_t limit, bool whole, bool regular, Input& in,
+                std::string& why) {
+  std::array<char, 65536> buffer;
+  for (;;) {
+    const auto want =
+        static_cast<DWORD>(std::min(buffer.size(), limit + 1 - in.bytes.size()));
+    DWORD n = 0;
+    if (!::ReadFile(h, buffer.data(), want, &n, nullptr)) {
+      if (::GetLastError() == ERROR_BROKEN_PIPE) break;  // a pipe's end
+      why = lasterror();
+      return false;
+    }
+    if (n == 0) break;
+    in.bytes.append(buffer.data(), n);
+    if (in.bytes.size() > limit) {
+      if (whole || !regular) {
+        why = regular ? toolarge(limit)
+                      : "more than the " + std::to_string(limit >> 20) +
+                            " MiB this input may have; give the file itself instead of a stream";
+        return false;
+      }
+      in.bytes.resize(limit);
+      break;
+    }
+  }
+  in.size = std::max<std::int64_t>(in.size, static_cast<std::int64_t>(in.bytes.size()));
+  return true;
+}
+
+// The path a file's name leads to, its links followed: the name to
+// replace, so that a link keeps leading to the new content.
+std::wstring finalpath(const std::wstring& path) {
+  Handle h(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.valid()) return path;
+  std::wstring out(kWidePathMax, L'\0');
+  const DWORD n = ::GetFinalPathNameByHandleW(h.get(), out.data(), kWidePathMax, 0);
+  if (n == 0 || n >= kWidePathMax) return path;
+  out.resize(n);
+  return out;
+}
+
+// Writes into an existing file over its content: a device (NUL, CON), or
+// a file of several links, whose every name keeps seeing it.
+bool writeinto(const std::wstring& path, std::string_view bytes, std::string& why,
+               DWORD disposition) {
+  Handle h(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
+                         FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.valid()) {
+    why = lasterror();
+    return false;
+  }
+  bool ok = writeall(h.get(), bytes, why);
+  if (!h.close() && ok) {
+    why = lasterror();
+    ok = false;
+  }
+  return ok;
+}
+
+bool replace(const std::wstring& target, DWORD attributes, std::string_view bytes,
+             std::string& why) {
+  const std::size_t slash = target.find_last_of(L"\\/");
+  const std::wstring folder = slash == std::wstring::npos ? L"." : target.substr(0, slash);
+  std::wstring name = slash == std::wstring::npos ? target : target.substr(slash + 1);
+  if (name.size() > 200) name.resize(200);
+  // A name of the target's with a counter of this process's: tried until
+  // one is free.
+  HANDLE created = INVALID_HANDLE_VALUE;
+  for (unsigned attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
+    wchar_t suffix[32];
+    std::swprintf(suffix, 32, L".%lx%02x.tmp", ::GetCurrentProcessId(), attempt);
+    const std::wstring temp = folder + L"\\" + name + suffix;
+    if (temp.size() + 1 > temppath.size()) break;
+    std::copy(temp.begin(), temp.end(), temppath.begin());
+    temppath[temp.size()] = L'\0';
+    tempset = true;
+    created = ::CreateFileW(temppath.data(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (created == INVALID_HANDLE_VALUE) {
+      tempset = false;
+      if (::GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+  }
+  if (created == INVALID_HANDLE_VALUE) {
+    why = lasterror();
+    return false;
+  }
+  Handle h(created);
+  bool ok = writeall(h.get(), bytes, why);
+  if (ok && !::FlushFileBuffers(h.get())) {
+    why = lasterror();
+    ok = false;
+  }
+  if (!h.close() && ok) {
+    why = lasterror();
+    ok = false;
+  }
+  // The file's own attributes (hidden, read-only, archive) are kept.
+  if (ok && attributes != INVALID_FILE_ATTRIBUTES) {
+    ::SetFileAttributesW(target.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  }
+  if (ok && !::MoveFileExW(temppath.data(), target.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    why = lasterror();
+    ok = false;
+  }
+  if (ok && attributes != INVALID_FILE_ATTRIBUTES) ::SetFileAttributesW(target.c_str(), attributes);
+  if (!ok) ::DeleteFileW(temppath.data());
+  tempset = false;
+  return ok;
+}
+
+}  // namespace
+
+void cleanuponsignals() {
+  ::SetConsoleCtrlHandler(onconsoleevent, TRUE);
+}
+
+bool readinput(const std::string& path, std::size_t limit, bool whole, Input& in,
+               std::string& why) {
+  in = Input{};
+  in.name = path;
+  if (path == "-") {
+    HANDLE h = ::GetStdHandle(STD_INPUT_HANDLE);
+    LARGE_INTEGER size{};
+    const bool regular = ::GetFileType(h) == FILE_TYPE_DISK && ::GetFileSizeEx(h, &size);
+    if (regular && whole && static_cast<std::uint64_t>(size.QuadPart) > limit) {
+      why = toolarge(limit);
+      return false;
+    }
+    if (regular) in.size = size.QuadPart;
+    return readhandle(h, limit, whole, regular, in, why);
+  }
+  std::wstring wide;
+  if (!widepath(path, wide, why)) return false;
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    why = "Is a directory";
+    return false;
+  }
+  Handle h(::CreateFileW(wide.c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.valid()) {
+    why = lasterror();
+    return false;
+  }
+  LARGE_INTEGER size{};
+  if (::GetFileType(h.get()) != FILE_TYPE_DISK || !::GetFileSizeEx(h.get(), &size)) {
+    why = "not a regular file";
+    return false;
+  }
+  if (whole && static_cast<std::uint64_t>(size.QuadPart) > limit) {
+    why = toolarge(limit);
+    return false;
+  }
+  in.size = size.QuadPart;
+  return readhandle(h.get(), limit, whole, true, in, why);
+}
+
+bool stdoutisterminal() {
+  DWORD mode = 0;
+  return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+bool writestdout(std::string_view bytes, std::string& why) {
+  if (std::fflush(stdout) != 0) {
+    why = "Input/output error";
+    return false;
+  }
+  return writeall(::GetStdHandle(STD_OUTPUT_HANDLE), bytes, why);
+}
+
+bool writefile(const std::string& path, std::string_view bytes, std::string& why,
+               const WriteOptions& options) {
+  if (path == "-") return writestdout(bytes, why);
+  if (path.empty()) {
+    why = "No such file or directory";
+    return false;
+  }
+  std::wstring target;
+  if (!widepath(path, target, why)) return false;
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) {
+      why = lasterror(error);
+      return false;
+    }
+    return replace(target, INVALID_FILE_ATTRIBUTES, bytes, why);
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    why = "Is a directory";
+    return false;
+  }
+  target = finalpath(target);
+  Handle probe(::CreateFileW(target.c_str(), 0,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (probe.valid() && ::GetFileType(probe.get()) != FILE_TYPE_DISK) {
+    probe.close();
+    return writeinto(target, bytes, why, OPEN_EXISTING);  // NUL, CON, a pipe
+  }
+  // As on Unix: a file the caller may not write is not replaced.
+  if (!options.force && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    why = "Permission denied (--force replaces it)";
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (probe.valid() && ::GetFileInformationByHandle(probe.get(), &info) &&
+      info.nNumberOfLinks > 1 && !(attributes & FILE_ATTRIBUTE_READONLY)) {
+    probe.close();
+    return writeinto(target, bytes, why, TRUNCATE_EXISTING);
+  }
+  if (probe.valid()) probe.close();
+  return replace(target, attributes, bytes, why);
+}
+
+}  // namespace psri::tool
