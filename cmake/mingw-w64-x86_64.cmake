@@ -2,7 +2,8 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 (the POSIX thread
 # model, which std::thread needs):
 #   cmake -S . -B build-win --toolchain cmake/mingw-w64-x86_64.cmake
-# Tests run under Wine when it is there (Debian's wine64).
+# The tests run under Wine (Debian's wine64) through scripts/wine-run,
+# which the project's CMakeLists.txt sets as the emulator.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
@@ -13,7 +14,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-find_program(PSRI_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-if(PSRI_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${PSRI_WINE})
-endif()

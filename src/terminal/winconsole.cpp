@@ -33,6 +33,9 @@ CONSOLE_CURSOR_INFO savedcursor{};
 CONSOLE_SCREEN_BUFFER_INFOEX savedinfo{};
 bool colorsset = false;
 std::atomic<bool> active{false};
+// Where a test that asks for it (PSRI_CONSOLE_READBACK names the file) is
+// told what the console holds after each draw, and how it was left.
+std::FILE* readbackfile = nullptr;
 
 // The window's rectangle in the screen buffer.
 SMALL_RECT windowrect() noexcept {
@@ -77,6 +80,17 @@ void restore() noexcept {
   ::SetConsoleCursorInfo(output, &savedcursor);
   ::SetConsoleMode(output, savedoutput);
   ::SetConsoleMode(input, savedinput);
+  if (readbackfile) {
+    DWORD in = 0, out = 0;
+    CONSOLE_CURSOR_INFO cursor{};
+    const bool modes = ::GetConsoleMode(input, &in) && ::GetConsoleMode(output, &out) &&
+                       in == savedinput && out == savedoutput;
+    const bool shown = ::GetConsoleCursorInfo(output, &cursor) &&
+                       cursor.bVisible == savedcursor.bVisible;
+    std::fprintf(readbackfile, "left: modes %s, cursor %s\n", modes ? "as found" : "changed",
+                 shown ? "as found" : "changed");
+    std::fflush(readbackfile);
+  }
 }
 
 void atexitrestore() noexcept {
@@ -120,7 +134,7 @@ class WinConsole final : public Terminal {
   void refresh() noexcept;
   void readevents() noexcept;
   // Compares what the console holds with what was drawn, for a test that
-  // asks for it (PSRI_CONSOLE_READBACK names the file the counts go to).
+  // asks for it.
   void readback(int first, int last) noexcept;
 
   const Console* shown_ = nullptr;
@@ -132,7 +146,6 @@ class WinConsole final : public Terminal {
   std::array<CHAR_INFO, kColumns * kRows> cells_{};
   std::array<std::uint8_t, 64> queue_{};  // codes read and not yet returned
   std::size_t queued_ = 0, taken_ = 0;
-  std::FILE* readbackfile_ = nullptr;
   bool scancodenext_ = false;  // the code just returned was the 0 before a scan code
 };
 
@@ -200,7 +213,7 @@ void WinConsole::refresh() noexcept {
                              {0, static_cast<SHORT>(first - 1)}, &region)) {
     consolegone();
   }
-  if (readbackfile_) readback(first, last);
+  if (readbackfile) readback(first, last);
 }
 
 void WinConsole::readback(int first, int last) noexcept {
@@ -210,8 +223,8 @@ void WinConsole::readback(int first, int last) noexcept {
                     static_cast<SHORT>(window_.Top + last - 1)};
   if (!::ReadConsoleOutputW(output, back.data(), {kColumns, static_cast<SHORT>(kRows)},
                             {0, static_cast<SHORT>(first - 1)}, &region)) {
-    std::fprintf(readbackfile_, "rows %d-%d: unreadable\n", first, last);
-    std::fflush(readbackfile_);
+    std::fprintf(readbackfile, "rows %d-%d: unreadable\n", first, last);
+    std::fflush(readbackfile);
     return;
   }
   int chars = 0, attrs = 0;
@@ -220,9 +233,9 @@ void WinConsole::readback(int first, int last) noexcept {
     if (back[k].Char.UnicodeChar != cells_[k].Char.UnicodeChar) ++chars;
     if ((back[k].Attributes & 0xFF) != cells_[k].Attributes) ++attrs;
   }
-  std::fprintf(readbackfile_, "rows %d-%d: %d characters and %d attributes differ\n", first, last,
+  std::fprintf(readbackfile, "rows %d-%d: %d characters and %d attributes differ\n", first, last,
                chars, attrs);
-  std::fflush(readbackfile_);
+  std::fflush(readbackfile);
 }
 
 void WinConsole::readevents() noexcept {
@@ -268,7 +281,7 @@ const char* WinConsole::start(const Console& con, const Options& options) noexce
   options_ = options;
   shown_ = &con;
   if (const char* file = std::getenv("PSRI_CONSOLE_READBACK"); file && *file) {
-    readbackfile_ = std::fopen(file, "a");
+    readbackfile = std::fopen(file, "a");
   }
 
   active = true;

@@ -53,10 +53,10 @@ class RenderPng : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     std::string why;
-    loaded_ = tool::loadfont(PSRI_DEFAULT_FONT, font_, why);
+    loaded_ = tool::loadfont(tool::defaultfont(), font_, why);
   }
   void SetUp() override {
-    if (!loaded_) GTEST_SKIP() << "no console font at " << PSRI_DEFAULT_FONT;
+    if (!loaded_) GTEST_SKIP() << "no console font at " << tool::defaultfont();
   }
 
   static render::Font font_;

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: MIT
+// Files on Windows: names outside ASCII, review.dat in any spelling, and
+// outputs replaced whole, as cp would leave them.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/files.hpp"
+#include "platform/widepath.hpp"
+#include "tool/files.hpp"
+
+namespace psri {
+namespace {
+
+// A folder of its own under the system's temporary folder, named in
+// letters outside ASCII, removed afterwards.
+class WinFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH];
+    ASSERT_GT(::GetTempPathW(MAX_PATH, temp), 0u);
+    dir_ = narrow(temp) + "psri-Magazíny-" + std::to_string(::GetCurrentProcessId()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::create_directories(tool::fspath(dir_));
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(tool::fspath(dir_), ec);
+  }
+  [[nodiscard]] std::string path(const std::string& name) const { return dir_ + "\\" + name; }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::string why;
+    ASSERT_TRUE(tool::writefile(path(name), bytes, why)) << why;
+  }
+  [[nodiscard]] std::string read(const std::string& name) const {
+    tool::Input in;
+    std::string why;
+    EXPECT_TRUE(tool::readinput(path(name), 1 << 20, true, in, why)) << why;
+    return in.bytes;
+  }
+  [[nodiscard]] DWORD attributes(const std::string& name) const {
+    std::wstring wide;
+    EXPECT_TRUE(widen(path(name).c_str(), wide));
+    return ::GetFileAttributesW(wide.c_str());
+  }
+  [[nodiscard]] int entries() const {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e :
+         std::filesystem::directory_iterator(tool::fspath(dir_))) {
+      ++n;
+    }
+    return n;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(WinFiles, ReviewFileOpensByAnySpellingInAFolderNamedOutsideAscii) {
+  write("Review.Dat", std::string("0908070605041507140311Critic\x13Game\x13text", 38));
+  for (const char* name : {"review.dat", "REVIEW.DAT", "Review.Dat"}) {
+    const std::int16_t h = dos::open(path(name).c_str(), dos::kReadOnly);
+    ASSERT_GT(h, 0) << name;
+    char bytes[4] = {};
+    EXPECT_EQ(dos::read(h, bytes, 4), 4) << name;
+    EXPECT_EQ(std::string(bytes, 4), "0908") << name;
+    // Binary: the length is the bytes on disk, with no line ends turned.
+    EXPECT_EQ(dos::filelength(h), 38) << name;
+    dos::close(h);
+  }
+  EXPECT_EQ(dos::open(path("missing.dat").c_str(), dos::kReadOnly), -1);
+  EXPECT_EQ(dos::open(dir_.c_str(), dos::kReadOnly), -1);  // a folder is no file
+}
+
+TEST_F(WinFiles, LineEndsAreBytesBothWays) {
+  write("crlf.txt", "one\r\ntwo\n\x1a three");
+  EXPECT_EQ(read("crlf.txt"), "one\r\ntwo\n\x1a three");
+}
+
+TEST_F(WinFiles, ReplacingKeepsTheAttributesAndLeavesNoTemporaryFile) {
+  write("out.txt", "old");
+  std::wstring wide;
+  ASSERT_TRUE(widen(path("out.txt").c_str(), wide));
+  ASSERT_TRUE(::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  write("out.txt", "new content");
+  EXPECT_EQ(read("out.txt"), "new content");
+  EXPECT_TRUE(attributes("out.txt") & FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_EQ(entries(), 1);
+}
+
+TEST_F(WinFiles, ReadOnlyIsRefusedUnlessForced) {
+  write("ro.txt", "kept");
+  std::wstring wide;
+  ASSERT_TRUE(widen(path("ro.txt").c_str(), wide));
+  ASSERT_TRUE(::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+  std::string why;
+  EXPECT_FALSE(tool::writefile(path("ro.txt"), "lost", why));
+  EXPECT_EQ(why, "Permission denied (--force replaces it)");
+  EXPECT_EQ(read("ro.txt"), "kept");
+  tool::WriteOptions force;
+  force.force = true;
+  EXPECT_TRUE(tool::writefile(path("ro.txt"), "forced", why, force)) << why;
+  EXPECT_EQ(read("ro.txt"), "forced");
+  EXPECT_TRUE(attributes("ro.txt") & FILE_ATTRIBUTE_READONLY);
+  ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(entries(), 1);
+}
+
+TEST_F(WinFiles, FailuresSayWhy) {
+  std::string why;
+  tool::Input in;
+  EXPECT_FALSE(tool::readinput(path("none.txt"), 100, true, in, why));
+  EXPECT_EQ(why, "No such file or directory");
+  EXPECT_FALSE(tool::readinput(dir_, 100, true, in, why));
+  EXPECT_EQ(why, "Is a directory");
+  write("big.txt", std::string(101, 'x'));
+  EXPECT_FALSE(tool::readinput(path("big.txt"), 100, true, in, why));
+  EXPECT_EQ(why, "larger than the 0 MiB this input may have");
+  EXPECT_FALSE(tool::writefile(path("no\\such\\folder.txt"), "x", why));
+  EXPECT_EQ(why, "No such file or directory");
+  EXPECT_FALSE(tool::writefile(dir_, "x", why));
+  EXPECT_EQ(why, "Is a directory");
+}
+
+}  // namespace
+}  // namespace psri
