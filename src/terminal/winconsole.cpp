@@ -98,9 +98,12 @@ void atexitrestore() noexcept {
 }
 
 // A close, Ctrl+Break, a logoff or a shutdown: the console first, then the
-// system's own ending of the program. Ctrl+C is a key here, not an event.
+// system's own ending of the program. Ctrl+C is a key with the input's
+// processing off; a console that sends it as an event all the same (Wine's
+// on a terminal does) has it ignored, as the key would be.
 BOOL WINAPI onconsoleevent(DWORD event) noexcept {
-  if (event != CTRL_C_EVENT) restore();
+  if (event == CTRL_C_EVENT) return TRUE;
+  restore();
   return FALSE;
 }
 
@@ -281,7 +284,7 @@ const char* WinConsole::start(const Console& con, const Options& options) noexce
   options_ = options;
   shown_ = &con;
   if (const char* file = std::getenv("PSRI_CONSOLE_READBACK"); file && *file) {
-    readbackfile = std::fopen(file, "a");
+    readbackfile = std::fopen(file, "ab");
   }
 
   active = true;
