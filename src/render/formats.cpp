@@ -105,7 +105,8 @@ std::string encodepng(const Image& image) {
   std::string header;
   putbe32(header, static_cast<std::uint32_t>(image.width));
   putbe32(header, static_cast<std::uint32_t>(image.height));
-  header += std::string("\x04\x03\x00\x00\x00", 5);  // 4 bits, palette, deflate, no filter, no interlace
+  header +=
+      std::string("\x04\x03\x00\x00\x00", 5);  // 4 bits, palette, deflate, no filter, no interlace
   std::string colors;
   for (const auto& c : palette::kCga) {
     colors += static_cast<char>(c.r);

@@ -14,17 +14,16 @@ struct ScanKey {
   std::uint8_t code;
 };
 constexpr ScanKey kScanKeys[] = {
-    {kVkUp, scan::kUp},     {kVkDown, scan::kDown},   {kVkPrior, scan::kPgUp},
-    {kVkNext, scan::kPgDn}, {kVkHome, scan::kHome},   {kVkEnd, scan::kEnd},
-    {kVkLeft, scan::kLeft}, {kVkRight, scan::kRight}, {kVkInsert, scan::kIns},
+    {kVkUp, scan::kUp},      {kVkDown, scan::kDown},   {kVkPrior, scan::kPgUp},
+    {kVkNext, scan::kPgDn},  {kVkHome, scan::kHome},   {kVkEnd, scan::kEnd},
+    {kVkLeft, scan::kLeft},  {kVkRight, scan::kRight}, {kVkInsert, scan::kIns},
     {kVkDelete, scan::kDel},
 };
 
 // Keys that type nothing by themselves: modifiers, locks, the Windows keys.
 bool silent(std::uint16_t vk) noexcept {
-  return (vk >= kVkShift && vk <= kVkCapital) || vk == kVkLWin || vk == kVkRWin ||
-         vk == kVkApps || vk == kVkNumLock || vk == kVkScroll ||
-         (vk >= kVkLShift && vk <= kVkRMenu);
+  return (vk >= kVkShift && vk <= kVkCapital) || vk == kVkLWin || vk == kVkRWin || vk == kVkApps ||
+         vk == kVkNumLock || vk == kVkScroll || (vk >= kVkLShift && vk <= kVkRMenu);
 }
 
 }  // namespace

@@ -23,9 +23,9 @@ inline constexpr std::uint16_t kVkNumLock = 0x90, kVkScroll = 0x91;
 inline constexpr std::uint16_t kVkLShift = 0xA0, kVkRMenu = 0xA5;
 
 struct KeyEvent {
-  bool down = true;         // pressed, not released
-  std::uint16_t vk = 0;     // the virtual-key code
-  char16_t ch = 0;          // the character it types, 0 for none
+  bool down = true;          // pressed, not released
+  std::uint16_t vk = 0;      // the virtual-key code
+  char16_t ch = 0;           // the character it types, 0 for none
   std::uint16_t repeat = 1;  // how many presses the event stands for
   bool shift = false;
 };

@@ -85,8 +85,8 @@ void restore() noexcept {
     CONSOLE_CURSOR_INFO cursor{};
     const bool modes = ::GetConsoleMode(input, &in) && ::GetConsoleMode(output, &out) &&
                        in == savedinput && out == savedoutput;
-    const bool shown = ::GetConsoleCursorInfo(output, &cursor) &&
-                       cursor.bVisible == savedcursor.bVisible;
+    const bool shown =
+        ::GetConsoleCursorInfo(output, &cursor) && cursor.bVisible == savedcursor.bVisible;
     std::fprintf(readbackfile, "left: modes %s, cursor %s\n", modes ? "as found" : "changed",
                  shown ? "as found" : "changed");
     std::fflush(readbackfile);

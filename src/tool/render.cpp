@@ -30,7 +30,8 @@ std::string defaultfont() {
   if (n == 0 || n >= kWidePathMax) return PSRI_DEFAULT_FONT;
   self.resize(n);
   const std::size_t slash = self.find_last_of(L"\\/");
-  const std::string folder = narrow(self.substr(0, slash == std::wstring::npos ? 0 : slash).c_str());
+  const std::string folder =
+      narrow(self.substr(0, slash == std::wstring::npos ? 0 : slash).c_str());
   return folder.empty() ? PSRI_DEFAULT_FONT : folder + "\\" PSRI_DEFAULT_FONT;
 #else
   return PSRI_DEFAULT_FONT;

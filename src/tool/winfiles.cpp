@@ -111,8 +111,7 @@ bool readhandle(HANDLE h, std::size_t limit, bool whole, bool regular, Input& in
                 std::string& why) {
   std::array<char, 65536> buffer;
   for (;;) {
-    const auto want =
-        static_cast<DWORD>(std::min(buffer.size(), limit + 1 - in.bytes.size()));
+    const auto want = static_cast<DWORD>(std::min(buffer.size(), limit + 1 - in.bytes.size()));
     DWORD n = 0;
     if (!::ReadFile(h, buffer.data(), want, &n, nullptr)) {
       if (::GetLastError() == ERROR_BROKEN_PIPE) break;  // a pipe's end

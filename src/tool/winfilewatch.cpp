@@ -46,10 +46,10 @@ void FileWatch::follow(const std::string& path) {
 
 bool FileWatch::watch() {
   close();
-  HANDLE h = ::FindFirstChangeNotificationW(
-      folderof(path_).c_str(), FALSE,
-      FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE |
-          FILE_NOTIFY_CHANGE_ATTRIBUTES);
+  HANDLE h = ::FindFirstChangeNotificationW(folderof(path_).c_str(), FALSE,
+                                            FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE |
+                                                FILE_NOTIFY_CHANGE_LAST_WRITE |
+                                                FILE_NOTIFY_CHANGE_ATTRIBUTES);
   if (h == INVALID_HANDLE_VALUE) return false;
   change_ = h;
   return true;

@@ -117,10 +117,18 @@ TEST(WindowsE2E, KeysShowTheEmulatedScreenAndEscRestores) {
     const char* bytes;
     std::initializer_list<std::uint8_t> codes;
   } steps[] = {
-      {"Down", "\x1b[B", {0, 80}}, {"Down", "\x1b[B", {0, 80}}, {"Up", "\x1b[A", {0, 72}},
-      {"PgDn", "\x1b[6~", {0, 81}}, {"PgUp", "\x1b[5~", {0, 73}}, {"P", "p", {'p'}},
-      {"P", "P", {'P'}},           {"H", "h", {'h'}},           {"Q", "q", {'q'}},
-      {"I", "i", {'i'}},           {"Ctrl+L", "\x0c", {12}},    {"Ctrl+C", "\x03", {3}},
+      {"Down", "\x1b[B", {0, 80}},
+      {"Down", "\x1b[B", {0, 80}},
+      {"Up", "\x1b[A", {0, 72}},
+      {"PgDn", "\x1b[6~", {0, 81}},
+      {"PgUp", "\x1b[5~", {0, 73}},
+      {"P", "p", {'p'}},
+      {"P", "P", {'P'}},
+      {"H", "h", {'h'}},
+      {"Q", "q", {'q'}},
+      {"I", "i", {'i'}},
+      {"Ctrl+L", "\x0c", {12}},
+      {"Ctrl+C", "\x03", {3}},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);

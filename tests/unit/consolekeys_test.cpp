@@ -63,13 +63,13 @@ TEST(ConsoleKeys, CellsKeepTheirGlyphAndDrawBlinkingSteady) {
     char16_t glyph;
     std::uint16_t consoleattr;
   } cases[] = {
-      {'A', 0x1E, u'A', 0x1E},     // yellow on blue, as the console's bits are the CGA's
-      {0xC4, 0x07, u'─', 0x07},    // line drawing through the glyph table
+      {'A', 0x1E, u'A', 0x1E},   // yellow on blue, as the console's bits are the CGA's
+      {0xC4, 0x07, u'─', 0x07},  // line drawing through the glyph table
       {0xFE, 0x0A, u'■', 0x0A},
-      {'X', 0x9F, u'X', 0x1F},     // blinking: drawn steady, not on a bright background
-      {0x00, 0x70, u' ', 0x70},    // the blank glyphs as a space
+      {'X', 0x9F, u'X', 0x1F},   // blinking: drawn steady, not on a bright background
+      {0x00, 0x70, u' ', 0x70},  // the blank glyphs as a space
       {0xFF, 0x07, u' ', 0x07},
-      {0x1B, 0x07, u'←', 0x07},    // a control byte is a glyph, never a control
+      {0x1B, 0x07, u'←', 0x07},  // a control byte is a glyph, never a control
   };
   for (const auto& c : cases) {
     const consolekeys::ConsoleCell cell = consolekeys::consolecell(c.ch, c.attr);

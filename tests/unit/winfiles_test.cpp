@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Files on Windows: names outside ASCII, review.dat in any spelling, and
 // outputs replaced whole, as cp would leave them.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
@@ -47,8 +46,7 @@ class WinFiles : public ::testing::Test {
   }
   [[nodiscard]] int entries() const {
     int n = 0;
-    for ([[maybe_unused]] const auto& e :
-         std::filesystem::directory_iterator(tool::fspath(dir_))) {
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(tool::fspath(dir_))) {
       ++n;
     }
     return n;
