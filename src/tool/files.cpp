@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -121,8 +122,12 @@ bool writeinto(const std::string& path, std::string_view bytes, std::string& why
   return ok;
 }
 
+// One replace at a time: the signal handler knows one temporary file.
+std::mutex replacing;
+
 bool replace(const std::string& target, const struct stat* existing, std::string_view bytes,
-             std::string& why) {
+             std::string& why, bool durable) {
+  const std::lock_guard<std::mutex> one(replacing);
   const std::string pattern = temporaryname(target);
   if (pattern.size() >= temppath.size()) {
     why = std::strerror(ENAMETOOLONG);
@@ -154,7 +159,7 @@ bool replace(const std::string& target, const struct stat* existing, std::string
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
   }
-  bool ok = writeall(fd, bytes) && ::fsync(fd) == 0;
+  bool ok = writeall(fd, bytes) && (!durable || ::fsync(fd) == 0);
   if (!ok) why = std::strerror(errno);
   if (::close(fd) != 0 && ok) {
     ok = false;
@@ -275,6 +280,21 @@ bool stdoutisterminal() {
   return ::isatty(STDOUT_FILENO) != 0;
 }
 
+bool stderristerminal() {
+  return ::isatty(STDERR_FILENO) != 0;
+}
+
+bool syncfolder(const std::string& folder, std::string& why) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || ::syncfs(fd) != 0) {
+    why = std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
 bool writestdout(std::string_view bytes, std::string& why) {
   if (std::fflush(stdout) != 0 || !writeall(STDOUT_FILENO, bytes)) {
     why = std::strerror(errno);
@@ -299,7 +319,7 @@ bool writefile(const std::string& path, std::string_view bytes, std::string& why
       why = std::strerror(errno);
       return false;
     }
-    return replace(target, nullptr, bytes, why);
+    return replace(target, nullptr, bytes, why, options.durable);
   }
   if (S_ISDIR(st.st_mode)) {
     why = std::strerror(EISDIR);
@@ -317,7 +337,7 @@ bool writefile(const std::string& path, std::string_view bytes, std::string& why
   if (st.st_nlink > 1 && ::access(target.c_str(), W_OK) == 0) {
     return writeinto(target, bytes, why, O_TRUNC);
   }
-  return replace(target, &st, bytes, why);
+  return replace(target, &st, bytes, why, options.durable);
 }
 
 }  // namespace psri::tool

@@ -38,7 +38,14 @@ struct WriteOptions {
   // Replace a file the caller may not write to, as long as its folder
   // allows it.
   bool force = false;
+  // Sync the file to disk before it replaces the old one. A caller that
+  // writes many files (a site, which can be made again) syncs their folder
+  // once at the end instead (syncfolder).
+  bool durable = true;
 };
+
+// Syncs what was written into folder to disk; false with why on failure.
+[[nodiscard]] bool syncfolder(const std::string& folder, std::string& why);
 
 // Writes bytes to path ("-": standard output), keeping what cp keeps:
 // - A regular file (or a symlink to one, which is followed) is replaced
@@ -57,8 +64,10 @@ struct WriteOptions {
 // Writes all of bytes to standard output; false with why on a failed write.
 [[nodiscard]] bool writestdout(std::string_view bytes, std::string& why);
 
-// Whether standard output is a terminal (a console on Windows).
+// Whether standard output, or standard error, is a terminal (a console
+// on Windows).
 [[nodiscard]] bool stdoutisterminal();
+[[nodiscard]] bool stderristerminal();
 
 // Removes the temporary file of a write that a signal interrupts, for
 // every signal whose default action ends the program; a write past the

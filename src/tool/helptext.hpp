@@ -153,18 +153,24 @@ inline constexpr const char* kView =
     "Exit status: 0 after Esc, 2 no PATH can be read or no usable terminal.\n";
 
 inline constexpr const char* kSite =
-    "usage: psri-tool site DIR -o OUT\n"
+    "usage: psri-tool site DIR -o OUT [--jobs N] [--font PSF]\n"
     "\n"
     "Finds every review file in DIR (review.dat in any case, at any depth, in\n"
     "the order of their paths) and writes into OUT a page for each, as render\n"
-    "--html makes it, and an index.html: a table of game, reviewer, the six\n"
-    "ratings and the folder, each row linking its page, sorted by a click on a\n"
-    "column's head. The pages' names are made from the folders' names with every\n"
-    "byte but letters, digits, '.', '_' and '-' replaced, so nothing is written\n"
-    "outside OUT. A file that can't be read is listed as such and skipped. The\n"
-    "run ends with a summary line.\n"
+    "--html makes it, linking the index, the previous and the next review, with\n"
+    "a copy of its review file to download; and an index.html: a table of game,\n"
+    "reviewer, the six ratings and the folder, each row linking its page, sorted\n"
+    "by a column's button, with a search of games, reviewers and texts, and\n"
+    "check's warnings marked. The pages' names are made from the folders' names\n"
+    "with every byte but letters, digits, '.', '_' and '-' replaced, so nothing\n"
+    "is written outside OUT, and names stay as reviews come and go. A file that\n"
+    "can't be read is listed as such and skipped. The run shows its progress on a\n"
+    "terminal and ends with a summary line.\n"
     "\n"
     "  -o, --output OUT  the folder to write the site into (made if missing)\n"
+    "  -j, --jobs N      pages made by N threads (default: one per core); the\n"
+    "                    site is the same bytes whatever N\n"
+    "  --font PSF        the font the pages draw the screen in (as render's)\n"
     "\n"
     "Exit status: 0 done, 1 some files could not be read, 2 OUT can't be written.\n";
 

@@ -93,7 +93,7 @@ int show(const char* text) {
 struct Options {
   const char* command = nullptr;
   std::vector<std::string> args;  // the operands
-  std::optional<std::string> output, png, html, font, colors, row;
+  std::optional<std::string> output, png, html, font, colors, row, jobs;
   bool wrap = false, json = false, ansi = false, pages = false, narrow = false, help = false;
   bool force = false;
   Reading reading = Reading::kAuto;
@@ -157,6 +157,7 @@ bool parse(int argc, char** argv, const Command& command, Options& o, int& statu
       case 'h': o.help = true; break;
       case 'o': o.output = optarg; break;
       case 'f': o.force = true; break;
+      case 'j': o.jobs = optarg; break;
       case kWrap: o.wrap = true; break;
       case kJson: o.json = true; break;
       case kPng: o.png = optarg; break;
@@ -358,9 +359,13 @@ int render(const Options& o) {
   // no picture behind.
   auto font = std::make_unique<render::Font>();
   std::string why;
-  if (o.png) {
+  // A page draws with it too; without --font, a page whose default font
+  // can't be read is drawn in the browser's monospace instead.
+  bool havefont = false;
+  if (o.png || (o.html && !o.pages)) {
     const std::string fontpath = o.font ? *o.font : tool::defaultfont();
-    if (!tool::loadfont(fontpath, *font, why)) {
+    havefont = tool::loadfont(fontpath, *font, why);
+    if (!havefont && (o.png || o.font)) {
       say(fontpath, why);
       return kFailure;
     }
@@ -382,7 +387,7 @@ int render(const Options& o) {
                                  ? render::tohtml(shots, pagetitle(*review),
                                                   "The review screen of " +
                                                       (game.empty() ? std::string("a game") : game))
-                                 : scrollpage(*review, views.row);
+                                 : scrollpage(*review, {views.row, havefont ? font.get() : nullptr});
     if (!writefile(*o.html, page, why, o.write())) return writefailed(*o.html, why);
     return kOk;
   }
@@ -412,15 +417,32 @@ int view(const Options& o) {
 int site(const Options& o) {
   if (!o.output) return usageerror("site", "site needs -o OUT");
   if (*o.output == "-") return usageerror("site", "site writes a folder: -o needs its name");
-  SiteReport report;
-  if (!writesite(o.args[0], *o.output, report)) return kFailure;
-  const std::string summary =
-      "psri-tool: site: " + std::to_string(report.pages) + " review" +
-      (report.pages == 1 ? "" : "s") + " written to " + printable(*o.output) + "/index.html" +
-      (report.unreadable > 0 ? ", " + std::to_string(report.unreadable) + " unreadable" : "") +
-      "\n";
+  SiteOptions options;
+  if (o.jobs) {
+    char* end = nullptr;
+    errno = 0;
+    const long jobs = std::strtol(o.jobs->c_str(), &end, 10);
+    if (o.jobs->empty() || *end != '\0' || errno != 0 || jobs < 1 || jobs > 256) {
+      return usageerror("site", "--jobs takes a number from 1 to 256");
+    }
+    options.jobs = static_cast<unsigned>(jobs);
+  }
+  // The pages draw the screen in the font render --png uses, where it can
+  // be read; else in the browser's monospace.
+  auto font = std::make_unique<render::Font>();
   std::string why;
-  if (!writestdout(summary, why)) return writefailed("-", why);
+  const std::string fontpath = o.font ? *o.font : tool::defaultfont();
+  if (tool::loadfont(fontpath, *font, why)) {
+    options.font = font.get();
+  } else if (o.font) {
+    say(fontpath, why);
+    return kFailure;
+  }
+  SiteReport report;
+  if (!writesite(o.args[0], *o.output, report, options)) return kFailure;
+  if (!writestdout("psri-tool: " + sitesummary(report, *o.output) + "\n", why)) {
+    return writefailed("-", why);
+  }
   return report.unreadable > 0 ? kFindings : kOk;
 }
 
@@ -464,7 +486,13 @@ const Command kCommands[] = {
      help::kRender,
      render},
     {"view", "PATH", Operands::kSome, {kSourceOption, kReviewOption}, "", help::kView, view},
-    {"site", "DIR", Operands::kOne, {kOutput}, "o:", help::kSite, site},
+    {"site",
+     "DIR",
+     Operands::kOne,
+     {kOutput, {"jobs", required_argument, nullptr, 'j'}, {"font", required_argument, nullptr, kFont}},
+     "o:j:",
+     help::kSite,
+     site},
 };
 
 // The one prologue: options, --help, the operands' count, then the handler.

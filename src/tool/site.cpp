@@ -1,15 +1,22 @@
 // SPDX-License-Identifier: MIT
 // psri-tool site: a page per review below a folder, and an index of them.
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <mutex>
 #include <set>
+#include <thread>
+#include <functional>
 
 #include "render/formats.hpp"
+#include "tool/check.hpp"
 #include "tool/files.hpp"
 #include "tool/reviewfiles.hpp"
 #include "tool/text.hpp"
@@ -31,35 +38,76 @@ std::string ratingtext(double r) {
   return text;
 }
 
-constexpr const char* kIndexScript = R"(
+// The index's script: sorting by a column's button, kept in the address
+// (#sort=game, #sort=-overall) so that Back returns to it, and the search,
+// which keeps the rows whose game or reviewer holds every word typed, or
+// whose text has words that start so (from search.js, which site writes).
+constexpr const char* kIndexScript = R"js(
 (function () {
-  var table = document.getElementById("reviews");
-  var heads = table.tHead.rows[0].cells;
-  for (var c = 0; c < heads.length; c++) (function (c) {
-    var down = false;
-    heads[c].addEventListener("click", function () {
-      var body = table.tBodies[0];
-      var rows = Array.prototype.slice.call(body.rows);
-      down = !down;
-      rows.sort(function (a, b) {
-        var x = a.cells[c].getAttribute("data-v"), y = b.cells[c].getAttribute("data-v");
-        var nx = parseFloat(x), ny = parseFloat(y);
-        var r = (!isNaN(nx) && !isNaN(ny)) ? nx - ny : x.localeCompare(y);
-        return down ? r : -r;
-      });
-      rows.forEach(function (r) { body.appendChild(r); });
-      for (var h = 0; h < heads.length; h++) heads[h].removeAttribute("aria-sort");
-      heads[c].setAttribute("aria-sort", down ? "ascending" : "descending");
+  var table = document.getElementById("reviews"), body = table.tBodies[0];
+  var heads = table.tHead.rows[0].cells, search = document.getElementById("search");
+  var status = document.getElementById("found");
+  function sortby(key) {
+    var down = key.charAt(0) === "-", name = down ? key.slice(1) : key, c = -1;
+    for (var h = 0; h < heads.length; h++) {
+      heads[h].removeAttribute("aria-sort");
+      if (heads[h].getAttribute("data-key") === name) c = h;
+    }
+    if (c < 0) return;
+    var rows = Array.prototype.slice.call(body.rows);
+    rows.sort(function (a, b) {
+      var x = a.cells[c].getAttribute("data-v"), y = b.cells[c].getAttribute("data-v");
+      var nx = parseFloat(x), ny = parseFloat(y);
+      var r = (!isNaN(nx) && !isNaN(ny)) ? nx - ny : x.localeCompare(y);
+      if (r === 0) r = a.getAttribute("data-i") - b.getAttribute("data-i");
+      return down ? -r : r;
     });
-  })(c);
+    rows.forEach(function (r) { body.appendChild(r); });
+    heads[c].setAttribute("aria-sort", down ? "descending" : "ascending");
+  }
+  function current() {
+    var m = /^#sort=(-?[a-z]+)$/.exec(location.hash);
+    return m ? m[1] : "";
+  }
+  for (var h = 0; h < heads.length; h++) (function (head) {
+    head.querySelector("button").addEventListener("click", function () {
+      var key = head.getAttribute("data-key"), now = current();
+      location.hash = "sort=" + (now === key ? "-" + key : key);
+    });
+  })(heads[h]);
+  window.addEventListener("hashchange", function () { sortby(current()); });
+  sortby(current());
+  var words = window.psriWords || [];
+  function filter() {
+    var terms = search.value.toLowerCase().split(/\s+/).filter(Boolean), shown = 0;
+    Array.prototype.forEach.call(body.rows, function (row) {
+      var i = +row.getAttribute("data-i");
+      var names = (row.cells[0].getAttribute("data-v") + " " +
+                   row.cells[1].getAttribute("data-v")).toLowerCase();
+      var text = " " + (words[i] || "");
+      var keep = terms.every(function (t) {
+        return names.indexOf(t) >= 0 || text.indexOf(" " + t) >= 0;
+      });
+      row.hidden = !keep;
+      if (keep) shown++;
+    });
+    status.textContent = terms.length ? shown + " of " + body.rows.length + " shown" : "";
+  }
+  search.addEventListener("input", filter);
+  filter();
 })();
-)";
+)js";
 
 // A name the site writes: letters, digits, '.', '_' and '-', ending in
-// .html, not hidden. Only such names are ever taken from a manifest.
+// .html (a page, the index), .dat (a review file to download) or .js (the
+// search's words), not hidden. Only such names are ever taken from a manifest.
 bool sitename(const std::string& name) {
   if (name.size() < 6 || name.size() > 200 || name.front() == '.') return false;
-  if (name.compare(name.size() - 5, 5, ".html") != 0) return false;
+  const auto ends = [&](const char* end) {
+    const std::size_t n = std::strlen(end);
+    return name.size() > n && name.compare(name.size() - n, n, end) == 0;
+  };
+  if (!ends(".html") && !ends(".dat") && !ends(".js")) return false;
   return std::all_of(name.begin(), name.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
            c == '_' || c == '-';
@@ -107,17 +155,18 @@ std::vector<std::string> pagenames(const std::vector<std::string>& folders) {
 }
 
 // Writes one of the site's files into out; a symbolic link planted there
-// is refused, not followed.
-bool writeinto(const std::string& out, const std::string& name, const std::string& bytes) {
+// is refused, not followed. Returns "" or the message to give.
+std::string writeinto(const std::string& out, const std::string& name, const std::string& bytes) {
   const std::string target = out + "/" + name;
   std::string why;
+  WriteOptions options;
+  options.durable = false;  // the whole site is synced once, at the end
   if (issymlink(target)) {
     why = "a symbolic link; not written";
-  } else if (writefile(target, bytes, why)) {
-    return true;
+  } else if (writefile(target, bytes, why, options)) {
+    return "";
   }
-  std::fprintf(stderr, "psri-tool: %s: %s\n", printable(target).c_str(), why.c_str());
-  return false;
+  return "psri-tool: " + printable(target) + ": " + why + "\n";
 }
 
 // The names the last run wrote, as its manifest lists them.
@@ -146,9 +195,192 @@ void removestale(const std::string& out, const std::set<std::string>& before,
   }
 }
 
+// What the index needs of one review, kept for the whole run: small, so
+// that a site of thousands of reviews takes little memory.
+struct Entry {
+  bool readable = false;
+  std::string why;             // why it could not be read
+  std::string game, reviewer;  // as the title line shows them, UTF-8
+  std::array<double, kRatings> rates{};
+  std::vector<std::string> warnings;
+  std::string words;  // the text's words, lower case, each once, space-separated
+};
+
+// The words of the review's text as the viewer lays it out: runs of
+// letters and digits, lower case, each once, in order of first use.
+std::string textwords(const psri::Review& r) {
+  std::set<std::string> seen;
+  std::string words, word;
+  const auto flush = [&] {
+    if (word.size() >= 2 && seen.insert(word).second) words += (words.empty() ? "" : " ") + word;
+    word.clear();
+  };
+  const std::int32_t cells = r.revlength;
+  for (std::int32_t i = 0; i < cells; ++i) {
+    const std::uint8_t ch = r.form.formdat()[2 * i];
+    if (i % kRowCells == 0) flush();
+    if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')) {
+      word += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    } else {
+      flush();
+    }
+  }
+  flush();
+  return words;
+}
+
+Entry readentry(const std::string& file) {
+  Entry e;
+  Input in;
+  if (!readinput(file, kMaxReviewBytes, false, in, e.why)) return e;
+  const auto review = loadreview(std::move(in.bytes), in.size);
+  const ReviewHeader& h = review->loaded.header;
+  e.readable = true;
+  e.game = displayedname(h.gamename.data());
+  e.reviewer = displayedname(h.authorname.data());
+  for (int i = 0; i < kRatings; ++i) e.rates[static_cast<std::size_t>(i)] = h.rates[static_cast<std::size_t>(i)];
+  e.warnings = check(*review).warnings;
+  psri::Review laid = review->loaded;
+  auto view = std::make_unique<View>();
+  drawscreen(laid, *view);
+  e.words = textwords(laid);
+  return e;
+}
+
+// Runs work(i) for every i below count on the machine's cores (jobs of
+// them), each index once; what work writes depends on i alone, so the
+// output is the same whatever the number of jobs.
+void inparallel(std::size_t count, unsigned jobs, const std::function<void(std::size_t)>& work) {
+  std::atomic<std::size_t> next{0};
+  const auto worker = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
+  };
+  std::vector<std::thread> threads;
+  for (unsigned t = 1; t < jobs && t < count; ++t) threads.emplace_back(worker);
+  worker();
+  for (std::thread& t : threads) t.join();
+}
+
+// "site: 1200/5000" on standard error while the run goes on, where that is
+// a terminal.
+class Progress {
+ public:
+  Progress(std::size_t total, const char* step) : total_(total), step_(step), shown_(stderristerminal()) {}
+  ~Progress() {
+    if (shown_ && drawn_) std::fputs("\r\x1b[K", stderr);
+  }
+  void advance() {
+    const std::size_t done = ++done_;
+    if (!shown_) return;
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (done != total_ && now - last_ < std::chrono::milliseconds(100)) return;
+    last_ = now;
+    drawn_ = true;
+    std::fprintf(stderr, "\rsite: %s %zu/%zu", step_, done, total_);
+    std::fflush(stderr);
+  }
+
+ private:
+  std::size_t total_;
+  const char* step_;
+  bool shown_;
+  bool drawn_ = false;
+  std::atomic<std::size_t> done_{0};
+  std::mutex mutex_;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+std::string escaped(const std::string& text) {
+  return render::escapedtext(text);
+}
+
+// The index's row of one review.
+std::string indexrow(std::size_t i, const Entry& e, const std::string& page,
+                     const std::string& folder) {
+  const std::string place = "<td data-v=\"" + escaped(printable(folder)) + "\">" +
+                            escaped(printable(folder)) + "</td>";
+  std::string row = "<tr data-i=\"" + std::to_string(i) + "\"";
+  if (!e.readable) {
+    row += " class=\"unreadable\"><td data-v=\"\">can't be read: " + escaped(e.why) + "</td>";
+    for (int k = 0; k < 1 + kRatings; ++k) row += "<td data-v=\"\"></td>";
+    return row + place + "</tr>\n";
+  }
+  const std::string game = escaped(e.game), reviewer = escaped(e.reviewer);
+  row += "><td data-v=\"" + game + "\"><a href=\"" + page + "\">" +
+         (game.empty() ? std::string("(no name)") : game) + "</a>";
+  if (!e.warnings.empty()) {
+    std::string all;
+    for (const std::string& w : e.warnings) all += (all.empty() ? "" : "; ") + w;
+    row += " <span class=\"warn\" title=\"" + escaped(all) +
+           "\"><span aria-hidden=\"true\">&#9888;</span><span class=\"sr\">Warning: " + escaped(all) +
+           "</span></span>";
+  }
+  row += "</td><td data-v=\"" + reviewer + "\">" + reviewer + "</td>";
+  for (const double r : e.rates) {
+    row += "<td class=\"n\" data-v=\"" + ratingtext(r) + "\">" + ratingtext(r) + "</td>";
+  }
+  return row + place + "</tr>\n";
+}
+
+std::string indexpage(const std::string& rows, const std::string& summary) {
+  static constexpr const char* kColumns[][2] = {
+      {"game", "Game"},           {"reviewer", "Reviewer"},   {"graphics", "Graphics"},
+      {"music", "Music"},         {"playability", "Playability"}, {"scrolling", "Scrolling"},
+      {"sound", "Sound F/X"},     {"overall", "Overall"},     {"folder", "Folder"},
+  };
+  std::string heads;
+  for (const auto& c : kColumns) {
+    heads += std::string("<th scope=\"col\" data-key=\"") + c[0] + "\"><button type=\"button\">" +
+             c[1] + "</button></th>";
+  }
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+         "<title>Reviews - psri</title>\n<style>\n"
+         "body { margin: 0 8px; background: #000000; color: #AAAAAA;\n"
+         "  font: 15px/1.5 \"DejaVu Sans Mono\", monospace; }\n"
+         "h1 { color: #FFFFFF; font-size: 20px; }\n"
+         ".sr { position: absolute; width: 1px; height: 1px; overflow: hidden;\n"
+         "  clip: rect(0 0 0 0); white-space: nowrap; }\n"
+         "input { font: inherit; background: #000000; color: #FFFFFF; border: 1px solid #AAAAAA; }\n"
+         ".scroll { overflow-x: auto; }\n"
+         "table { border-collapse: collapse; }\n"
+         "th { text-align: left; padding: 2px 0; }\n"
+         "th button { font: inherit; color: #FFFF55; background: none; border: none;\n"
+         "  padding: 2px 9px; cursor: pointer; }\n"
+         "th[aria-sort=ascending] button::after { content: \" \\25B2\"; }\n"
+         "th[aria-sort=descending] button::after { content: \" \\25BC\"; }\n"
+         "td { padding: 2px 9px; } td.n { text-align: right; }\n"
+         "a { color: #55FFFF; } tr.unreadable td { color: #FF5555; } .warn { color: #FFFF55; }\n"
+         "</style>\n</head>\n<body>\n<main>\n<h1>Reviews</h1>\n<p id=\"summary\">" +
+         escaped(summary) +
+         "</p>\n<p><label for=\"search\">Search games, reviewers and texts:</label>\n"
+         "<input type=\"search\" id=\"search\"> <span id=\"found\" role=\"status\"></span></p>\n"
+         "<div class=\"scroll\"><table id=\"reviews\">\n<thead><tr>" +
+         heads + "</tr></thead>\n<tbody>\n" + rows +
+         "</tbody>\n</table></div>\n</main>\n<script src=\"search.js\"></script>\n<script>" +
+         kIndexScript + "</script>\n</body>\n</html>\n";
+}
+
+// The search's words of every review, in the index's order.
+std::string searchscript(const std::vector<Entry>& entries) {
+  json words = json::array();
+  for (const Entry& e : entries) words.push_back(e.words);
+  std::string text = words.dump(-1, ' ', false, json::error_handler_t::replace);
+  return "window.psriWords = " + text + ";\n";
+}
+
 }  // namespace
 
-bool writesite(const std::string& dir, const std::string& out, SiteReport& report) {
+std::string sitesummary(const SiteReport& report, const std::string& out) {
+  return "site: " + std::to_string(report.pages) + " review" + (report.pages == 1 ? "" : "s") +
+         " written to " + printable(out) + "/index.html" +
+         (report.unreadable > 0 ? ", " + std::to_string(report.unreadable) + " unreadable" : "") +
+         (report.warned > 0 ? ", " + std::to_string(report.warned) + " with warnings" : "");
+}
+
+bool writesite(const std::string& dir, const std::string& out, SiteReport& report,
+               const SiteOptions& options) {
   namespace fs = std::filesystem;
   std::string why;
   std::error_code ec;
@@ -171,61 +403,98 @@ bool writesite(const std::string& dir, const std::string& out, SiteReport& repor
   }
   const std::vector<std::string> names = pagenames(folders);
   const std::set<std::string> before = lastwritten(out);
-  std::set<std::string> written;
-  std::string rowshtml;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::string& file = files[i];
-    const std::string& folder = folders[i];
-    Input in;
-    std::string cell = "<td data-v=\"" + render::escapedtext(printable(folder)) + "\">" +
-                       render::escapedtext(printable(folder)) + "</td>";
-    if (!readinput(file, kMaxReviewBytes, false, in, why)) {
-      std::fprintf(stderr, "psri-tool: %s: %s\n", printable(file).c_str(), why.c_str());
-      ++report.unreadable;
-      rowshtml +=
-          "<tr class=\"unreadable\"><td data-v=\"\">can't be read: " + render::escapedtext(why) +
-          "</td>";
-      for (int k = 0; k < 1 + kRatings; ++k) rowshtml += "<td data-v=\"\"></td>";
-      rowshtml += cell + "</tr>\n";
-      continue;
-    }
-    const auto review = loadreview(std::move(in.bytes), in.size);
-    const std::string& name = names[i];
-    if (!writeinto(out, name, scrollpage(*review))) return false;
-    written.insert(name);
-    ++report.pages;
-    const ReviewHeader& h = review->loaded.header;
-    const auto text = [](const std::array<char, kNameBytes + 1>& bytes) {
-      return render::escapedtext(displayedname(bytes.data()));
-    };
-    const std::string game = text(h.gamename), reviewer = text(h.authorname);
-    rowshtml += "<tr><td data-v=\"" + game + "\"><a href=\"" + name + "\">" +
-                (game.empty() ? std::string("(no name)") : game) + "</a></td><td data-v=\"" +
-                reviewer + "\">" + reviewer + "</td>";
-    for (const double r : h.rates) {
-      rowshtml += "<td class=\"n\" data-v=\"" + ratingtext(r) + "\">" + ratingtext(r) + "</td>";
-    }
-    rowshtml += cell + "</tr>\n";
+  const unsigned jobs = options.jobs > 0 ? options.jobs
+                                         : std::max(1u, std::thread::hardware_concurrency());
+
+  // First what the index and the links need of every review, then the
+  // pages, each with its neighbours' names.
+  std::vector<Entry> entries(files.size());
+  {
+    Progress progress(files.size(), "reading");
+    inparallel(files.size(), jobs, [&](std::size_t i) {
+      entries[i] = readentry(files[i]);
+      progress.advance();
+    });
   }
-  std::string index =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<title>Reviews - psri</title>\n<style>\n"
-      "body { background: #000000; color: #AAAAAA; font: 15px \"DejaVu Sans Mono\", monospace; }\n"
-      "table { border-collapse: collapse; }\n"
-      "th { color: #FFFF55; cursor: pointer; text-align: left; padding: 2px 9px; }\n"
-      "td { padding: 2px 9px; } td.n { text-align: right; }\n"
-      "a { color: #55FFFF; } tr.unreadable td { color: #FF5555; }\n"
-      "</style>\n</head>\n<body>\n<table id=\"reviews\">\n<thead><tr>"
-      "<th>Game</th><th>Reviewer</th><th>Graphics</th><th>Music</th><th>Playability</th>"
-      "<th>Scrolling</th><th>Sound "
-      "F/X</th><th>Overall</th><th>Folder</th></tr></thead>\n<tbody>\n" +
-      rowshtml + "</tbody>\n</table>\n<script>" + kIndexScript + "</script>\n</body>\n</html>\n";
-  if (!writeinto(out, "index.html", index)) return false;
-  written.insert("index.html");
+  std::vector<std::string> messages(files.size());
+  {
+    Progress progress(files.size(), "writing");
+    inparallel(files.size(), jobs, [&](std::size_t i) {
+      const Entry& e = entries[i];
+      progress.advance();
+      if (!e.readable) {
+        messages[i] = "psri-tool: " + printable(files[i]) + ": " + e.why + "\n";
+        return;
+      }
+      Input in;
+      std::string reason;
+      if (!readinput(files[i], kMaxReviewBytes, false, in, reason)) {
+        messages[i] = "psri-tool: " + printable(files[i]) + ": " + reason + "\n";
+        return;
+      }
+      const std::string original = in.bytes;
+      const auto review = loadreview(std::move(in.bytes), in.size);
+      PageLinks links;
+      for (std::size_t j = i; j-- > 0;) {
+        if (!entries[j].readable) continue;
+        links.previous = names[j];
+        links.previoustitle = entries[j].game.empty() ? "(no name)" : entries[j].game;
+        break;
+      }
+      for (std::size_t j = i + 1; j < files.size(); ++j) {
+        if (!entries[j].readable) continue;
+        links.next = names[j];
+        links.nexttitle = entries[j].game.empty() ? "(no name)" : entries[j].game;
+        break;
+      }
+      const std::string stemname = names[i].substr(0, names[i].size() - 5);
+      links.download = stemname + ".dat";
+      links.downloadname = fspath(files[i]).filename().string();
+      messages[i] = writeinto(out, names[i], scrollpage(*review, {-1, options.font, &links}));
+      if (messages[i].empty()) messages[i] = writeinto(out, links.download, original);
+    });
+  }
+  std::set<std::string> written;
+  std::string rows;
+  bool ok = true;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const Entry& e = entries[i];
+    if (!e.readable) {
+      ++report.unreadable;
+    } else if (messages[i].empty()) {
+      ++report.pages;
+      if (!e.warnings.empty()) ++report.warned;
+      written.insert(names[i]);
+      written.insert(names[i].substr(0, names[i].size() - 5) + ".dat");
+    } else {
+      ok = false;
+    }
+    std::fputs(messages[i].c_str(), stderr);
+    rows += indexrow(i, e, names[i], folders[i]);
+  }
+  if (!ok) return false;
+  for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"search.js", searchscript(entries)},
+                                    {"index.html", indexpage(rows, sitesummary(report, out))}}) {
+    const std::string message = writeinto(out, name, bytes);
+    if (!message.empty()) {
+      std::fputs(message.c_str(), stderr);
+      return false;
+    }
+    written.insert(name);
+  }
   removestale(out, before, written);
   const json manifest = {{"written_by", "psri-tool site"},
                          {"files", json(std::vector<std::string>(written.begin(), written.end()))}};
-  return writeinto(out, kManifest, manifest.dump(1) + "\n");
+  const std::string message = writeinto(out, kManifest, manifest.dump(1) + "\n");
+  if (!message.empty()) {
+    std::fputs(message.c_str(), stderr);
+    return false;
+  }
+  if (!syncfolder(out, why)) {
+    std::fprintf(stderr, "psri-tool: %s: %s\n", printable(out).c_str(), why.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace psri::tool

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <mutex>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -166,8 +167,12 @@ bool writeinto(const std::wstring& path, std::string_view bytes, std::string& wh
   return ok;
 }
 
+// One replace at a time: the console handler knows one temporary file.
+std::mutex replacing;
+
 bool replace(const std::wstring& target, DWORD attributes, std::string_view bytes,
-             std::string& why) {
+             std::string& why, bool durable) {
+  const std::lock_guard<std::mutex> one(replacing);
   const std::size_t slash = target.find_last_of(L"\\/");
   const std::wstring folder = slash == std::wstring::npos ? L"." : target.substr(0, slash);
   std::wstring name = slash == std::wstring::npos ? target : target.substr(slash + 1);
@@ -196,7 +201,7 @@ bool replace(const std::wstring& target, DWORD attributes, std::string_view byte
   }
   Handle h(created);
   bool ok = writeall(h.get(), bytes, why);
-  if (ok && !::FlushFileBuffers(h.get())) {
+  if (ok && durable && !::FlushFileBuffers(h.get())) {
     why = lasterror();
     ok = false;
   }
@@ -208,8 +213,8 @@ bool replace(const std::wstring& target, DWORD attributes, std::string_view byte
   if (ok && attributes != INVALID_FILE_ATTRIBUTES) {
     ::SetFileAttributesW(target.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
   }
-  if (ok && !::MoveFileExW(temppath.data(), target.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  const DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
+  if (ok && !::MoveFileExW(temppath.data(), target.c_str(), flags)) {
     why = lasterror();
     ok = false;
   }
@@ -272,6 +277,18 @@ bool stdoutisterminal() {
   return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
+bool stderristerminal() {
+  DWORD mode = 0;
+  return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+// Windows flushes a folder's files only one by one (FlushFileBuffers on a
+// volume needs an administrator): the files were written, and the system
+// writes them out in its own time.
+bool syncfolder(const std::string&, std::string&) {
+  return true;
+}
+
 bool writestdout(std::string_view bytes, std::string& why) {
   if (std::fflush(stdout) != 0) {
     why = "Input/output error";
@@ -296,7 +313,7 @@ bool writefile(const std::string& path, std::string_view bytes, std::string& why
       why = lasterror(error);
       return false;
     }
-    return replace(target, INVALID_FILE_ATTRIBUTES, bytes, why);
+    return replace(target, INVALID_FILE_ATTRIBUTES, bytes, why, options.durable);
   }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
     why = "Is a directory";
@@ -322,7 +339,7 @@ bool writefile(const std::string& path, std::string_view bytes, std::string& why
     return writeinto(target, bytes, why, TRUNCATE_EXISTING);
   }
   if (probe.valid()) probe.close();
-  return replace(target, attributes, bytes, why);
+  return replace(target, attributes, bytes, why, options.durable);
 }
 
 }  // namespace psri::tool

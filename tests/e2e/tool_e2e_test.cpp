@@ -554,6 +554,13 @@ TEST(ToolE2E, SiteNamesLast) {
   EXPECT_EQ(run(dir, "ls site | grep -c '^a_b-[0-9a-f]\\{8\\}\\.html$'").out, "2\n") << first;
   EXPECT_EQ(run(dir, "ls site | grep -c '^index-[0-9a-f]\\{8\\}\\.html$'").out, "1\n") << first;
   const std::string orbital = dir.read("site/issue01_orbital.html");
+  const std::string indexpage = run(dir, "cd site && ls index-*.html | tr -d '\\n'").out;
+  const std::string farpage = dir.read("site/" + indexpage);
+  // A page's links to its neighbours, which change with them.
+  const auto withoutlinks = [](std::string page) {
+    const std::size_t nav = page.find("<nav");
+    return nav == std::string::npos ? page : page.erase(nav, page.find("</nav>") + 6 - nav);
+  };
 
   // One review added, one removed; a stranger's file in OUT.
   dir.write("disk/issue02/REVIEW.DAT", header + "Second\x13text\r\n");
@@ -563,7 +570,14 @@ TEST(ToolE2E, SiteNamesLast) {
   EXPECT_NE(second.find("issue02.html\n"), std::string::npos) << second;
   EXPECT_EQ(second.find("issue01_tunnel.html"), std::string::npos) << "a stale page stayed";
   EXPECT_NE(second.find("notes.html\n"), std::string::npos) << "a stranger's file went";
-  EXPECT_EQ(dir.read("site/issue01_orbital.html"), orbital);
+  // Orbital's next review is another; a page whose neighbours stayed is
+  // the same bytes, and so is the rest of every page.
+  EXPECT_NE(dir.read("site/issue01_orbital.html"), orbital);
+  EXPECT_EQ(withoutlinks(dir.read("site/issue01_orbital.html")), withoutlinks(orbital));
+  EXPECT_EQ(dir.read("site/" + indexpage), farpage) << indexpage;
+  EXPECT_EQ(second.find("issue01_tunnel.dat"), std::string::npos) << "a stale download stayed";
+  EXPECT_NE(second.find("issue02.dat\n"), std::string::npos) << second;
+  EXPECT_EQ(dir.read("site/issue02.dat"), header + "Second\x13text\r\n");
   EXPECT_NE(dir.read("site/.psri-site.json").find("\"issue02.html\""), std::string::npos);
 
   // A planted link is refused, index.html too, and its target untouched.
