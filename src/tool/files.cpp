@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <mutex>
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace psri::tool {

@@ -383,11 +383,11 @@ int render(const Options& o) {
     // One page that scrolls as the viewer does; with --pages, every page
     // one below the other.
     const std::string game = gametitle(*review);
-    const std::string page = o.pages
-                                 ? render::tohtml(shots, pagetitle(*review),
-                                                  "The review screen of " +
-                                                      (game.empty() ? std::string("a game") : game))
-                                 : scrollpage(*review, {views.row, havefont ? font.get() : nullptr});
+    const std::string page =
+        o.pages ? render::tohtml(
+                      shots, pagetitle(*review),
+                      "The review screen of " + (game.empty() ? std::string("a game") : game))
+                : scrollpage(*review, {views.row, havefont ? font.get() : nullptr});
     if (!writefile(*o.html, page, why, o.write())) return writefailed(*o.html, why);
     return kOk;
   }
@@ -489,7 +489,9 @@ const Command kCommands[] = {
     {"site",
      "DIR",
      Operands::kOne,
-     {kOutput, {"jobs", required_argument, nullptr, 'j'}, {"font", required_argument, nullptr, kFont}},
+     {kOutput,
+      {"jobs", required_argument, nullptr, 'j'},
+      {"font", required_argument, nullptr, kFont}},
      "o:j:",
      help::kSite,
      site},

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
-#include <functional>
 
 #include "render/formats.hpp"
 #include "tool/check.hpp"
@@ -238,7 +238,8 @@ Entry readentry(const std::string& file) {
   e.readable = true;
   e.game = displayedname(h.gamename.data());
   e.reviewer = displayedname(h.authorname.data());
-  for (int i = 0; i < kRatings; ++i) e.rates[static_cast<std::size_t>(i)] = h.rates[static_cast<std::size_t>(i)];
+  for (int i = 0; i < kRatings; ++i)
+    e.rates[static_cast<std::size_t>(i)] = h.rates[static_cast<std::size_t>(i)];
   e.warnings = check(*review).warnings;
   psri::Review laid = review->loaded;
   auto view = std::make_unique<View>();
@@ -265,7 +266,8 @@ void inparallel(std::size_t count, unsigned jobs, const std::function<void(std::
 // a terminal.
 class Progress {
  public:
-  Progress(std::size_t total, const char* step) : total_(total), step_(step), shown_(stderristerminal()) {}
+  Progress(std::size_t total, const char* step)
+      : total_(total), step_(step), shown_(stderristerminal()) {}
   ~Progress() {
     if (shown_ && drawn_) std::fputs("\r\x1b[K", stderr);
   }
@@ -298,8 +300,8 @@ std::string escaped(const std::string& text) {
 // The index's row of one review.
 std::string indexrow(std::size_t i, const Entry& e, const std::string& page,
                      const std::string& folder) {
-  const std::string place = "<td data-v=\"" + escaped(printable(folder)) + "\">" +
-                            escaped(printable(folder)) + "</td>";
+  const std::string place =
+      "<td data-v=\"" + escaped(printable(folder)) + "\">" + escaped(printable(folder)) + "</td>";
   std::string row = "<tr data-i=\"" + std::to_string(i) + "\"";
   if (!e.readable) {
     row += " class=\"unreadable\"><td data-v=\"\">can't be read: " + escaped(e.why) + "</td>";
@@ -312,9 +314,10 @@ std::string indexrow(std::size_t i, const Entry& e, const std::string& page,
   if (!e.warnings.empty()) {
     std::string all;
     for (const std::string& w : e.warnings) all += (all.empty() ? "" : "; ") + w;
-    row += " <span class=\"warn\" title=\"" + escaped(all) +
-           "\"><span aria-hidden=\"true\">&#9888;</span><span class=\"sr\">Warning: " + escaped(all) +
-           "</span></span>";
+    row +=
+        " <span class=\"warn\" title=\"" + escaped(all) +
+        "\"><span aria-hidden=\"true\">&#9888;</span><span class=\"sr\">Warning: " + escaped(all) +
+        "</span></span>";
   }
   row += "</td><td data-v=\"" + reviewer + "\">" + reviewer + "</td>";
   for (const double r : e.rates) {
@@ -325,9 +328,9 @@ std::string indexrow(std::size_t i, const Entry& e, const std::string& page,
 
 std::string indexpage(const std::string& rows, const std::string& summary) {
   static constexpr const char* kColumns[][2] = {
-      {"game", "Game"},           {"reviewer", "Reviewer"},   {"graphics", "Graphics"},
-      {"music", "Music"},         {"playability", "Playability"}, {"scrolling", "Scrolling"},
-      {"sound", "Sound F/X"},     {"overall", "Overall"},     {"folder", "Folder"},
+      {"game", "Game"},       {"reviewer", "Reviewer"},       {"graphics", "Graphics"},
+      {"music", "Music"},     {"playability", "Playability"}, {"scrolling", "Scrolling"},
+      {"sound", "Sound F/X"}, {"overall", "Overall"},         {"folder", "Folder"},
   };
   std::string heads;
   for (const auto& c : kColumns) {
@@ -342,7 +345,8 @@ std::string indexpage(const std::string& rows, const std::string& summary) {
          "h1 { color: #FFFFFF; font-size: 20px; }\n"
          ".sr { position: absolute; width: 1px; height: 1px; overflow: hidden;\n"
          "  clip: rect(0 0 0 0); white-space: nowrap; }\n"
-         "input { font: inherit; background: #000000; color: #FFFFFF; border: 1px solid #AAAAAA; }\n"
+         "input { font: inherit; background: #000000; color: #FFFFFF; border: 1px solid #AAAAAA; "
+         "}\n"
          ".scroll { overflow-x: auto; }\n"
          "table { border-collapse: collapse; }\n"
          "th { text-align: left; padding: 2px 0; }\n"
@@ -360,6 +364,14 @@ std::string indexpage(const std::string& rows, const std::string& summary) {
          heads + "</tr></thead>\n<tbody>\n" + rows +
          "</tbody>\n</table></div>\n</main>\n<script src=\"search.js\"></script>\n<script>" +
          kIndexScript + "</script>\n</body>\n</html>\n";
+}
+
+// The index's line of figures: the reviews shown, those that can't be
+// read, those check warns about.
+std::string indexsummary(const SiteReport& report) {
+  return std::to_string(report.pages) + " review" + (report.pages == 1 ? "" : "s") +
+         (report.unreadable > 0 ? ", " + std::to_string(report.unreadable) + " unreadable" : "") +
+         (report.warned > 0 ? ", " + std::to_string(report.warned) + " with warnings" : "");
 }
 
 // The search's words of every review, in the index's order.
@@ -403,8 +415,8 @@ bool writesite(const std::string& dir, const std::string& out, SiteReport& repor
   }
   const std::vector<std::string> names = pagenames(folders);
   const std::set<std::string> before = lastwritten(out);
-  const unsigned jobs = options.jobs > 0 ? options.jobs
-                                         : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned jobs =
+      options.jobs > 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
 
   // First what the index and the links need of every review, then the
   // pages, each with its neighbours' names.
@@ -473,8 +485,9 @@ bool writesite(const std::string& dir, const std::string& out, SiteReport& repor
     rows += indexrow(i, e, names[i], folders[i]);
   }
   if (!ok) return false;
-  for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"search.js", searchscript(entries)},
-                                    {"index.html", indexpage(rows, sitesummary(report, out))}}) {
+  for (const auto& [name, bytes] :
+       {std::pair<std::string, std::string>{"search.js", searchscript(entries)},
+        {"index.html", indexpage(rows, indexsummary(report))}}) {
     const std::string message = writeinto(out, name, bytes);
     if (!message.empty()) {
       std::fputs(message.c_str(), stderr);

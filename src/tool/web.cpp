@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -100,9 +100,7 @@ constexpr const char* kScript = R"js(
   var layer = win.firstElementChild;
   g.font = getComputedStyle(layer).font;
   layer.style.letterSpacing = (cw - g.measureText("MMMMMMMMMM").width / 10) + "px";
-  var placing = false;
   function place() {
-    placing = true;
     win.scrollTop = (top - d.low) * 16;
   }
   function clamp(t) {
@@ -120,12 +118,23 @@ constexpr const char* kScript = R"js(
     history.replaceState(null, "", "#row=" + top);
   }
   win.addEventListener("scroll", function () {
-    if (placing) { placing = false; return; }
+    if (win.scrollTop === (top - d.low) * 16) return;  // where the view put it
     // Scrolled by the browser to a match, which it puts in the middle:
     // the first view from here that shows that row.
     var row = Math.round(win.scrollTop / 16) + d.low + 9;
     go(row > top + 18 ? row - 18 : row < top ? row : top);
     place();
+  });
+  // A selection that reaches a row outside the view (the browser's find
+  // selects what it found) brings the view to it, as a scroll would.
+  var rowdivs = layer.children;
+  document.addEventListener("selectionchange", function () {
+    var n = getSelection().focusNode;
+    while (n && n.parentNode !== layer) n = n.parentNode;
+    if (!n) return;
+    var row = Array.prototype.indexOf.call(rowdivs, n) + d.low;
+    if (row > top + 18) go(row - 18);
+    else if (row < top) go(row);
   });
   function fromaddress() {
     var m = /^#row=(-?\d+)$/.exec(location.hash);
@@ -297,7 +306,8 @@ std::string scrollpage(const Review& review, const PageOptions& options) {
   for (const auto& m : meterrows) {
     for (int x = 0; x < kColumns; ++x) {
       if (m[static_cast<std::size_t>(2 * x)] != meterrows[0][static_cast<std::size_t>(2 * x)] ||
-          m[static_cast<std::size_t>(2 * x + 1)] != meterrows[0][static_cast<std::size_t>(2 * x + 1)]) {
+          m[static_cast<std::size_t>(2 * x + 1)] !=
+              meterrows[0][static_cast<std::size_t>(2 * x + 1)]) {
         from = std::min(from, x);
         to = std::max(to, x);
       }
@@ -307,7 +317,8 @@ std::string scrollpage(const Review& review, const PageOptions& options) {
   json meters = json::array(), meterat = json::array();
   std::map<std::string, int> distinct;
   for (const auto& m : meterrows) {
-    const std::string run = base64(m.data() + 2 * from, static_cast<std::size_t>(2 * (to - from + 1)));
+    const std::string run =
+        base64(m.data() + 2 * from, static_cast<std::size_t>(2 * (to - from + 1)));
     const auto [it, added] = distinct.emplace(run, static_cast<int>(distinct.size()));
     if (added) meters.push_back(run);
     meterat.push_back(it->second);
@@ -361,8 +372,8 @@ std::string scrollpage(const Review& review, const PageOptions& options) {
   if (options.links) {
     const PageLinks& l = *options.links;
     const auto link = [](const std::string& href, const std::string& rel, const std::string& text) {
-      return "<a href=\"" + render::escapedtext(href) + "\"" + (rel.empty() ? "" : " rel=\"" + rel + "\"") +
-             ">" + render::escapedtext(text) + "</a>";
+      return "<a href=\"" + render::escapedtext(href) + "\"" +
+             (rel.empty() ? "" : " rel=\"" + rel + "\"") + ">" + render::escapedtext(text) + "</a>";
     };
     page += "<nav aria-label=\"Reviews\">" + link(l.index, "", "Index");
     if (!l.previous.empty()) page += link(l.previous, "prev", "Previous: " + l.previoustitle);
@@ -382,13 +393,14 @@ std::string scrollpage(const Review& review, const PageOptions& options) {
     std::snprintf(rating, sizeof rating, "%g", h.rates[static_cast<std::size_t>(i)]);
     page += std::string("<li>") + kRatingNames[i] + ": " + rating + "</li>";
   }
-  page += "</ul>\n<div class=\"fit\" id=\"fit\"><div class=\"screen\" id=\"screen\">"
-          "<canvas id=\"cells\" width=\"720\" height=\"400\" role=\"img\" aria-label=\"" +
-          render::escapedtext("The review screen of " + (game.empty() ? "a game" : game) +
-                              "; arrow and page keys scroll it") +
-          "\"></canvas><div class=\"window\" id=\"window\"><div class=\"rows\">" + layer +
-          "</div></div></div></div>\n</main>\n<script type=\"application/json\" id=\"screens\">" +
-          scriptjson(data) + "</script>\n<script>" + kScript + "</script>\n</body>\n</html>\n";
+  page +=
+      "</ul>\n<div class=\"fit\" id=\"fit\"><div class=\"screen\" id=\"screen\">"
+      "<canvas id=\"cells\" width=\"720\" height=\"400\" role=\"img\" aria-label=\"" +
+      render::escapedtext("The review screen of " + (game.empty() ? "a game" : game) +
+                          "; arrow and page keys scroll it") +
+      "\"></canvas><div class=\"window\" id=\"window\"><div class=\"rows\">" + layer +
+      "</div></div></div></div>\n</main>\n<script type=\"application/json\" id=\"screens\">" +
+      scriptjson(data) + "</script>\n<script>" + kScript + "</script>\n</body>\n</html>\n";
   return page;
 }
 

@@ -48,7 +48,7 @@ struct SiteReport {
 };
 
 struct SiteOptions {
-  unsigned jobs = 0;                    // threads; 0: one for each core
+  unsigned jobs = 0;                   // threads; 0: one for each core
   const render::Font* font = nullptr;  // the pages' glyphs; none: monospace
 };
 

@@ -7,10 +7,10 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <mutex>
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "platform/widepath.hpp"
@@ -170,8 +170,8 @@ bool writeinto(const std::wstring& path, std::string_view bytes, std::string& wh
 // One replace at a time: the console handler knows one temporary file.
 std::mutex replacing;
 
-bool replace(const std::wstring& target, DWORD attributes, std::string_view bytes,
-             std::string& why, bool durable) {
+bool replace(const std::wstring& target, DWORD attributes, std::string_view bytes, std::string& why,
+             bool durable) {
   const std::lock_guard<std::mutex> one(replacing);
   const std::size_t slash = target.find_last_of(L"\\/");
   const std::wstring folder = slash == std::wstring::npos ? L"." : target.substr(0, slash);

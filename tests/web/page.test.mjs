@@ -1,40 +1,70 @@
 // SPDX-License-Identifier: MIT
-// psri-tool's web pages in headless Chromium: the scrolling page against the
-// tool's own text of each view, its picture against the PNG, and the site.
-//   PSRI_TOOL=build/psri-tool PSRI_FIXTURES=tests/web/fixtures node --test tests/web/page.test.mjs
+// psri-tool's web pages in headless Chromium: the scrolling page's picture
+// against render --png of the same view, its text, its keys, its fit to the
+// window and its weight; the site's index, links, search and names; axe-core
+// on both kinds of page.
+//   PSRI_TOOL=build/psri-tool PSRI_EXAMPLES=examples node --test page.test.mjs
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, execSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import { createRequire } from "node:module";
 import puppeteer from "puppeteer-core";
 
 const tool = process.env.PSRI_TOOL;
 const examples = process.env.PSRI_EXAMPLES;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "psri-web-"));
+const axepath = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
 let browser;
 
 function psri(...args) {
   return execFileSync(tool, args, { cwd: work, encoding: "utf8" });
 }
 
-// The screen's 25 lines as render --ansi gives them, without the colours.
-function ansitext(file, ...args) {
-  return psri("render", file, "--ansi", "--colors=truecolor", ...args)
-    .replace(/\x1b\[[0-9;]*m/g, "")
-    .split("\n")
-    .slice(0, 25);
-}
-
 async function open(page, file, hash = "") {
   await page.goto("file://" + path.join(work, file) + hash);
 }
 
-async function screentext(page) {
-  const text = await page.$eval("pre.screen", (pre) => pre.innerText);
-  return text.split("\n").slice(0, 25);
+// The share of the canvas's pixels that equal render --png's for the view
+// with text row `row` at the top ("" for the first view): read from the
+// canvas itself, or from a screenshot of the page when `shot` is given.
+async function pngmatch(page, file, row, shot = null) {
+  const png = path.join(work, "view" + row + ".png");
+  psri("render", file, "--png", png, ...(row === "" ? [] : ["--row", String(row)]));
+  const want = fs.readFileSync(png).toString("base64");
+  const got = shot ? Buffer.from(shot).toString("base64") : null;
+  return page.evaluate(async (want, got) => {
+    const read = async (data) => {
+      const img = new Image();
+      img.src = "data:image/png;base64," + data;
+      await img.decode();
+      const c = document.createElement("canvas");
+      c.width = img.width;
+      c.height = img.height;
+      const g = c.getContext("2d");
+      g.drawImage(img, 0, 0);
+      return g.getImageData(0, 0, c.width, c.height).data;
+    };
+    const a = await read(want);
+    const canvas = document.getElementById("cells");
+    const b = got ? await read(got)
+                  : canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    if (a.length !== b.length) return 0;
+    let same = 0;
+    for (let i = 0; i < a.length; i += 4) {
+      if (a[i] === b[i] && a[i + 1] === b[i + 1] && a[i + 2] === b[i + 2]) same++;
+    }
+    return same / (a.length / 4);
+  }, want, got);
 }
+
+// Two frames: what the page does for an input has been done.
+const settle = (page) => page.evaluate(() => new Promise((r) =>
+  requestAnimationFrame(() => requestAnimationFrame(() => r()))));
+
+const hashrow = (page) => Number(/#row=(-?\d+)/.exec(new URL(page.url()).hash)?.[1] ?? "0");
 
 before(async () => {
   const chromium = execSync("command -v chromium || command -v chromium-browser", {
@@ -63,6 +93,15 @@ before(async () => {
     "capitals: white\nlowercase: lightgrey\ndigits: yellow\nother: cyan\nmeter: yellow on blue\n" +
     "reviewer: Tester\ngame: Short <&> Game\n\nOne row.\nTwo rows.\nThree rows.\n");
   psri("render", "short.txt", "--html", "short.html");
+  // The largest text the format holds: the sample's text over and over.
+  const sample = fs.readFileSync(path.join(examples, "sample-review.txt"), "latin1");
+  const [head, body] = [sample.slice(0, sample.indexOf("\n\n") + 2), sample.slice(sample.indexOf("\n\n") + 2)];
+  let lines = [];
+  while (lines.length < 105) lines = lines.concat(body.trimEnd().split("\n"));
+  lines[60] = "Only this row has the word Zanzibarquill in it.";
+  fs.writeFileSync(path.join(work, "full.txt"), head + lines.slice(0, 105).join("\n") + "\n", "latin1");
+  psri("pack", "full.txt", "-o", "FULL.DAT");
+  psri("render", "FULL.DAT", "--html", "full.html");
 });
 
 after(async () => {
@@ -70,155 +109,287 @@ after(async () => {
   fs.rmSync(work, { recursive: true, force: true });
 });
 
-test("keys scroll the page as the viewer's keys scroll it", async () => {
+test("keys scroll the page as the viewer's keys scroll it, the picture the PNG's", async () => {
   const page = await browser.newPage();
-  await page.setViewport({ width: 720, height: 400 });
+  await page.setViewport({ width: 1280, height: 800 });
   await open(page, "page.html");
-  assert.deepEqual(await screentext(page), ansitext("REVIEW.DAT"), "the first view");
+  assert.equal(await pngmatch(page, "REVIEW.DAT", ""), 1, "the first view");
   assert.equal(await page.title(), "Sample Quest - psri");
-  const last = 105;  // --row clamps as the keys clamp: this is the last page
+  const rows = JSON.parse(psri("check", "--json", "REVIEW.DAT")).text.rows;
+  const last = rows - 19;  // --row clamps as the keys clamp: this is the last page
   const steps = [
     ["ArrowDown", 1], ["ArrowDown", 2], ["P", 3], ["ArrowUp", 2], ["H", 1],
-    ["PageDown", last], ["ArrowDown", last], ["ArrowUp", "last-1"], ["PageUp", 0],
-    ["ArrowUp", 0], ["Q", last], ["I", 0], ["p", 0], ["h", 0],
+    ["PageDown", last], ["ArrowDown", last], ["ArrowUp", last - 1], ["PageUp", 0],
+    ["ArrowUp", 0], ["Q", last], ["I", 0], ["p", 0], ["h", 0], ["End", last], ["Home", 0],
   ];
-  const lastrow = psri("check", "--json", "REVIEW.DAT");
-  const rows = JSON.parse(lastrow).text.rows;
   for (const [key, row] of steps) {
     await page.keyboard.press(key);
-    const n = row === "last-1" ? rows - 19 - 1 : row === last ? rows - 19 : row;
-    assert.deepEqual(await screentext(page), ansitext("REVIEW.DAT", "--row", String(n)), key);
-    assert.equal(new URL(page.url()).hash, "#row=" + n, "the address follows the keys");
+    assert.equal(hashrow(page), row, key + ": the address follows the keys");
+    assert.equal(await pngmatch(page, "REVIEW.DAT", row), 1, key);
   }
+  // The wheel scrolls over the text window, and nowhere else.
   await page.mouse.move(300, 200);
   await page.mouse.wheel({ deltaY: 120 });
   await page.mouse.wheel({ deltaY: 120 });
   await page.mouse.wheel({ deltaY: -120 });
-  assert.deepEqual(await screentext(page), ansitext("REVIEW.DAT", "--row", "1"), "the wheel");
+  await settle(page);
+  assert.equal(hashrow(page), 1, "the wheel over the window");
+  await page.mouse.move(300, 370);
+  await page.mouse.wheel({ deltaY: 120 });
+  await settle(page);
+  assert.equal(hashrow(page), 1, "the wheel over the ratings");
+  assert.equal(await pngmatch(page, "REVIEW.DAT", 1), 1, "after the wheel");
   // A swipe up by three rows' height moves three rows down.
-  await page.setViewport({ width: 720, height: 400, hasTouch: true });
-  await page.touchscreen.touchStart(300, 300);
-  await page.touchscreen.touchMove(300, 300 - 48);
+  await page.setViewport({ width: 1280, height: 800, hasTouch: true });
+  await page.touchscreen.touchStart(300, 250);
+  await page.touchscreen.touchMove(300, 250 - 48);
   await page.touchscreen.touchEnd();
-  assert.deepEqual(await screentext(page), ansitext("REVIEW.DAT", "--row", "4"), "a swipe");
+  await settle(page);
+  assert.equal(hashrow(page), 4, "a swipe");
   await page.close();
 });
 
 test("#row=N opens the page at row N, clamped as the keys clamp", async () => {
   const page = await browser.newPage();
-  for (const [hash, row] of [["#row=20", "20"], ["#row=0", "0"], ["#row=999", "105"],
-                             ["#row=-5", "0"]]) {
+  await page.setViewport({ width: 1280, height: 800 });
+  for (const [hash, row] of [["#row=20", 20], ["#row=0", 0], ["#row=999", 40], ["#row=-5", 0]]) {
     await open(page, "page.html", hash);
-    assert.deepEqual(await screentext(page), ansitext("REVIEW.DAT", "--row", row), hash);
+    assert.equal(await pngmatch(page, "REVIEW.DAT", row), 1, hash);
   }
   // A short text: the first view from the top, then the bottom of the window.
   await open(page, "short.html");
-  assert.deepEqual(await screentext(page), ansitext("short.txt"), "short, first view");
+  assert.equal(await pngmatch(page, "short.txt", ""), 1, "short, first view");
   assert.equal(await page.title(), "Short <&> Game - psri");
   await page.keyboard.press("ArrowDown");
-  assert.deepEqual(await screentext(page), ansitext("short.txt", "--row", "0"), "short, a key");
+  assert.equal(await pngmatch(page, "short.txt", 0), 1, "short, a key");
   await open(page, "short.html", "#row=3");
-  assert.deepEqual(await screentext(page), ansitext("short.txt", "--row", "3"), "short, a link");
+  assert.equal(await pngmatch(page, "short.txt", 3), 1, "short, a link");
   await page.close();
 });
 
-test("the page is text a reader can find, copy and have read aloud", async () => {
+test("a screenshot at 1:1 is render --png's picture", async () => {
   const page = await browser.newPage();
-  await open(page, "page.html");
-  const label = await page.$eval("pre.screen", (pre) => pre.getAttribute("aria-label"));
-  assert.match(label, /Sample Quest/);
-  const found = await page.evaluate(() => window.find("Demo Critic"));
-  assert.equal(found, true);
-  const lines = await screentext(page);
-  assert.equal(lines.length, 25);
-  assert.ok(lines.every((l) => [...l].length === 80), "every line 80 characters");
-  await page.close();
-});
-
-// Cells that show only a colour (blanks and full blocks) are compared at
-// their centres, picture against picture, whatever font the browser uses.
-test("the page looks like the PNG, on the first screen and scrolled", async () => {
-  const page = await browser.newPage();
-  await page.setViewport({ width: 720, height: 400 });
-  for (const row of ["", "20"]) {
-    const png = "shot" + row + ".png";
-    psri("render", "REVIEW.DAT", "--png", png, ...(row ? ["--row", row] : []));
-    await open(page, "page.html", row ? "#row=" + row : "");
-    const shot = await page.screenshot({ clip: { x: 0, y: 0, width: 720, height: 400 } });
-    const text = ansitext("REVIEW.DAT", ...(row ? ["--row", row] : []));
-    const points = [];
-    text.forEach((line, y) => [...line].forEach((ch, x) => {
-      if (ch === " " || ch === "█") points.push([x * 9 + 4, y * 16 + 8]);
-    }));
-    const pixels = await page.evaluate(async (a, b, points) => {
-      const read = async (data) => {
-        const img = new Image();
-        img.src = "data:image/png;base64," + data;
-        await img.decode();
-        const c = document.createElement("canvas");
-        c.width = img.width;
-        c.height = img.height;
-        const g = c.getContext("2d");
-        g.drawImage(img, 0, 0);
-        return points.map(([x, y]) => Array.from(g.getImageData(x, y, 1, 1).data.slice(0, 3)));
-      };
-      return [await read(a), await read(b)];
-    }, Buffer.from(shot).toString("base64"),
-       fs.readFileSync(path.join(work, png)).toString("base64"), points);
-    assert.ok(points.length > 500);
-    for (let i = 0; i < points.length; i++) {
-      assert.deepEqual(pixels[0][i], pixels[1][i], `row ${row || "first"}, pixel ${points[i]}`);
-    }
+  await page.setViewport({ width: 1280, height: 800 });
+  for (const row of ["", 20]) {
+    await open(page, "full.html", row === "" ? "" : "#row=" + row);
+    const box = await page.$eval("#cells", (c) => {
+      const r = c.getBoundingClientRect();
+      return { x: r.x, y: r.y, width: r.width, height: r.height };
+    });
+    assert.deepEqual([box.width, box.height], [720, 400], "drawn at 1:1");
+    const shot = await page.screenshot({ clip: box });
+    const share = await pngmatch(page, "FULL.DAT", row, shot);
+    console.log(`# screenshot against the PNG, view ${row || "first"}: ${(share * 100).toFixed(2)}% of pixels equal`);
+    assert.ok(share >= 0.99, `${share}`);
   }
   await page.close();
 });
 
-test("the site lists every review, links its page and sorts by column", async () => {
+test("the whole text is in the page: found, copied across colours, read in order", async () => {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 800 });
+  await open(page, "full.html");
+  const lines = await page.$$eval("#window .rows div", (ds) => ds.map((d) => d.textContent));
+  const rows = JSON.parse(psri("check", "--json", "FULL.DAT")).text.rows;
+  assert.equal(lines.length, rows, "every row is text");
+  // A word that only row 60 has: the browser's find reaches it, and the
+  // view follows to the first view that shows it.
+  assert.match(lines[60], /Zanzibarquill/);
+  assert.equal(await page.evaluate(() => window.find("Zanzibarquill")), true);
+  await page.waitForFunction(() => /#row=/.test(location.hash));
+  const top = hashrow(page);
+  assert.ok(top <= 60 && 60 <= top + 18, `row 60 shows at top ${top}`);
+  assert.equal(top, 60 - 18, "the first view that shows it");
+  assert.equal(await pngmatch(page, "FULL.DAT", top), 1);
+  // A row with words in several colours copies as its words.
+  const coloured = lines.findIndex((l) => /[a-z]+ \d+[A-Z]* [a-z]/.test(l));
+  const copied = await page.evaluate((i) => {
+    const row = document.querySelectorAll("#window .rows div")[i];
+    const range = document.createRange();
+    range.selectNodeContents(row);
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+    return getSelection().toString();
+  }, coloured);
+  assert.equal(copied, lines[coloured]);
+  // What a screen reader is given: the game and reviewer, the ratings as
+  // numbers, then the text.
+  const tree = await page.accessibility.snapshot({ interestingOnly: false });
+  const spoken = [];
+  const walk = (n) => { if (n.name && n.role !== "RootWebArea") spoken.push(n.name); (n.children || []).forEach(walk); };
+  walk(tree);
+  const all = spoken.join("\n");
+  assert.match(all, /Sample Quest, reviewed by Demo Critic/);
+  assert.match(all, /Graphics: 8/);
+  assert.match(all, /Music: 7\.5/);
+  assert.ok(all.indexOf("Graphics: 8") < all.indexOf(lines[0].trim()), "the ratings before the text");
+  assert.ok(all.includes(lines[rows - 1].trim()), "the last row too");
+  await page.close();
+});
+
+test("the screen fits the window: whole on a phone, 1:1 on a desktop", async () => {
+  const page = await browser.newPage();
+  for (const [width, height, scale] of [[390, 844, 390 / 720], [1280, 800, 1], [1600, 900, 2],
+                                        [800, 300, 300 / 400]]) {
+    await page.setViewport({ width, height });
+    await open(page, "page.html");
+    const box = await page.$eval("#cells", (c) => {
+      const r = c.getBoundingClientRect();
+      return { x: r.x, y: r.y, width: r.width, height: r.height };
+    });
+    assert.ok(Math.abs(box.width - 720 * scale) < 1, `${width}x${height}: width ${box.width}`);
+    assert.ok(Math.abs(box.height / box.width - 400 / 720) < 0.01, "its proportions");
+    assert.ok(box.x >= 0 && box.x + box.width <= width + 0.5, "all of it across");
+    assert.ok(box.y >= 0 && box.y + box.height <= height + 0.5, "all of it down");
+  }
+  await page.close();
+});
+
+test("a page is light, and a key that moves nothing does no work", async () => {
+  const size = fs.statSync(path.join(work, "full.html")).size;
+  console.log(`# a page of the largest text: ${size} bytes`);
+  assert.ok(size <= 64 * 1024, `${size} bytes`);
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 800 });
+  await page.evaluateOnNewDocument(() => {
+    window.draws = 0;
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function (...a) { window.draws++; return put.apply(this, a); };
+  });
+  await open(page, "full.html");
+  await page.evaluate(() => {
+    window.changes = 0;
+    new MutationObserver((m) => { window.changes += m.length; })
+      .observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+  });
+  const work0 = await page.evaluate(() => [window.draws, window.changes, location.hash]);
+  for (const key of ["ArrowUp", "PageUp", "Home", "I", "x"]) await page.keyboard.press(key);
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+  assert.deepEqual(await page.evaluate(() => [window.draws, window.changes, location.hash]), work0,
+    "keys at the top: nothing drawn, nothing changed");
+  await page.keyboard.press("ArrowDown");
+  assert.equal(await page.evaluate(() => window.draws), work0[0] + 1, "one draw for a move");
+  await page.close();
+});
+
+test("the site: names that last, links, downloads, warnings, search, sorting kept", async () => {
   const disk = path.join(work, "disk");
-  const header = (rating, game) =>
-    Buffer.from(`0${rating}7.50910 68.51507140310Critic\x13${game}\x13text\r\n`, "latin1");
+  const header = (rating, game, colours = "1507140310") =>
+    Buffer.from(`0${rating}7.50910 68.5${colours}Critic\x13${game}\x13text about lanterns\r\n`, "latin1");
   fs.mkdirSync(path.join(disk, "a"), { recursive: true });
   fs.mkdirSync(path.join(disk, "b c<&>", "deep"), { recursive: true });
   fs.mkdirSync(path.join(disk, "z"), { recursive: true });
+  fs.mkdirSync(path.join(disk, "gone"), { recursive: true });
   fs.writeFileSync(path.join(disk, "a", "REVIEW.DAT"), header(5, "Alpha"));
   fs.writeFileSync(path.join(disk, "b c<&>", "deep", "review.dat"), header(9, "Beta"));
-  fs.writeFileSync(path.join(disk, "z", "Review.Dat"), header(1, "Zeta"));
+  // Black capitals on black: check warns, and the index marks it.
+  fs.writeFileSync(path.join(disk, "z", "Review.Dat"), header(1, "Zeta", "0007140310"));
+  fs.writeFileSync(path.join(disk, "gone", "REVIEW.DAT"), header(3, "Gone"));
   execSync("mkfifo " + JSON.stringify(path.join(disk, "a", "deep-review.dat")) +
            " && mkdir -p " + JSON.stringify(path.join(disk, "y")) +
            " && mkfifo " + JSON.stringify(path.join(disk, "y", "REVIEW.DAT")));
-  let out = "";
-  let status = 0;
-  try {
-    out = psri("site", "disk", "-o", "site");
-  } catch (e) {
-    status = e.status;
-    out = e.stdout;
+  const site = (out, ...args) => {
+    try {
+      return { status: 0, out: psri("site", "disk", "-o", out, ...args) };
+    } catch (e) {
+      return { status: e.status, out: e.stdout };
+    }
+  };
+  let r = site("site");
+  assert.equal(r.status, 1, "one file can't be read");
+  assert.equal(r.out, "psri-tool: site: 4 reviews written to site/index.html, 1 unreadable, 1 with warnings\n");
+  const before = Object.fromEntries(fs.readdirSync(path.join(work, "site"))
+    .map((f) => [f, fs.readFileSync(path.join(work, "site", f), "latin1")]));
+  // The same bytes whatever the number of threads.
+  site("site-1", "--jobs", "1");
+  site("site-8", "--jobs", "8");
+  for (const f of Object.keys(before)) {
+    assert.equal(fs.readFileSync(path.join(work, "site-1", f), "latin1"), before[f], "-j1 " + f);
+    assert.equal(fs.readFileSync(path.join(work, "site-8", f), "latin1"), before[f], "-j8 " + f);
   }
-  assert.equal(status, 1, "one file can't be read");
-  assert.match(out, /^psri-tool: site: 3 reviews written to site\/index.html, 1 unreadable\n$/);
+  // One review added, one removed, a stranger's file: names stay, the
+  // removed review's files go, the stranger's stays.
+  fs.rmSync(path.join(disk, "gone"), { recursive: true });
+  fs.mkdirSync(path.join(disk, "new"));
+  fs.writeFileSync(path.join(disk, "new", "REVIEW.DAT"), header(7, "Newcomer"));
+  fs.writeFileSync(path.join(work, "site", "notes.html"), "mine\n");
+  r = site("site");
   const files = fs.readdirSync(path.join(work, "site")).sort();
-  assert.deepEqual(files, [".psri-site.json", "a.html", "b_c____deep.html", "index.html", "z.html"]);
+  assert.deepEqual(files, [".psri-site.json", "a.dat", "a.html", "b_c____deep.dat", "b_c____deep.html",
+                           "index.html", "new.dat", "new.html", "notes.html", "search.js", "z.dat", "z.html"]);
+  assert.equal(fs.readFileSync(path.join(work, "site", "a.html"), "latin1"), before["a.html"],
+    "a page whose neighbours stayed is the same bytes");
+  const nolinks = (page) => page.replace(/<nav[^]*?<\/nav>/, "");
+  assert.equal(nolinks(fs.readFileSync(path.join(work, "site", "z.html"), "latin1")),
+    nolinks(before["z.html"]), "a page whose neighbour went differs in its links alone");
+  // A symbolic link planted where the index goes is refused, and its target
+  // is left alone.
+  fs.writeFileSync(path.join(work, "victim"), "victim\n");
+  fs.copyFileSync(path.join(work, "site", "index.html"), path.join(work, "index.keep"));
+  fs.rmSync(path.join(work, "site", "index.html"));
+  fs.symlinkSync("../victim", path.join(work, "site", "index.html"));
+  assert.equal(site("site").status, 2);
+  assert.equal(fs.readFileSync(path.join(work, "victim"), "utf8"), "victim\n");
+  fs.rmSync(path.join(work, "site", "index.html"));
+  site("site");
 
   const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 800 });
   await open(page, "site/index.html");
   const table = () => page.$$eval("#reviews tbody tr", (trs) =>
-    trs.map((tr) => Array.from(tr.cells).map((td) => td.textContent)));
+    trs.filter((tr) => !tr.hidden).map((tr) => Array.from(tr.cells).map((td) => td.textContent)));
   let rows = await table();
-  assert.deepEqual(rows.map((r) => r[0]), ["Alpha", "Beta", "can't be read: not a regular file", "Zeta"]);
+  assert.deepEqual(rows.map((x) => x[0]),
+    ["Alpha", "Beta", "Newcomer", "can't be read: not a regular file",
+     "Zeta ⚠Warning: offset 14: the capitals colour is black: what it colours can't be seen"]);
   assert.deepEqual(rows[1].slice(1), ["Critic", "9", "7.5", "9", "10", "6", "8.5", "b c<&>/deep"]);
-  const links = await page.$$eval("#reviews a", (as) => as.map((a) => a.getAttribute("href")));
-  assert.equal(links.length, 3);
-  for (const link of links) assert.ok(files.includes(link), link);
-  await page.click("#reviews thead th:nth-child(3)");  // Graphics, ascending
-  rows = await table();
-  const games = (rs) => rs.map((r) => r[0]).filter((g) => !g.startsWith("can't"));
-  assert.deepEqual(games(rows), ["Zeta", "Alpha", "Beta"]);
-  await page.click("#reviews thead th:nth-child(3)");  // and descending
-  rows = await table();
-  assert.deepEqual(games(rows), ["Beta", "Alpha", "Zeta"]);
+  assert.match(await page.$eval("#summary", (p) => p.textContent), /1 with warnings/);
+  assert.equal(await page.$eval("h1", (h) => h.textContent), "Reviews");
+  assert.ok(await page.$("main"));
+  assert.match(await page.$eval("meta[name=viewport]", (m) => m.content), /width=device-width/);
+  // Sorted from the keyboard; the sort is in the address, and Back keeps it.
+  await page.focus("#reviews thead th:nth-child(3) button");  // Graphics
+  await page.keyboard.press("Enter");
+  const games = (rs) => rs.map((x) => x[0].split(" ")[0]).filter((g) => g !== "can't");
+  assert.deepEqual(games(await table()), ["Zeta", "Alpha", "Newcomer", "Beta"]);
+  await page.keyboard.press("Enter");
+  assert.deepEqual(games(await table()), ["Beta", "Newcomer", "Alpha", "Zeta"]);
+  assert.equal(new URL(page.url()).hash, "#sort=-graphics");
+  await Promise.all([page.waitForNavigation(), page.click("#reviews a[href='new.html']")]);
+  // A review's page links the index, its neighbours and its file.
+  const nav = await page.$$eval("nav a", (as) => as.map((a) => [a.textContent, a.getAttribute("href")]));
+  assert.deepEqual(nav, [["Index", "index.html"], ["Previous: Beta", "b_c____deep.html"],
+                         ["Next: Zeta", "z.html"], ["Download the review file", "new.dat"]]);
+  assert.equal(fs.readFileSync(path.join(work, "site", "new.dat"), "latin1"),
+    header(7, "Newcomer").toString("latin1"));
+  await Promise.all([page.waitForNavigation(), page.goBack()]);
+  assert.deepEqual(games(await table()), ["Beta", "Newcomer", "Alpha", "Zeta"], "the sort after Back");
+  // The search: by game, by reviewer, by a word of the text.
+  await page.type("#search", "zet");
+  assert.deepEqual(games(await table()), ["Zeta"]);
+  await page.$eval("#search", (s) => { s.value = ""; });
+  await page.type("#search", "lantern");
+  assert.equal((await table()).length, 4, "every readable review has the word");
+  await page.$eval("#search", (s) => { s.value = ""; });
+  await page.type("#search", "nothing-like-it");
+  assert.equal((await table()).length, 0);
+  await page.close();
+});
 
-  await page.click("#reviews a");
-  await page.waitForSelector("pre.screen");
-  assert.match((await screentext(page))[0], /Game: Beta/);
+test("axe-core finds no serious or critical violation", async () => {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 800 });
+  for (const file of ["site/index.html", "site/a.html", "page.html"]) {
+    await open(page, file);
+    await page.addScriptTag({ path: axepath });
+    const violations = await page.evaluate(async () => (await axe.run()).violations);
+    const serious = violations
+      .filter((v) => v.impact === "serious" || v.impact === "critical")
+      // The screen's colours are the review's own look.
+      .map((v) => ({ ...v, nodes: v.id === "color-contrast"
+        ? v.nodes.filter((n) => !n.target.some((t) => String(t).startsWith("#window"))) : v.nodes }))
+      .filter((v) => v.nodes.length > 0);
+    assert.deepEqual(serious.map((v) => v.id + ": " + v.nodes.map((n) => n.target).join(", ")), [], file);
+  }
   await page.close();
 });
