@@ -28,19 +28,23 @@ constexpr std::size_t kSlots = 8;
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr std::size_t kNameMax = 4096;
 
+// All zeros until claimed, so that each thread's slots start as zeroed
+// memory rather than as a copy of an image.
 struct Slot {
   bool used = false;
-  int fd = -1;                           // -1 for a memory view
+  int fd = 0;                            // -1 for a memory view
   const std::uint8_t* memory = nullptr;  // the view's bytes
   std::int64_t length = 0;               // the view's length
   std::int64_t position = 0;             // the logical position
   std::int64_t bufferstart = 0;          // file offset of buffer[0]
   std::size_t bufferfill = 0;            // valid bytes in buffer
-  std::int64_t end = -1;                 // where a read found the end, once it has
+  std::int64_t end = 0;                  // where a read found the end, once it has; -1 before
   std::array<std::uint8_t, kBufferSize> buffer{};
 };
 
-std::array<Slot, kSlots> slots;
+// Each thread has files of its own: psri-tool reads and lays out reviews on
+// several threads at once; the viewer has one.
+thread_local std::array<Slot, kSlots> slots;
 
 Slot* slot(std::int16_t handle) noexcept {
   if (handle < 1 || static_cast<std::size_t>(handle) > kSlots) return nullptr;

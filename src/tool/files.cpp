@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -19,10 +20,18 @@ namespace psri::tool {
 
 namespace {
 
-// The temporary file being written, for the signal handler to remove. Set
-// and cleared with the signals that could interrupt it blocked.
-std::array<char, 4096> temppath{};
-volatile sig_atomic_t tempset = 0;
+// The temporary files being written, one a thread at most, for the signal
+// handler to remove. A slot's path is set and cleared with the signals that
+// could interrupt it blocked; which slots are taken is guarded by a mutex.
+struct TempSlot {
+  std::array<char, 4096> path{};
+  volatile sig_atomic_t set = 0;
+  bool taken = false;
+};
+constexpr std::size_t kTempSlots = 256;  // site's most threads
+std::array<TempSlot, kTempSlots> temps;
+std::mutex taking;
+std::condition_variable freed;
 // Every signal whose default action ends the program, but SIGKILL (which
 // can't be caught) and the real-time ones, added below.
 constexpr int kCleanupSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGPIPE, SIGUSR1,
@@ -32,7 +41,9 @@ constexpr int kCleanupSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGPIPE
 
 // Async-signal-safe: unlink, then the signal's default action.
 void oncleanupsignal(int sig) {
-  if (tempset) ::unlink(temppath.data());
+  for (const TempSlot& t : temps) {
+    if (t.set) ::unlink(t.path.data());
+  }
   ::signal(sig, SIG_DFL);
   ::raise(sig);
 }
@@ -122,24 +133,63 @@ bool writeinto(const std::string& path, std::string_view bytes, std::string& why
   return ok;
 }
 
-// One replace at a time: the signal handler knows one temporary file.
-std::mutex replacing;
+// A slot for a temporary file, taken for the time of one replace.
+class TempClaim {
+ public:
+  TempClaim() {
+    std::unique_lock<std::mutex> lock(taking);
+    for (;;) {
+      for (TempSlot& t : temps) {
+        if (t.taken) continue;
+        t.taken = true;
+        slot_ = &t;
+        return;
+      }
+      freed.wait(lock);
+    }
+  }
+  TempClaim(const TempClaim&) = delete;
+  TempClaim& operator=(const TempClaim&) = delete;
+  ~TempClaim() {
+    {
+      const std::lock_guard<std::mutex> lock(taking);
+      slot_->taken = false;
+    }
+    freed.notify_one();
+  }
+  TempSlot& operator*() const { return *slot_; }
+
+ private:
+  TempSlot* slot_ = nullptr;
+};
+
+// The mode a new file gets: read once, as umask can only be read by
+// setting it, which would race with another thread's files.
+mode_t newfilemode() {
+  static const mode_t mode = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
 
 bool replace(const std::string& target, const struct stat* existing, std::string_view bytes,
              std::string& why, bool durable) {
-  const std::lock_guard<std::mutex> one(replacing);
   const std::string pattern = temporaryname(target);
-  if (pattern.size() >= temppath.size()) {
+  const TempClaim claim;
+  TempSlot& temp = *claim;
+  if (pattern.size() >= temp.path.size()) {
     why = std::strerror(ENAMETOOLONG);
     return false;
   }
   const sigset_t set = cleanupset();
   sigset_t old;
-  ::sigprocmask(SIG_BLOCK, &set, &old);
-  std::memcpy(temppath.data(), pattern.c_str(), pattern.size() + 1);
-  const int fd = ::mkstemp(temppath.data());
-  if (fd >= 0) tempset = 1;
-  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  ::pthread_sigmask(SIG_BLOCK, &set, &old);
+  std::memcpy(temp.path.data(), pattern.c_str(), pattern.size() + 1);
+  const int fd = ::mkstemp(temp.path.data());
+  if (fd >= 0) temp.set = 1;
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   if (fd < 0) {
     why = std::strerror(errno);
     return false;
@@ -155,9 +205,7 @@ bool replace(const std::string& target, const struct stat* existing, std::string
     }
     ::fchmod(fd, existing->st_mode & 07777);
   } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    ::fchmod(fd, newfilemode());
   }
   bool ok = writeall(fd, bytes) && (!durable || ::fsync(fd) == 0);
   if (!ok) why = std::strerror(errno);
@@ -165,14 +213,14 @@ bool replace(const std::string& target, const struct stat* existing, std::string
     ok = false;
     why = std::strerror(errno);
   }
-  if (ok && ::rename(temppath.data(), target.c_str()) != 0) {
+  if (ok && ::rename(temp.path.data(), target.c_str()) != 0) {
     ok = false;
     why = std::strerror(errno);
   }
-  ::sigprocmask(SIG_BLOCK, &set, &old);
-  if (!ok) ::unlink(temppath.data());
-  tempset = 0;
-  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  ::pthread_sigmask(SIG_BLOCK, &set, &old);
+  if (!ok) ::unlink(temp.path.data());
+  temp.set = 0;
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   return ok;
 }
 
@@ -274,6 +322,10 @@ bool readinput(const std::string& path, std::size_t limit, bool whole, Input& in
   }
   ::close(fd);
   return ok;
+}
+
+long processid() {
+  return static_cast<long>(::getpid());
 }
 
 bool stdoutisterminal() {

@@ -64,6 +64,9 @@ struct WriteOptions {
 // Writes all of bytes to standard output; false with why on a failed write.
 [[nodiscard]] bool writestdout(std::string_view bytes, std::string& why);
 
+// The running program's process id, for names of temporary files.
+[[nodiscard]] long processid();
+
 // Whether standard output, or standard error, is a terminal (a console
 // on Windows).
 [[nodiscard]] bool stdoutisterminal();

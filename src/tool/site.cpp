@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -374,13 +375,58 @@ std::string indexsummary(const SiteReport& report) {
          (report.warned > 0 ? ", " + std::to_string(report.warned) + " with warnings" : "");
 }
 
-// The search's words of every review, in the index's order.
-std::string searchscript(const std::vector<Entry>& entries) {
-  json words = json::array();
-  for (const Entry& e : entries) words.push_back(e.words);
-  std::string text = words.dump(-1, ' ', false, json::error_handler_t::replace);
-  return "window.psriWords = " + text + ";\n";
-}
+// search.js, the words of every review's text in the index's order, written
+// as the reviews are read, so that a large collection's words are never all
+// in memory at once. It goes to a temporary file in the site's folder, which
+// takes search.js's place once complete.
+class SearchFile {
+ public:
+  SearchFile(const std::string& out)
+      : target_(out + "/search.js"),
+        temp_(out + "/.search.js." + std::to_string(processid()) + ".tmp"),
+        file_(fspath(temp_), std::ios::binary | std::ios::trunc) {
+    file_ << "window.psriWords = [";
+  }
+  SearchFile(const SearchFile&) = delete;
+  SearchFile& operator=(const SearchFile&) = delete;
+  ~SearchFile() {
+    if (!committed_) {
+      file_.close();
+      removeregular(temp_);
+    }
+  }
+  void add(const std::string& words) {
+    file_ << (first_ ? "" : ",")
+          << json(words).dump(-1, ' ', false, json::error_handler_t::replace);
+    first_ = false;
+  }
+  // Returns "" or the message to give.
+  std::string commit() {
+    file_ << "];\n";
+    file_.close();
+    std::string why;
+    std::error_code ec;
+    if (file_.fail()) {
+      why = "can't be written";
+    } else if (issymlink(target_)) {
+      why = "a symbolic link; not written";
+    } else {
+      std::filesystem::rename(fspath(temp_), fspath(target_), ec);
+      if (ec) why = ec.message();
+    }
+    if (why.empty()) {
+      committed_ = true;
+      return "";
+    }
+    return "psri-tool: " + printable(target_) + ": " + why + "\n";
+  }
+
+ private:
+  std::string target_, temp_;
+  std::ofstream file_;
+  bool first_ = true;
+  bool committed_ = false;
+};
 
 }  // namespace
 
@@ -420,13 +466,24 @@ bool writesite(const std::string& dir, const std::string& out, SiteReport& repor
 
   // First what the index and the links need of every review, then the
   // pages, each with its neighbours' names.
+  // The reviews are read a batch at a time, each batch's words going to
+  // search.js before the next is read.
   std::vector<Entry> entries(files.size());
+  SearchFile search(out);
   {
+    constexpr std::size_t kBatch = 256;
     Progress progress(files.size(), "reading");
-    inparallel(files.size(), jobs, [&](std::size_t i) {
-      entries[i] = readentry(files[i]);
-      progress.advance();
-    });
+    for (std::size_t start = 0; start < files.size(); start += kBatch) {
+      const std::size_t count = std::min(kBatch, files.size() - start);
+      inparallel(count, jobs, [&](std::size_t k) {
+        entries[start + k] = readentry(files[start + k]);
+        progress.advance();
+      });
+      for (std::size_t i = start; i < start + count; ++i) {
+        search.add(entries[i].words);
+        std::string().swap(entries[i].words);
+      }
+    }
   }
   std::vector<std::string> messages(files.size());
   {
@@ -485,16 +542,15 @@ bool writesite(const std::string& dir, const std::string& out, SiteReport& repor
     rows += indexrow(i, e, names[i], folders[i]);
   }
   if (!ok) return false;
-  for (const auto& [name, bytes] :
-       {std::pair<std::string, std::string>{"search.js", searchscript(entries)},
-        {"index.html", indexpage(rows, indexsummary(report))}}) {
-    const std::string message = writeinto(out, name, bytes);
+  for (const std::string& message :
+       {search.commit(), writeinto(out, "index.html", indexpage(rows, indexsummary(report)))}) {
     if (!message.empty()) {
       std::fputs(message.c_str(), stderr);
       return false;
     }
-    written.insert(name);
   }
+  written.insert("search.js");
+  written.insert("index.html");
   removestale(out, before, written);
   const json manifest = {{"written_by", "psri-tool site"},
                          {"files", json(std::vector<std::string>(written.begin(), written.end()))}};

@@ -227,6 +227,40 @@ std::string base64(const std::uint8_t* bytes, std::size_t count) {
   return out;
 }
 
+// What every page's data holds alike: the palette, and the glyph of each
+// byte for a browser that draws without the font.
+const std::string& constantdata() {
+  static const std::string data = [] {
+    json palette = json::array();
+    for (const auto& c : palette::kCga) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%02X%02X%02X", c.r, c.g, c.b);
+      palette.push_back(hex);
+    }
+    std::string glyphs;
+    for (int b = 0; b < 256; ++b) {
+      char u[4];
+      glyphs.append(u, utf8::encode(cp437::display(static_cast<std::uint8_t>(b)), u));
+    }
+    return "\"glyphs\":" + scriptjson(json(glyphs)) + ",\"palette\":" + scriptjson(palette);
+  }();
+  return data;
+}
+
+// The font's glyphs in base64, made once for a run's font ("" for none).
+std::string fontdata(const render::Font* font) {
+  if (!font) return "";
+  thread_local render::Font last;
+  thread_local std::string encoded;
+  if (encoded.empty() || std::memcmp(&last.glyphs, &font->glyphs, sizeof last.glyphs) != 0) {
+    last.glyphs = font->glyphs;
+    std::string bytes;
+    for (const auto& glyph : font->glyphs) bytes.append(glyph.begin(), glyph.end());
+    encoded = base64(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  }
+  return encoded;
+}
+
 // A text row as the page's text: its glyphs, without the blanks at its end.
 std::string rowtext(const std::uint8_t* cells) {
   int end = kRowCells;
@@ -314,52 +348,29 @@ std::string scrollpage(const Review& review, const PageOptions& options) {
     }
   }
   if (to < from) from = to = 0;
-  json meters = json::array(), meterat = json::array();
+  std::string meters, meterat;
   std::map<std::string, int> distinct;
   for (const auto& m : meterrows) {
     const std::string run =
         base64(m.data() + 2 * from, static_cast<std::size_t>(2 * (to - from + 1)));
     const auto [it, added] = distinct.emplace(run, static_cast<int>(distinct.size()));
-    if (added) meters.push_back(run);
-    meterat.push_back(it->second);
+    if (added) meters += (meters.empty() ? "\"" : ",\"") + run + "\"";
+    meterat += (meterat.empty() ? "" : ",") + std::to_string(it->second);
   }
   // The screen as it opens: the first view, or the row asked for.
   s->outoffset = options.row < 0 ? 0 : clampview(options.row * kRowBytes, r->revlength);
   drawview(*r, *s);
   const std::int32_t top = s->outoffset / kRowBytes;
 
-  json palette = json::array();
-  for (const auto& c : palette::kCga) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%02X%02X%02X", c.r, c.g, c.b);
-    palette.push_back(hex);
-  }
-  std::string glyphs;
-  for (int b = 0; b < 256; ++b) {
-    char u[4];
-    glyphs.append(u, utf8::encode(cp437::display(static_cast<std::uint8_t>(b)), u));
-  }
-  std::string fontbytes;
-  if (options.font) {
-    for (const auto& glyph : options.font->glyphs) fontbytes.append(glyph.begin(), glyph.end());
-  }
-  const json data = {
-      {"font", options.font ? base64(reinterpret_cast<const std::uint8_t*>(fontbytes.data()),
-                                     fontbytes.size())
-                            : ""},
-      {"narrow", false},
-      {"palette", palette},
-      {"glyphs", glyphs},
-      {"screen", base64(s->con.cells.data(), s->con.cells.size())},
-      {"rows", base64(first, static_cast<std::size_t>(shown) * kRowBytes)},
-      {"low", low},
-      {"last", last},
-      {"top", top},
-      {"meters", meters},
-      {"meterat", meterat},
-      {"meterfrom", from},
-      {"metercols", to - from + 1},
-  };
+  // The data, by hand: base64 and numbers need no escaping.
+  std::string data =
+      "{\"font\":\"" + fontdata(options.font) + "\"," + constantdata() +
+      ",\"last\":" + std::to_string(last) + ",\"low\":" + std::to_string(low) + ",\"meterat\":[" +
+      meterat + "],\"metercols\":" + std::to_string(to - from + 1) +
+      ",\"meterfrom\":" + std::to_string(from) + ",\"meters\":[" + meters +
+      "],\"narrow\":false,\"rows\":\"" +
+      base64(first, static_cast<std::size_t>(shown) * kRowBytes) + "\",\"screen\":\"" +
+      base64(s->con.cells.data(), s->con.cells.size()) + "\",\"top\":" + std::to_string(top) + "}";
 
   const ReviewHeader& h = review.loaded.header;
   const std::string game = displayedname(h.gamename.data());
@@ -400,7 +411,7 @@ std::string scrollpage(const Review& review, const PageOptions& options) {
                           "; arrow and page keys scroll it") +
       "\"></canvas><div class=\"window\" id=\"window\"><div class=\"rows\">" + layer +
       "</div></div></div></div>\n</main>\n<script type=\"application/json\" id=\"screens\">" +
-      scriptjson(data) + "</script>\n<script>" + kScript + "</script>\n</body>\n</html>\n";
+      data + "</script>\n<script>" + kScript + "</script>\n</body>\n</html>\n";
   return page;
 }
 

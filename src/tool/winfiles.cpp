@@ -272,6 +272,10 @@ bool readinput(const std::string& path, std::size_t limit, bool whole, Input& in
   return readhandle(h.get(), limit, whole, true, in, why);
 }
 
+long processid() {
+  return static_cast<long>(::GetCurrentProcessId());
+}
+
 bool stdoutisterminal() {
   DWORD mode = 0;
   return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
