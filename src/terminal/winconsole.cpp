@@ -186,37 +186,39 @@ void WinConsole::refresh() noexcept {
   // needed here.
   const Console* screen = shown_;
   const int rows = shownrows(fit_);
-  int first = 0, last = -1;  // the rows that changed, 1-based
-  for (int y = 1; y <= rows; ++y) {
+  // Each run of rows that changed is written with one call; a key that
+  // scrolls the window changes its rows and the meter's, one run.
+  int first = 0;  // the run's first row, 1-based; 0 for none
+  for (int y = 1; y <= rows + 1; ++y) {
     const std::size_t start = static_cast<std::size_t>((y - 1) * kColumns * 2);
-    if (!redrawall_ &&
-        std::memcmp(drawn_.data() + start, screen->cells.data() + start, kColumns * 2) == 0) {
+    const bool changed =
+        y <= rows && (redrawall_ || std::memcmp(drawn_.data() + start, screen->cells.data() + start,
+                                                kColumns * 2) != 0);
+    if (changed) {
+      if (first == 0) first = y;
+      std::memcpy(drawn_.data() + start, screen->cells.data() + start, kColumns * 2);
+      for (int x = 0; x < kColumns; ++x) {
+        const consolekeys::ConsoleCell c = consolekeys::consolecell(
+            screen->cells[start + x * 2], screen->cells[start + x * 2 + 1]);
+        CHAR_INFO& info = cells_[static_cast<std::size_t>((y - 1) * kColumns + x)];
+        info.Char.UnicodeChar = static_cast<WCHAR>(c.ch);
+        info.Attributes = c.attr;
+      }
       continue;
     }
-    if (first == 0) first = y;
-    last = y;
-    std::memcpy(drawn_.data() + start, screen->cells.data() + start, kColumns * 2);
-    for (int x = 0; x < kColumns; ++x) {
-      const consolekeys::ConsoleCell c =
-          consolekeys::consolecell(screen->cells[start + x * 2], screen->cells[start + x * 2 + 1]);
-      CHAR_INFO& info = cells_[static_cast<std::size_t>((y - 1) * kColumns + x)];
-      info.Char.UnicodeChar = static_cast<WCHAR>(c.ch);
-      info.Attributes = c.attr;
+    if (first == 0) continue;
+    const int last = y - 1;
+    SMALL_RECT region{window_.Left, static_cast<SHORT>(window_.Top + first - 1),
+                      static_cast<SHORT>(window_.Left + kColumns - 1),
+                      static_cast<SHORT>(window_.Top + last - 1)};
+    if (!::WriteConsoleOutputW(output, cells_.data(), {kColumns, static_cast<SHORT>(kRows)},
+                               {0, static_cast<SHORT>(first - 1)}, &region)) {
+      consolegone();
     }
+    if (readbackfile) readback(first, last);
+    first = 0;
   }
   redrawall_ = false;
-  if (first == 0) return;
-  // One write from the first changed row to the last: a key that scrolls
-  // the window changes its rows and the meter, so a run between them is
-  // all but whole anyway.
-  SMALL_RECT region{window_.Left, static_cast<SHORT>(window_.Top + first - 1),
-                    static_cast<SHORT>(window_.Left + kColumns - 1),
-                    static_cast<SHORT>(window_.Top + last - 1)};
-  if (!::WriteConsoleOutputW(output, cells_.data(), {kColumns, static_cast<SHORT>(kRows)},
-                             {0, static_cast<SHORT>(first - 1)}, &region)) {
-    consolegone();
-  }
-  if (readbackfile) readback(first, last);
 }
 
 void WinConsole::readback(int first, int last) noexcept {
