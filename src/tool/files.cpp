@@ -224,38 +224,20 @@ bool replace(const std::string& target, const struct stat* existing, std::string
   return ok;
 }
 
-std::string toolarge(std::size_t limit) {
-  return "larger than the " + std::to_string(limit >> 20) + " MiB this input may have";
+// One chunk of a descriptor, for readbounded.
+long readchunk(void* source, char* buffer, std::size_t size, std::string& why) {
+  const int fd = *static_cast<int*>(source);
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, size);
+    if (n >= 0) return static_cast<long>(n);
+    if (errno == EINTR) continue;
+    why = std::strerror(errno);
+    return -1;
+  }
 }
 
-// Reads at most limit bytes of fd, and one more to tell whether there are
-// more. regular: a regular file, whose size fstat told; a stream that goes
-// on past the bound is an error, since only its end could tell its size.
 bool readfd(int fd, std::size_t limit, bool whole, bool regular, Input& in, std::string& why) {
-  std::array<char, 65536> buffer;
-  for (;;) {
-    const std::size_t want = std::min(buffer.size(), limit + 1 - in.bytes.size());
-    const ssize_t n = ::read(fd, buffer.data(), want);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      why = std::strerror(errno);
-      return false;
-    }
-    if (n == 0) break;
-    in.bytes.append(buffer.data(), static_cast<std::size_t>(n));
-    if (in.bytes.size() > limit) {
-      if (whole || !regular) {
-        why = regular ? toolarge(limit)
-                      : "more than the " + std::to_string(limit >> 20) +
-                            " MiB this input may have; give the file itself instead of a stream";
-        return false;
-      }
-      in.bytes.resize(limit);
-      break;
-    }
-  }
-  in.size = std::max<std::int64_t>(in.size, static_cast<std::int64_t>(in.bytes.size()));
-  return true;
+  return readbounded(readchunk, &fd, limit, whole, regular, in, why);
 }
 
 }  // namespace

@@ -67,6 +67,15 @@ struct WriteOptions {
 // The running program's process id, for names of temporary files.
 [[nodiscard]] long processid();
 
+// The read loop of readinput on every platform: chunks from read (which
+// returns the bytes read, 0 at the end, or -1 with why set), at most limit
+// bytes and one more to tell whether there are more, with the errors of a
+// file or a stream past the bound.
+using ChunkReader = long (*)(void* source, char* buffer, std::size_t size, std::string& why);
+[[nodiscard]] bool readbounded(ChunkReader read, void* source, std::size_t limit, bool whole,
+                               bool regular, Input& in, std::string& why);
+[[nodiscard]] std::string toolarge(std::size_t limit);
+
 // Whether standard output, or standard error, is a terminal (a console
 // on Windows).
 [[nodiscard]] bool stdoutisterminal();

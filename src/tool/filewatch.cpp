@@ -15,13 +15,6 @@ namespace psri::tool {
 
 namespace {
 
-// Without notifications, or while a folder is gone, the file is looked at
-// this often.
-constexpr int kPollMs = 300;
-// A write is read once none has come for this long, so that a long write
-// is read once, whole.
-constexpr int kQuietMs = 120;
-
 void splitpath(const std::string& path, std::string& dir, std::string& name) {
   const std::size_t slash = path.rfind('/');
   name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -80,17 +73,8 @@ bool FileWatch::watch() {
   return false;
 }
 
-Terminal::Wakeup FileWatch::wakeup() const {
-  Terminal::Wakeup w;
-  w.handle = polling_ ? -1 : fd_;
-  if (polling_) w.intervalms = kPollMs;
-  if (writing_) {
-    const auto since =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastwrite_).count();
-    const int left = since >= kQuietMs ? 0 : static_cast<int>(kQuietMs - since);
-    w.intervalms = w.intervalms < 0 || left < w.intervalms ? left : w.intervalms;
-  }
-  return w;
+std::intptr_t FileWatch::watchhandle() const {
+  return fd_;
 }
 
 FileWatch::Stamp FileWatch::stamp() const {

@@ -25,6 +25,13 @@ class FileWatch {
   // goes on (read once it has been quiet for a while).
   [[nodiscard]] Terminal::Wakeup wakeup() const;
 
+  // Without notifications, or while a folder is gone, the file is looked at
+  // this often.
+  static constexpr int kPollMs = 300;
+  // A write is read once none has come for this long, so that a long write
+  // is read once, whole.
+  static constexpr int kQuietMs = 120;
+
   // After a wakeup: whether the file may have changed since the last call.
   [[nodiscard]] bool changed();
 
@@ -35,6 +42,8 @@ class FileWatch {
     bool operator==(const Stamp&) const = default;
   };
   [[nodiscard]] Stamp stamp() const;
+  // The notifications' handle for the key wait, -1 for none.
+  [[nodiscard]] std::intptr_t watchhandle() const;
   // Watches the folders of the path and of the file it resolves to; false
   // when a folder can't be watched (it is gone, or there are no
   // notifications), and the file is then looked at every interval.

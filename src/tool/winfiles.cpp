@@ -56,10 +56,6 @@ std::string lasterror(DWORD code = ::GetLastError()) {
   return why;
 }
 
-std::string toolarge(std::size_t limit) {
-  return "larger than the " + std::to_string(limit >> 20) + " MiB this input may have";
-}
-
 bool widepath(const std::string& path, std::wstring& wide, std::string& why) {
   if (!widen(path.c_str(), wide)) {
     why = "the name is not UTF-8, or too long";
@@ -106,34 +102,20 @@ bool writeall(HANDLE h, std::string_view bytes, std::string& why) {
   return true;
 }
 
-// Reads at most limit bytes of h, and one more to tell whether there are
-// more; as on Unix, a stream that goes on past the bound is an error.
+// One chunk of a handle, for readbounded; a pipe's end is the end.
+long readchunk(void* source, char* buffer, std::size_t size, std::string& why) {
+  DWORD n = 0;
+  if (::ReadFile(static_cast<HANDLE>(source), buffer, static_cast<DWORD>(size), &n, nullptr)) {
+    return static_cast<long>(n);
+  }
+  if (::GetLastError() == ERROR_BROKEN_PIPE) return 0;
+  why = lasterror();
+  return -1;
+}
+
 bool readhandle(HANDLE h, std::size_t limit, bool whole, bool regular, Input& in,
                 std::string& why) {
-  std::array<char, 65536> buffer;
-  for (;;) {
-    const auto want = static_cast<DWORD>(std::min(buffer.size(), limit + 1 - in.bytes.size()));
-    DWORD n = 0;
-    if (!::ReadFile(h, buffer.data(), want, &n, nullptr)) {
-      if (::GetLastError() == ERROR_BROKEN_PIPE) break;  // a pipe's end
-      why = lasterror();
-      return false;
-    }
-    if (n == 0) break;
-    in.bytes.append(buffer.data(), n);
-    if (in.bytes.size() > limit) {
-      if (whole || !regular) {
-        why = regular ? toolarge(limit)
-                      : "more than the " + std::to_string(limit >> 20) +
-                            " MiB this input may have; give the file itself instead of a stream";
-        return false;
-      }
-      in.bytes.resize(limit);
-      break;
-    }
-  }
-  in.size = std::max<std::int64_t>(in.size, static_cast<std::int64_t>(in.bytes.size()));
-  return true;
+  return readbounded(readchunk, h, limit, whole, regular, in, why);
 }
 
 // The path a file's name leads to, its links followed: the name to

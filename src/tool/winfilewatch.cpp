@@ -11,12 +11,6 @@ namespace psri::tool {
 
 namespace {
 
-// While the folder is gone the file is looked at this often.
-constexpr int kPollMs = 300;
-// A change is read once none has come for this long, so that a long write
-// is read once, whole.
-constexpr int kQuietMs = 120;
-
 std::wstring folderof(const std::string& path) {
   std::wstring wide;
   if (!widen(path.c_str(), wide)) return L".";
@@ -55,17 +49,8 @@ bool FileWatch::watch() {
   return true;
 }
 
-Terminal::Wakeup FileWatch::wakeup() const {
-  Terminal::Wakeup w;
-  w.handle = polling_ || !change_ ? -1 : reinterpret_cast<std::intptr_t>(change_);
-  if (polling_) w.intervalms = kPollMs;
-  if (writing_) {
-    const auto since =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastwrite_).count();
-    const int left = since >= kQuietMs ? 0 : static_cast<int>(kQuietMs - since);
-    w.intervalms = w.intervalms < 0 || left < w.intervalms ? left : w.intervalms;
-  }
-  return w;
+std::intptr_t FileWatch::watchhandle() const {
+  return change_ ? reinterpret_cast<std::intptr_t>(change_) : -1;
 }
 
 FileWatch::Stamp FileWatch::stamp() const {

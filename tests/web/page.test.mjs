@@ -350,9 +350,11 @@ test("the site: names that last, links, downloads, warnings, search, sorting kep
   // Sorted from the keyboard; the sort is in the address, and Back keeps it.
   await page.focus("#reviews thead th:nth-child(3) button");  // Graphics
   await page.keyboard.press("Enter");
+  await settle(page);
   const games = (rs) => rs.map((x) => x[0].split(" ")[0]).filter((g) => g !== "can't");
   assert.deepEqual(games(await table()), ["Zeta", "Alpha", "Newcomer", "Beta"]);
   await page.keyboard.press("Enter");
+  await settle(page);
   assert.deepEqual(games(await table()), ["Beta", "Newcomer", "Alpha", "Zeta"]);
   assert.equal(new URL(page.url()).hash, "#sort=-graphics");
   await Promise.all([page.waitForNavigation(), page.click("#reviews a[href='new.html']")]);
@@ -363,15 +365,19 @@ test("the site: names that last, links, downloads, warnings, search, sorting kep
   assert.equal(fs.readFileSync(path.join(work, "site", "new.dat"), "latin1"),
     header(7, "Newcomer").toString("latin1"));
   await Promise.all([page.waitForNavigation(), page.goBack()]);
+  await settle(page);
   assert.deepEqual(games(await table()), ["Beta", "Newcomer", "Alpha", "Zeta"], "the sort after Back");
   // The search: by game, by reviewer, by a word of the text.
   await page.type("#search", "zet");
+  await settle(page);
   assert.deepEqual(games(await table()), ["Zeta"]);
   await page.$eval("#search", (s) => { s.value = ""; });
   await page.type("#search", "lantern");
+  await settle(page);
   assert.equal((await table()).length, 4, "every readable review has the word");
   await page.$eval("#search", (s) => { s.value = ""; });
   await page.type("#search", "nothing-like-it");
+  await settle(page);
   assert.equal((await table()).length, 0);
   await page.close();
 });
