@@ -349,12 +349,16 @@ test("the site: names that last, links, downloads, warnings, search, sorting kep
   assert.match(await page.$eval("meta[name=viewport]", (m) => m.content), /width=device-width/);
   // Sorted from the keyboard; the sort is in the address, and Back keeps it.
   await page.focus("#reviews thead th:nth-child(3) button");  // Graphics
+  const sorted = (hash, order) => page.waitForFunction((hash, order) =>
+    location.hash === hash &&
+    document.querySelector("th[data-key=graphics]").getAttribute("aria-sort") === order,
+  {}, hash, order);
   await page.keyboard.press("Enter");
-  await settle(page);
+  await sorted("#sort=graphics", "ascending");
   const games = (rs) => rs.map((x) => x[0].split(" ")[0]).filter((g) => g !== "can't");
   assert.deepEqual(games(await table()), ["Zeta", "Alpha", "Newcomer", "Beta"]);
   await page.keyboard.press("Enter");
-  await settle(page);
+  await sorted("#sort=-graphics", "descending");
   assert.deepEqual(games(await table()), ["Beta", "Newcomer", "Alpha", "Zeta"]);
   assert.equal(new URL(page.url()).hash, "#sort=-graphics");
   await Promise.all([page.waitForNavigation(), page.click("#reviews a[href='new.html']")]);
@@ -365,7 +369,7 @@ test("the site: names that last, links, downloads, warnings, search, sorting kep
   assert.equal(fs.readFileSync(path.join(work, "site", "new.dat"), "latin1"),
     header(7, "Newcomer").toString("latin1"));
   await Promise.all([page.waitForNavigation(), page.goBack()]);
-  await settle(page);
+  await sorted("#sort=-graphics", "descending");
   assert.deepEqual(games(await table()), ["Beta", "Newcomer", "Alpha", "Zeta"], "the sort after Back");
   // The search: by game, by reviewer, by a word of the text.
   await page.type("#search", "zet");
