@@ -64,7 +64,10 @@ async function pngmatch(page, file, row, shot = null) {
 const settle = (page) => page.evaluate(() => new Promise((r) =>
   requestAnimationFrame(() => requestAnimationFrame(() => r()))));
 
-const hashrow = (page) => Number(/#row=(-?\d+)/.exec(new URL(page.url()).hash)?.[1] ?? "0");
+// The view's top row, as the page's address says it (read in the page, where
+// it is current).
+const hashrow = async (page) =>
+  Number(/#row=(-?\d+)/.exec(await page.evaluate(() => location.hash))?.[1] ?? "0");
 
 before(async () => {
   const chromium = execSync("command -v chromium || command -v chromium-browser", {
@@ -124,7 +127,7 @@ test("keys scroll the page as the viewer's keys scroll it, the picture the PNG's
   ];
   for (const [key, row] of steps) {
     await page.keyboard.press(key);
-    assert.equal(hashrow(page), row, key + ": the address follows the keys");
+    assert.equal(await hashrow(page), row, key + ": the address follows the keys");
     assert.equal(await pngmatch(page, "REVIEW.DAT", row), 1, key);
   }
   // The wheel scrolls over the text window, and nowhere else.
@@ -133,11 +136,11 @@ test("keys scroll the page as the viewer's keys scroll it, the picture the PNG's
   await page.mouse.wheel({ deltaY: 120 });
   await page.mouse.wheel({ deltaY: -120 });
   await settle(page);
-  assert.equal(hashrow(page), 1, "the wheel over the window");
+  assert.equal(await hashrow(page), 1, "the wheel over the window");
   await page.mouse.move(300, 370);
   await page.mouse.wheel({ deltaY: 120 });
   await settle(page);
-  assert.equal(hashrow(page), 1, "the wheel over the ratings");
+  assert.equal(await hashrow(page), 1, "the wheel over the ratings");
   assert.equal(await pngmatch(page, "REVIEW.DAT", 1), 1, "after the wheel");
   // A swipe up by three rows' height moves three rows down.
   await page.setViewport({ width: 1280, height: 800, hasTouch: true });
@@ -145,7 +148,7 @@ test("keys scroll the page as the viewer's keys scroll it, the picture the PNG's
   await page.touchscreen.touchMove(300, 250 - 48);
   await page.touchscreen.touchEnd();
   await settle(page);
-  assert.equal(hashrow(page), 4, "a swipe");
+  assert.equal(await hashrow(page), 4, "a swipe");
   await page.close();
 });
 
@@ -197,7 +200,7 @@ test("the whole text is in the page: found, copied across colours, read in order
   assert.match(lines[60], /Zanzibarquill/);
   assert.equal(await page.evaluate(() => window.find("Zanzibarquill")), true);
   await page.waitForFunction(() => /#row=/.test(location.hash));
-  const top = hashrow(page);
+  const top = await hashrow(page);
   assert.ok(top <= 60 && 60 <= top + 18, `row 60 shows at top ${top}`);
   assert.equal(top, 60 - 18, "the first view that shows it");
   assert.equal(await pngmatch(page, "FULL.DAT", top), 1);
@@ -360,7 +363,7 @@ test("the site: names that last, links, downloads, warnings, search, sorting kep
   await page.keyboard.press("Enter");
   await sorted("#sort=-graphics", "descending");
   assert.deepEqual(games(await table()), ["Beta", "Newcomer", "Alpha", "Zeta"]);
-  assert.equal(new URL(page.url()).hash, "#sort=-graphics");
+  assert.equal(await page.evaluate(() => location.hash), "#sort=-graphics");
   await Promise.all([page.waitForNavigation(), page.click("#reviews a[href='new.html']")]);
   // A review's page links the index, its neighbours and its file.
   const nav = await page.$$eval("nav a", (as) => as.map((a) => [a.textContent, a.getAttribute("href")]));
