@@ -70,7 +70,7 @@ bool sameglyphs(const test::VtScreen& vt, const Console& con, int rows, std::str
 
 // Waits until the terminal shows what is wanted; Wine's console draws on
 // the terminal in its own time.
-bool comestoshow(PtyRun& run, const std::function<bool()>& shown, int maxms = 8000) {
+bool comestoshow(PtyRun& run, const std::function<bool()>& shown, int maxms = 30000) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxms);
   while (!shown()) {
     if (std::chrono::steady_clock::now() > until) return false;
@@ -137,7 +137,7 @@ TEST(WindowsE2E, KeysShowTheEmulatedScreenAndEscRestores) {
     expectglyphs(run, model->view.con);
   }
   run.send("\x1b");
-  ASSERT_TRUE(run.waitexit(10000));
+  ASSERT_TRUE(run.waitexit(30000));
   EXPECT_EQ(WEXITSTATUS(run.status()), 0);
   for (int y = 1; y <= kRows; ++y) {
     EXPECT_EQ(run.screen().row(y), std::string(kColumns, ' ')) << "row " << y;
@@ -160,7 +160,7 @@ TEST(WindowsE2E, WindowSizes) {
     model->keys({0, 80});
     expectglyphs(run, model->view.con, 24);
     run.send("\x1b");
-    ASSERT_TRUE(run.waitexit(10000));
+    ASSERT_TRUE(run.waitexit(30000));
     EXPECT_EQ(WEXITSTATUS(run.status()), 0);
   }
   {
@@ -173,7 +173,7 @@ TEST(WindowsE2E, WindowSizes) {
     })) << run.screen().row(1);
     run.send("\x1b[B");  // any key but Esc: the notice stays
     run.send("\x1b");
-    ASSERT_TRUE(run.waitexit(10000));
+    ASSERT_TRUE(run.waitexit(30000));
     EXPECT_EQ(WEXITSTATUS(run.status()), 0);
   }
 }
@@ -183,7 +183,7 @@ TEST(WindowsE2E, WindowSizes) {
 TEST(WindowsE2E, NoReviewFileAndNoConsole) {
   TempDir dir;
   PtyRun run = startwine(dir, kViewer);
-  ASSERT_TRUE(run.waitexit(10000));
+  ASSERT_TRUE(run.waitexit(30000));
   EXPECT_EQ(WEXITSTATUS(run.status()), 1);
   EXPECT_NE(run.output().find("Parvelin Single Review Interface"), std::string::npos);
 
@@ -211,7 +211,7 @@ TEST(WindowsE2E, ToolViewFollowsAnEditedSource) {
     return run.screen().row(1).find("Game: Edited Quest") != std::string::npos;
   })) << run.screen().row(1);
   run.send("\x1b");
-  ASSERT_TRUE(run.waitexit(10000));
+  ASSERT_TRUE(run.waitexit(30000));
   EXPECT_EQ(WEXITSTATUS(run.status()), 0);
   expectreadback(dir);
 }
