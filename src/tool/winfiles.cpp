@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "platform/widepath.hpp"
@@ -22,13 +23,34 @@ namespace {
 
 // The temporary file being written, for the console handler (which runs on
 // a thread of its own) to remove on Ctrl+C, Ctrl+Break or a close.
-std::array<wchar_t, kWidePathMax> temppath{};
-std::atomic<bool> tempset{false};
+// The handler is an ordinary thread, so the names are kept in a set under a
+// mutex: one for each write going on, whatever the number of threads.
+std::mutex temping;
+std::set<std::wstring> temps;
+std::atomic<unsigned> tempcounter{0};
 
 BOOL WINAPI onconsoleevent(DWORD) noexcept {
-  if (tempset.exchange(false)) ::DeleteFileW(temppath.data());
+  const std::lock_guard<std::mutex> lock(temping);
+  for (const std::wstring& t : temps) ::DeleteFileW(t.c_str());
+  temps.clear();
   return FALSE;  // and then the system's own ending of the program
 }
+
+// A temporary file's name, known to the handler while it exists.
+class TempName {
+ public:
+  void set(const std::wstring& name) {
+    const std::lock_guard<std::mutex> lock(temping);
+    if (!name_.empty()) temps.erase(name_);
+    name_ = name;
+    if (!name_.empty()) temps.insert(name_);
+  }
+  ~TempName() { set(L""); }
+  [[nodiscard]] const std::wstring& name() const { return name_; }
+
+ private:
+  std::wstring name_;
+};
 
 // The system's reason for the last failure, in the words the Unix build
 // uses where there is one.
@@ -149,32 +171,29 @@ bool writeinto(const std::wstring& path, std::string_view bytes, std::string& wh
   return ok;
 }
 
-// One replace at a time: the console handler knows one temporary file.
-std::mutex replacing;
-
 bool replace(const std::wstring& target, DWORD attributes, std::string_view bytes, std::string& why,
              bool durable) {
-  const std::lock_guard<std::mutex> one(replacing);
   const std::size_t slash = target.find_last_of(L"\\/");
   const std::wstring folder = slash == std::wstring::npos ? L"." : target.substr(0, slash);
   std::wstring name = slash == std::wstring::npos ? target : target.substr(slash + 1);
   if (name.size() > 200) name.resize(200);
-  // A name of the target's with a counter of this process's: tried until
-  // one is free.
+  // A name of the target's with this process's id and a counter of its
+  // writes: tried until one is free.
+  TempName temp;
   HANDLE created = INVALID_HANDLE_VALUE;
   for (unsigned attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
-    wchar_t suffix[32];
-    std::swprintf(suffix, 32, L".%lx%02x.tmp", ::GetCurrentProcessId(), attempt);
-    const std::wstring temp = folder + L"\\" + name + suffix;
-    if (temp.size() + 1 > temppath.size()) break;
-    std::copy(temp.begin(), temp.end(), temppath.begin());
-    temppath[temp.size()] = L'\0';
-    tempset = true;
-    created = ::CreateFileW(temppath.data(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    wchar_t suffix[40];
+    std::swprintf(suffix, 40, L".%lx-%x.tmp", ::GetCurrentProcessId(), tempcounter.fetch_add(1));
+    temp.set(folder + L"\\" + name + suffix);
+    created = ::CreateFileW(temp.name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
     if (created == INVALID_HANDLE_VALUE) {
-      tempset = false;
-      if (::GetLastError() != ERROR_FILE_EXISTS) break;
+      const DWORD error = ::GetLastError();
+      temp.set(L"");
+      if (error != ERROR_FILE_EXISTS) {
+        ::SetLastError(error);
+        break;
+      }
     }
   }
   if (created == INVALID_HANDLE_VALUE) {
@@ -196,13 +215,12 @@ bool replace(const std::wstring& target, DWORD attributes, std::string_view byte
     ::SetFileAttributesW(target.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
   }
   const DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
-  if (ok && !::MoveFileExW(temppath.data(), target.c_str(), flags)) {
+  if (ok && !::MoveFileExW(temp.name().c_str(), target.c_str(), flags)) {
     why = lasterror();
     ok = false;
   }
   if (ok && attributes != INVALID_FILE_ATTRIBUTES) ::SetFileAttributesW(target.c_str(), attributes);
-  if (!ok) ::DeleteFileW(temppath.data());
-  tempset = false;
+  if (!ok) ::DeleteFileW(temp.name().c_str());
   return ok;
 }
 
