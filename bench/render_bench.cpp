@@ -9,6 +9,7 @@
 
 #include "render/formats.hpp"
 #include "render/psf.hpp"
+#include "tool/files.hpp"
 #include "tool/render.hpp"
 #include "viewer/session.hpp"
 
@@ -44,7 +45,7 @@ const render::Font& font() {
   static render::Font f;
   static const bool read = [] {
     std::string why;
-    return tool::loadfont(PSRI_DEFAULT_FONT, f, why);
+    return tool::loadfont(tool::defaultfont(), f, why);
   }();
   (void)read;
   return f;

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto review = loadreview(bytes, static_cast<std::int64_t>(bytes.size()));
   const CheckReport report = check(*review);
   for (const std::string& w : report.warnings) mustholdnocontrol(w);
-  (void)scrollpage(*review, static_cast<int>(size % 120) - 10);
+  (void)scrollpage(*review, {static_cast<int>(size % 120) - 10});
   std::vector<std::string> notes;
   const std::string source = unpack(bytes, notes);
   std::string again;

@@ -76,6 +76,13 @@ class Terminal : public KeySource {
 // The terminal of the platform the program was built for; one for the run.
 [[nodiscard]] Terminal& systemterminal() noexcept;
 
+// Whether standard output is a terminal (a console on Windows).
+[[nodiscard]] bool stdoutisterminal() noexcept;
+
+// Whether standard output and standard error lead to one place (one
+// terminal, one log), where a message must not run on from the output.
+[[nodiscard]] bool stdoutsharesstderr() noexcept;
+
 // How many colours the terminal on standard output shows, by what it tells
 // of itself; -1 when it tells nothing (no terminal, an unknown one).
 [[nodiscard]] int outputcolors() noexcept;

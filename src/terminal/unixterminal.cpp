@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -282,6 +283,17 @@ Terminal& systemterminal() noexcept {
 
 int outputcolors() noexcept {
   return terminfocolors(STDOUT_FILENO);
+}
+
+bool stdoutisterminal() noexcept {
+  return ::isatty(STDOUT_FILENO) != 0;
+}
+
+bool stdoutsharesstderr() noexcept {
+  struct stat out {
+  }, err{};
+  if (::fstat(STDOUT_FILENO, &out) != 0 || ::fstat(STDERR_FILENO, &err) != 0) return false;
+  return out.st_dev == err.st_dev && out.st_ino == err.st_ino;
 }
 
 }  // namespace psri

@@ -341,6 +341,24 @@ Terminal& systemterminal() noexcept {
   return console;
 }
 
+bool stdoutisterminal() noexcept {
+  DWORD mode = 0;
+  return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+// Both on a console, or both the same file.
+bool stdoutsharesstderr() noexcept {
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE), err = ::GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (::GetConsoleMode(out, &mode) && ::GetConsoleMode(err, &mode)) return true;
+  BY_HANDLE_FILE_INFORMATION a{}, b{};
+  if (!::GetFileInformationByHandle(out, &a) || !::GetFileInformationByHandle(err, &b)) {
+    return false;
+  }
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
 // A console shows the 16 colours; escape sequences reach it as colours
 // where the program turned its VT processing on.
 int outputcolors() noexcept {

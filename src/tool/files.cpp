@@ -242,6 +242,12 @@ bool readfd(int fd, std::size_t limit, bool whole, bool regular, Input& in, std:
 
 }  // namespace
 
+void platformstart(int&, char**&, std::vector<std::string>&, std::vector<char*>&) {}
+
+std::string defaultfont() {
+  return PSRI_DEFAULT_FONT;
+}
+
 void cleanuponsignals() {
   struct sigaction sa {};
   sa.sa_handler = oncleanupsignal;
@@ -308,10 +314,6 @@ bool readinput(const std::string& path, std::size_t limit, bool whole, Input& in
 
 long processid() {
   return static_cast<long>(::getpid());
-}
-
-bool stdoutisterminal() {
-  return ::isatty(STDOUT_FILENO) != 0;
 }
 
 bool stderristerminal() {

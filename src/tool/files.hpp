@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace psri::tool {
 
@@ -76,10 +77,18 @@ using ChunkReader = long (*)(void* source, char* buffer, std::size_t size, std::
                                bool regular, Input& in, std::string& why);
 [[nodiscard]] std::string toolarge(std::size_t limit);
 
-// Whether standard output, or standard error, is a terminal (a console
-// on Windows).
-[[nodiscard]] bool stdoutisterminal();
+// Whether standard error is a terminal (a console on Windows).
 [[nodiscard]] bool stderristerminal();
+
+// The platform's start for psri-tool: on Windows the arguments are read as
+// UTF-16 and given on as UTF-8 (kept in args), and a console shows UTF-8
+// and colour sequences while the tool runs; elsewhere nothing.
+void platformstart(int& argc, char**& argv, std::vector<std::string>& args,
+                   std::vector<char*>& pointers);
+
+// The font --png draws with unless --font names another: the system's
+// console font on Linux; on Windows the one shipped beside psri-tool.exe.
+[[nodiscard]] std::string defaultfont();
 
 // Removes the temporary file of a write that a signal interrupts, for
 // every signal whose default action ends the program; a write past the

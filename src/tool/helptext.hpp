@@ -115,10 +115,7 @@ inline constexpr const char* kRender =
     "  --row N         the view with text row N at the window's top\n"
     "  --pages         every page\n"
     "  --narrow        8-pixel cells for --png\n"
-    "  --font PSF      the console font for --png (default " PSRI_DEFAULT_FONT
-#ifdef _WIN32
-    " beside psri-tool.exe"
-#endif
+    "  --font PSF      the console font for --png (default " PSRI_DEFAULT_FONT_SHOWN
     ")\n"
     "  --colors=MODE   --ansi's colours: 16, 256 or truecolor; by default as psri\n"
     "                  chooses them (COLORTERM, then the terminal's terminfo entry)\n"

@@ -8,13 +8,6 @@
 // usage error, an input that can't be read or an output that can't be
 // written.
 #include <getopt.h>
-#ifdef _WIN32
-#include <windows.h>
-// After windows.h, which it needs.
-#include <shellapi.h>
-
-#include "platform/widepath.hpp"
-#endif
 
 #include <cctype>
 #include <cerrno>
@@ -363,7 +356,7 @@ int render(const Options& o) {
   // can't be read is drawn in the browser's monospace instead.
   bool havefont = false;
   if (o.png || (o.html && !o.pages)) {
-    const std::string fontpath = o.font ? *o.font : tool::defaultfont();
+    const std::string fontpath = o.font ? *o.font : defaultfont();
     havefont = tool::loadfont(fontpath, *font, why);
     if (!havefont && (o.png || o.font)) {
       say(fontpath, why);
@@ -431,7 +424,7 @@ int site(const Options& o) {
   // be read; else in the browser's monospace.
   auto font = std::make_unique<render::Font>();
   std::string why;
-  const std::string fontpath = o.font ? *o.font : tool::defaultfont();
+  const std::string fontpath = o.font ? *o.font : defaultfont();
   if (tool::loadfont(fontpath, *font, why)) {
     options.font = font.get();
   } else if (o.font) {
@@ -527,51 +520,12 @@ int run(int argc, char** argv) {
   return usageerror(nullptr, "unknown command '" + command + "'");
 }
 
-#ifdef _WIN32
-// The console's output code page and modes as found, put back at the end.
-UINT savedcodepage = 0;
-DWORD savedmode = 0;
-HANDLE console = INVALID_HANDLE_VALUE;
-
-void restoreconsole() {
-  if (savedcodepage) ::SetConsoleOutputCP(savedcodepage);
-  if (console != INVALID_HANDLE_VALUE) ::SetConsoleMode(console, savedmode);
-}
-
-// On Windows the arguments are read as UTF-16 and passed on as UTF-8, the
-// tool's encoding of names; a console shows UTF-8 text, and --ansi's
-// colours, while the tool runs.
-void windowsstart(std::vector<std::string>& args, std::vector<char*>& argv) {
-  int count = 0;
-  if (wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
-    for (int i = 0; i < count; ++i) args.push_back(narrow(wide[i]));
-    ::LocalFree(wide);
-  }
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  if (::GetConsoleMode(out, &savedmode)) {
-    console = out;
-    ::SetConsoleMode(out, savedmode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-  }
-  savedcodepage = ::GetConsoleOutputCP();
-  if (savedcodepage) ::SetConsoleOutputCP(CP_UTF8);
-  std::atexit(restoreconsole);
-}
-#endif
-
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef _WIN32
   std::vector<std::string> args;
-  std::vector<char*> wideargv;
-  windowsstart(args, wideargv);
-  if (!args.empty()) {
-    argc = static_cast<int>(args.size());
-    argv = wideargv.data();
-  }
-#endif
+  std::vector<char*> pointers;
+  platformstart(argc, argv, args, pointers);
   int status = run(argc, argv);
   // Whatever reached standard output must have been written.
   if (std::fclose(stdout) != 0 && status != kFailure) {

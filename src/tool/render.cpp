@@ -1,12 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "tool/render.hpp"
 
-#ifdef _WIN32
-#include <windows.h>
-
-#include "platform/widepath.hpp"
-#endif
-
 #include <memory>
 
 #include "tool/files.hpp"
@@ -21,21 +15,6 @@ std::string numbered(const std::string& path, std::size_t page) {
   const std::string stem = hasext ? path.substr(0, dot) : path;
   const std::string ext = hasext ? path.substr(dot) : "";
   return stem + "-" + std::to_string(page) + ext;
-}
-
-std::string defaultfont() {
-#ifdef _WIN32
-  std::wstring self(kWidePathMax, L'\0');
-  const DWORD n = ::GetModuleFileNameW(nullptr, self.data(), kWidePathMax);
-  if (n == 0 || n >= kWidePathMax) return PSRI_DEFAULT_FONT;
-  self.resize(n);
-  const std::size_t slash = self.find_last_of(L"\\/");
-  const std::string folder =
-      narrow(self.substr(0, slash == std::wstring::npos ? 0 : slash).c_str());
-  return folder.empty() ? PSRI_DEFAULT_FONT : folder + "\\" PSRI_DEFAULT_FONT;
-#else
-  return PSRI_DEFAULT_FONT;
-#endif
 }
 
 bool loadfont(const std::string& path, render::Font& font, std::string& why) {

@@ -29,10 +29,6 @@ struct Views {
 // The game's name as the title line shows it, as UTF-8 ("" for none).
 [[nodiscard]] std::string gametitle(const Review& review);
 
-// The font --png draws with unless --font names another: the system's
-// console font on Linux; on Windows the one shipped beside psri-tool.exe.
-[[nodiscard]] std::string defaultfont();
-
 // Reads the PSF font at path, bounded as every input is.
 [[nodiscard]] bool loadfont(const std::string& path, render::Font& font, std::string& why);
 

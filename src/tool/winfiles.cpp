@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +22,17 @@
 namespace psri::tool {
 
 namespace {
+
+// The console's output code page and mode as psri-tool found them, put
+// back at the end.
+UINT savedcodepage = 0;
+DWORD savedmode = 0;
+HANDLE console = INVALID_HANDLE_VALUE;
+
+void restoreconsole() {
+  if (savedcodepage) ::SetConsoleOutputCP(savedcodepage);
+  if (console != INVALID_HANDLE_VALUE) ::SetConsoleMode(console, savedmode);
+}
 
 // The temporary file being written, for the console handler (which runs on
 // a thread of its own) to remove on Ctrl+C, Ctrl+Break or a close.
@@ -226,6 +239,40 @@ bool replace(const std::wstring& target, DWORD attributes, std::string_view byte
 
 }  // namespace
 
+void platformstart(int& argc, char**& argv, std::vector<std::string>& args,
+                   std::vector<char*>& pointers) {
+  int count = 0;
+  if (wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+    for (int i = 0; i < count; ++i) args.push_back(narrow(wide[i]));
+    ::LocalFree(wide);
+  }
+  if (!args.empty()) {
+    for (std::string& a : args) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    argc = static_cast<int>(args.size());
+    argv = pointers.data();
+  }
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (::GetConsoleMode(out, &savedmode)) {
+    console = out;
+    ::SetConsoleMode(out, savedmode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  }
+  savedcodepage = ::GetConsoleOutputCP();
+  if (savedcodepage) ::SetConsoleOutputCP(CP_UTF8);
+  std::atexit(restoreconsole);
+}
+
+std::string defaultfont() {
+  std::wstring self(kWidePathMax, L'\0');
+  const DWORD n = ::GetModuleFileNameW(nullptr, self.data(), kWidePathMax);
+  if (n == 0 || n >= kWidePathMax) return PSRI_DEFAULT_FONT;
+  self.resize(n);
+  const std::size_t slash = self.find_last_of(L"\\/");
+  const std::string folder =
+      narrow(self.substr(0, slash == std::wstring::npos ? 0 : slash).c_str());
+  return folder.empty() ? PSRI_DEFAULT_FONT : folder + "\\" PSRI_DEFAULT_FONT;
+}
+
 void cleanuponsignals() {
   ::SetConsoleCtrlHandler(onconsoleevent, TRUE);
 }
@@ -274,11 +321,6 @@ bool readinput(const std::string& path, std::size_t limit, bool whole, Input& in
 
 long processid() {
   return static_cast<long>(::GetCurrentProcessId());
-}
-
-bool stdoutisterminal() {
-  DWORD mode = 0;
-  return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
 bool stderristerminal() {

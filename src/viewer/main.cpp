@@ -1,13 +1,5 @@
 // SPDX-License-Identifier: MIT
 // psri: shows the review in review.dat on an 80x25 colour text screen.
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,39 +38,6 @@ constexpr const char* kArgumentsNote =
     "psri: arguments are not read; psri shows review.dat in the current folder "
     "(psri-tool view FILE shows any file)\n";
 
-#ifdef _WIN32
-// Whether standard output and error lead to one place (one console, one
-// log), where the message must not run on from the banner.
-bool outputsshared() {
-  BY_HANDLE_FILE_INFORMATION a{}, b{};
-  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE), err = ::GetStdHandle(STD_ERROR_HANDLE);
-  DWORD mode = 0;
-  if (::GetConsoleMode(out, &mode) && ::GetConsoleMode(err, &mode)) return true;
-  if (!::GetFileInformationByHandle(out, &a) || !::GetFileInformationByHandle(err, &b)) {
-    return false;
-  }
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
-}
-
-bool outputisterminal() {
-  return ::_isatty(_fileno(stdout)) != 0;
-}
-#else
-// Whether standard output and error lead to one file (one terminal, one
-// log), where the message must not run on from the banner.
-bool outputsshared() {
-  struct stat sa {
-  }, sb{};
-  if (::fstat(STDOUT_FILENO, &sa) != 0 || ::fstat(STDERR_FILENO, &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-bool outputisterminal() {
-  return ::isatty(STDOUT_FILENO) != 0;
-}
-#endif
-
 // --help or --version alone: the text, and nothing else happens.
 void answerquestion(int argc, char** argv) {
   if (argc != 2) return;
@@ -97,7 +56,7 @@ int main(int argc, char** argv) {
   answerquestion(argc, argv);
   // Unbuffered on a terminal, so the banner shows at once; a redirected
   // output gets both texts by the time the program ends.
-  if (outputisterminal()) std::setvbuf(stdout, nullptr, _IONBF, 0);
+  if (stdoutisterminal()) std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::fputs(kBanner, stdout);
 
   const std::int16_t openret = dos::open(kReviewName, dos::kReadOnly);
@@ -121,7 +80,7 @@ int main(int argc, char** argv) {
   if (const char* why = terminal.start(view.con, options)) {
     // The banner ends without a line break; on a shared screen the message
     // starts a line of its own.
-    const bool shared = outputsshared();
+    const bool shared = stdoutsharesstderr();
     std::fprintf(stderr, "%spsri: no usable terminal: %s\n", shared ? "\n" : "", why);
     std::exit(2);
   }

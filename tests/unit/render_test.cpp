@@ -11,6 +11,7 @@
 #include "platform/palette.hpp"
 #include "render/formats.hpp"
 #include "render/psf.hpp"
+#include "tool/files.hpp"
 
 namespace psri {
 namespace {
