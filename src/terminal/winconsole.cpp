@@ -27,7 +27,9 @@ constexpr std::uint8_t kRepaintKey = 12;  // Ctrl+L
 // handler (which runs on a thread of its own), the exception filter and
 // atexit; set once at start.
 HANDLE input = INVALID_HANDLE_VALUE;
-HANDLE output = INVALID_HANDLE_VALUE;
+HANDLE found = INVALID_HANDLE_VALUE;   // the screen buffer the console showed
+HANDLE output = INVALID_HANDLE_VALUE;  // the one drawn on: found, or a new one
+bool alternate = false;                // drawing on a screen buffer of our own
 DWORD savedinput = 0, savedoutput = 0;
 CONSOLE_CURSOR_INFO savedcursor{};
 CONSOLE_SCREEN_BUFFER_INFOEX savedinfo{};
@@ -60,7 +62,9 @@ void blankwindow(WORD attribute) noexcept {
 // Sets the console's colours to the CGA's, keeping its window where it is:
 // some consoles take the window's rectangle back one row and column short.
 void setcolors(const COLORREF (&table)[16]) noexcept {
-  CONSOLE_SCREEN_BUFFER_INFOEX info = savedinfo;
+  CONSOLE_SCREEN_BUFFER_INFOEX info{};
+  info.cbSize = sizeof info;
+  if (!::GetConsoleScreenBufferInfoEx(output, &info)) return;
   const SMALL_RECT window = windowrect();
   info.srWindow = window;
   for (int i = 0; i < 16; ++i) info.ColorTable[i] = table[i];
@@ -75,8 +79,16 @@ void setcolors(const COLORREF (&table)[16]) noexcept {
 // they were found, on a blank window.
 void restore() noexcept {
   if (!active.exchange(false)) return;
-  if (colorsset) setcolors(savedinfo.ColorTable);
-  blankwindow(savedinfo.wAttributes);
+  if (alternate) {
+    // The buffer from before comes back as it was, with its own colours.
+    ::SetConsoleActiveScreenBuffer(found);
+    ::CloseHandle(output);
+    output = found;
+    alternate = false;
+  } else {
+    if (colorsset) setcolors(savedinfo.ColorTable);
+    blankwindow(savedinfo.wAttributes);
+  }
   ::SetConsoleCursorInfo(output, &savedcursor);
   ::SetConsoleMode(output, savedoutput);
   ::SetConsoleMode(input, savedinput);
@@ -272,8 +284,9 @@ const char* WinConsole::start(const Console& con, const Options& options) noexce
   // as the controlling terminal is on Unix.
   input = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                         nullptr, OPEN_EXISTING, 0, nullptr);
-  output = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  found = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  output = found;
   if (input == INVALID_HANDLE_VALUE || output == INVALID_HANDLE_VALUE) return "no console";
   if (!::GetConsoleMode(input, &savedinput) || !::GetConsoleMode(output, &savedoutput)) {
     return "the console can't be set up";
@@ -294,6 +307,27 @@ const char* WinConsole::start(const Console& con, const Options& options) noexce
   ::SetUnhandledExceptionFilter(oncrash);
   std::signal(SIGABRT, onabort);
   std::atexit(atexitrestore);
+
+  // The console's alternate screen: a screen buffer of the program's own,
+  // the window's size, shown for the run; the one from before comes back at
+  // the end. Where one can't be made, the screen is drawn on the buffer
+  // found.
+  if (options.alternatescreen) {
+    HANDLE own = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                             CONSOLE_TEXTMODE_BUFFER, nullptr);
+    const SMALL_RECT w = savedinfo.srWindow;
+    if (own != INVALID_HANDLE_VALUE) {
+      ::SetConsoleScreenBufferSize(own, {static_cast<SHORT>(w.Right - w.Left + 1),
+                                         static_cast<SHORT>(w.Bottom - w.Top + 1)});
+      if (::SetConsoleActiveScreenBuffer(own)) {
+        output = own;
+        alternate = true;
+      } else {
+        ::CloseHandle(own);
+      }
+    }
+  }
 
   // Raw input: no line editing or echo, Ctrl+C a key, size changes
   // reported; output as cells only, so no processing is needed.
