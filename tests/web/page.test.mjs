@@ -170,6 +170,29 @@ test("#row=N opens the page at row N, clamped as the keys clamp", async () => {
   await page.close();
 });
 
+test("without a font the screen is drawn in the browser's monospace", async () => {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 800 });
+  const html = fs.readFileSync(path.join(work, "page.html"), "utf8");
+  fs.writeFileSync(path.join(work, "nofont.html"), html.replace(/"font":"[^"]*"/, '"font":""'));
+  await open(page, "nofont.html");
+  // The frame's colours are there, and the review's text is not doubled by
+  // a visible text layer.
+  const drawn = await page.evaluate(() => {
+    const c = document.getElementById("cells");
+    const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+    const colours = new Set();
+    for (let i = 0; i < d.length; i += 4) colours.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+    const row = document.querySelector("#window .rows div");
+    return { colours: colours.size, text: getComputedStyle(row).color };
+  });
+  assert.ok(drawn.colours >= 6, `${drawn.colours} colours drawn`);
+  assert.equal(drawn.text, "rgba(0, 0, 0, 0)");
+  await page.keyboard.press("ArrowDown");
+  assert.equal(await hashrow(page), 1);
+  await page.close();
+});
+
 test("a screenshot at 1:1 is render --png's picture", async () => {
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 800 });
