@@ -33,21 +33,9 @@ std::string resolved(const std::string& path) {
 
 }  // namespace
 
-FileWatch::~FileWatch() {
-  close();
-}
-
 void FileWatch::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = linkwatch_ = targetwatch_ = -1;
-}
-
-void FileWatch::follow(const std::string& path) {
-  close();
-  path_ = path;
-  writing_ = false;
-  polling_ = !watch();
-  stamp_ = stamp();
 }
 
 bool FileWatch::watch() {

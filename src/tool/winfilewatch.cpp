@@ -21,21 +21,9 @@ std::wstring folderof(const std::string& path) {
 
 }  // namespace
 
-FileWatch::~FileWatch() {
-  close();
-}
-
 void FileWatch::close() {
   if (change_) ::FindCloseChangeNotification(change_);
   change_ = nullptr;
-}
-
-void FileWatch::follow(const std::string& path) {
-  close();
-  path_ = path;
-  writing_ = false;
-  polling_ = !watch();
-  stamp_ = stamp();
 }
 
 bool FileWatch::watch() {

@@ -1,9 +1,22 @@
 // SPDX-License-Identifier: MIT
-// What the key wait wakes for while psri-tool view follows a file: the
-// same on every platform, around each one's notifications.
+// What is the same on every platform while psri-tool view follows a file:
+// starting to follow it, and what the key wait wakes for, around each
+// platform's notifications.
 #include "tool/filewatch.hpp"
 
 namespace psri::tool {
+
+FileWatch::~FileWatch() {
+  close();
+}
+
+void FileWatch::follow(const std::string& path) {
+  close();
+  path_ = path;
+  writing_ = false;
+  polling_ = !watch();
+  stamp_ = stamp();
+}
 
 Terminal::Wakeup FileWatch::wakeup() const {
   Terminal::Wakeup w;
