@@ -9,6 +9,7 @@
 
 #include "render/formats.hpp"
 #include "render/psf.hpp"
+#include "reviews.hpp"
 #include "tool/files.hpp"
 #include "tool/render.hpp"
 #include "viewer/session.hpp"
@@ -17,23 +18,16 @@ namespace {
 
 using namespace psri;
 
-std::string readfile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The sample's first view, with its text run on until the buffer is full.
+// The sample's first view, with its text's rows run on until the buffer is
+// full.
 const Console& fullscreen() {
   static Review review;
   static View view;
   static const bool loaded = [] {
-    const std::string s = readfile(PSRI_SAMPLE);
-    const std::size_t textstart = s.find("Sample Quest\x13") + 13;
-    std::string f = s;
-    while (f.size() < 20000) f += s.substr(textstart);
-    loadreview(review, f);
+    std::ifstream in(PSRI_SAMPLE, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    loadreview(review, test::repeatedrows(s.str(), kMaxRows));
     drawscreen(review, view);
     return true;
   }();

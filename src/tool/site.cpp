@@ -239,8 +239,7 @@ Entry readentry(const std::string& file) {
   e.readable = true;
   e.game = displayedname(h.gamename.data());
   e.reviewer = displayedname(h.authorname.data());
-  for (int i = 0; i < kRatings; ++i)
-    e.rates[static_cast<std::size_t>(i)] = h.rates[static_cast<std::size_t>(i)];
+  e.rates = h.rates;
   e.warnings = check(*review).warnings;
   psri::Review laid = review->loaded;
   auto view = std::make_unique<View>();
@@ -367,10 +366,10 @@ std::string indexpage(const std::string& rows, const std::string& summary) {
          kIndexScript + "</script>\n</body>\n</html>\n";
 }
 
-// The index's line of figures: the reviews shown, those that can't be
-// read, those check warns about.
-std::string indexsummary(const SiteReport& report) {
-  return std::to_string(report.pages) + " review" + (report.pages == 1 ? "" : "s") +
+// The index's line of figures: the reviews shown (written where, for the
+// run's own summary), those that can't be read, those check warns about.
+std::string indexsummary(const SiteReport& report, const std::string& where = "") {
+  return std::to_string(report.pages) + " review" + (report.pages == 1 ? "" : "s") + where +
          (report.unreadable > 0 ? ", " + std::to_string(report.unreadable) + " unreadable" : "") +
          (report.warned > 0 ? ", " + std::to_string(report.warned) + " with warnings" : "");
 }
@@ -431,10 +430,7 @@ class SearchFile {
 }  // namespace
 
 std::string sitesummary(const SiteReport& report, const std::string& out) {
-  return "site: " + std::to_string(report.pages) + " review" + (report.pages == 1 ? "" : "s") +
-         " written to " + printable(out) + "/index.html" +
-         (report.unreadable > 0 ? ", " + std::to_string(report.unreadable) + " unreadable" : "") +
-         (report.warned > 0 ? ", " + std::to_string(report.warned) + " with warnings" : "");
+  return "site: " + indexsummary(report, " written to " + printable(out) + "/index.html");
 }
 
 bool writesite(const std::string& dir, const std::string& out, SiteReport& report,
@@ -518,7 +514,7 @@ bool writesite(const std::string& dir, const std::string& out, SiteReport& repor
       }
       const std::string stemname = names[i].substr(0, names[i].size() - 5);
       links.download = stemname + ".dat";
-      links.downloadname = fspath(files[i]).filename().string();
+      links.downloadname = utf8path(fspath(files[i]).filename());
       messages[i] = writeinto(out, names[i], scrollpage(*review, {-1, options.font, &links}));
       if (messages[i].empty()) messages[i] = writeinto(out, links.download, original);
     });
