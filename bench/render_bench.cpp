@@ -7,11 +7,11 @@
 #include <sstream>
 #include <string>
 
+#include "files/files.hpp"
 #include "render/formats.hpp"
 #include "render/psf.hpp"
+#include "render/screens.hpp"
 #include "reviews.hpp"
-#include "tool/files.hpp"
-#include "tool/render.hpp"
 #include "viewer/session.hpp"
 
 namespace {

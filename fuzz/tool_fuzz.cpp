@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "tool/check.hpp"
-#include "tool/reviewsource.hpp"
-#include "tool/text.hpp"
-#include "tool/web.hpp"
+#include "source/check.hpp"
+#include "source/reviewsource.hpp"
+#include "source/text.hpp"
+#include "web/page.hpp"
 
 namespace {
 
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
 
   // As a review file.
-  const auto review = loadreview(bytes, static_cast<std::int64_t>(bytes.size()));
+  const auto review = loadreviewfile(bytes, static_cast<std::int64_t>(bytes.size()));
   const CheckReport report = check(*review);
   for (const std::string& w : report.warnings) mustholdnocontrol(w);
   (void)scrollpage(*review, {static_cast<int>(size % 120) - 10});

@@ -47,7 +47,7 @@ void putchunk(std::string& out, const char (&type)[5], std::string_view data) {
 }  // namespace
 
 Image rasterize(const Console& con, const Font& font, bool narrow) {
-  const int cellwidth = narrow ? 8 : 9;
+  const int cellwidth = narrow ? kNarrowCellWidth : kCellWidth;
   Image image;
   image.width = kColumns * cellwidth;
   image.height = kRows * Font::kHeight;
@@ -121,21 +121,28 @@ std::string encodepng(const Image& image) {
   return out;
 }
 
-namespace {
-
-std::string escapehtml(std::string_view text) {
+std::string escapehtml(std::string_view text, Quotes quotes) {
   std::string out;
+  out.reserve(text.size());
   for (const char c : text) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
+      case '"': out += quotes == Quotes::kEscaped ? "&quot;" : "\""; break;
       default: out += c;
     }
   }
   return out;
 }
+
+std::string htmlglyphs(const std::uint8_t* cells, int count) {
+  std::string text;
+  for (int x = 0; x < count; ++x) text += utf8(cells[2 * x]);
+  return escapehtml(text, Quotes::kKept);
+}
+
+namespace {
 
 // The class of a run's attribute: foreground, background, blink.
 std::string runclass(std::uint8_t attr) {
@@ -151,13 +158,9 @@ std::string htmlrun(const std::uint8_t* cells, int count) {
   while (x < count) {
     const std::uint8_t attr = cells[2 * x + 1];
     int end = x;
-    std::string text;
-    while (end < count && cells[2 * end + 1] == attr) {
-      const std::uint8_t ch = cells[2 * end];
-      text += ch == '&' ? "&amp;" : ch == '<' ? "&lt;" : ch == '>' ? "&gt;" : utf8(ch);
-      ++end;
-    }
+    while (end < count && cells[2 * end + 1] == attr) ++end;
     const int n = end - x;
+    const std::string text = htmlglyphs(cells + 2 * x, n);
     out += "<span class=\"" + runclass(attr) + "\"" +
            (n > 1 ? " style=\"--n:" + std::to_string(n) + "\"" : "") + ">" + text + "</span>";
     x = end;
@@ -176,7 +179,6 @@ std::string htmlhead(const std::string& title) {
       "  font: 15px/16px \"DejaVu Sans Mono\", monospace; }\n"
       "pre.screen span { display: inline-block; vertical-align: top; height: 16px;\n"
       "  width: calc(var(--n, 1) * 9px); overflow: hidden; }\n"
-      "pre.screen span.part { display: inline; width: auto; height: auto; }\n"
       ".k { animation: blink 0.9s step-end infinite; }\n"
       "@keyframes blink { 50% { color: transparent; } }\n";
   for (int i = 0; i < 16; ++i) {
@@ -186,10 +188,6 @@ std::string htmlhead(const std::string& title) {
     head += ".b" + std::to_string(i) + " { background: " + hexcolor(i) + "; }\n";
   }
   return head + "</style>\n</head>\n";
-}
-
-std::string escapedtext(std::string_view text) {
-  return escapehtml(text);
 }
 
 std::string tohtml(const std::vector<Console>& screens, const std::string& title,

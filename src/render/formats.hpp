@@ -9,9 +9,14 @@
 
 #include "platform/console.hpp"
 #include "render/psf.hpp"
-#include "terminal/screenwriter.hpp"
+#include "terminal/colormode.hpp"
 
 namespace psri::render {
+
+// A cell's width in pixels as the VGA draws text (the ninth column a gap,
+// or the eighth repeated), and as an 8-pixel narrow picture does.
+inline constexpr int kCellWidth = 9;
+inline constexpr int kNarrowCellWidth = 8;
 
 struct Image {
   int width = 0, height = 0;
@@ -38,8 +43,15 @@ struct Image {
 [[nodiscard]] std::string htmlrun(const std::uint8_t* cells, int count);
 // A page's head: its title, and the style of the screen and the colours.
 [[nodiscard]] std::string htmlhead(const std::string& title);
-// Text made safe for HTML.
-[[nodiscard]] std::string escapedtext(std::string_view text);
+// UTF-8 text made safe for HTML, the one escaper of every page the tool
+// writes: '&', '<' and '>' as character references, and '"' too unless
+// kept, so that the text is safe in an element and in a quoted attribute
+// alike. A screen's own text keeps its quotes (kKept), as the screen shows
+// them; it never goes into an attribute.
+enum class Quotes { kEscaped, kKept };
+[[nodiscard]] std::string escapehtml(std::string_view text, Quotes quotes = Quotes::kEscaped);
+// A screen's cells as their glyphs in UTF-8, escaped for an element's text.
+[[nodiscard]] std::string htmlglyphs(const std::uint8_t* cells, int count);
 
 // UTF-8 text with colour sequences of the mode, a line per row, for a
 // terminal; plain text for ColorMode::kNone.

@@ -13,17 +13,10 @@
 #include <string_view>
 
 #include "platform/console.hpp"
+#include "terminal/colormode.hpp"
 #include "terminal/glyphs.hpp"
 
 namespace psri {
-
-enum class ColorMode {
-  kTrueColor,  // exact CGA colours as 24-bit RGB
-  k256,        // the nearest entries of the fixed 256-colour cube and ramp
-  k16,         // the 16 ANSI colours, bright ones as 90-97
-  k8,          // 8 ANSI colours, bright foregrounds as bold
-  kNone,       // no colours at all (a monochrome terminal, NO_COLOR): bright foregrounds as bold
-};
 
 // What the terminal can do, as the writer needs it: filled from terminfo
 // and the locale once.
@@ -40,16 +33,6 @@ struct WriterCaps {
   // erase characters (ech): runs of blanks are erased, not written.
   bool erase = false;
 };
-
-// The SGR parameters that name a foreground (0-15) or background (0-7)
-// colour in a mode: "38;2;170;85;0", "38;5;130" or "33". out has room for
-// 16 bytes; returns the length.
-std::size_t colorparameters(ColorMode mode, bool foreground, int color, char* out) noexcept;
-
-// The colour mode for a terminal: 24-bit where COLORTERM announces it
-// (colorterm is its value, or null), else by the colour count terminfo
-// gives.
-[[nodiscard]] ColorMode choosecolormode(const char* colorterm, int colors) noexcept;
 
 class OutputBuffer {
  public:

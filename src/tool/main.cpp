@@ -19,26 +19,27 @@
 #include <string_view>
 #include <vector>
 
+#include "files/files.hpp"
+#include "files/reviewfiles.hpp"
 #include "platform/files.hpp"
 #include "render/formats.hpp"
 #include "render/psf.hpp"
+#include "render/screens.hpp"
+#include "source/check.hpp"
+#include "source/reviewfile.hpp"
+#include "source/reviewsource.hpp"
+#include "source/text.hpp"
 #include "terminal/terminal.hpp"
-#include "tool/check.hpp"
-#include "tool/files.hpp"
 #include "tool/helptext.hpp"
-#include "tool/render.hpp"
-#include "tool/review.hpp"
-#include "tool/reviewfiles.hpp"
-#include "tool/reviewsource.hpp"
-#include "tool/text.hpp"
 #include "tool/view.hpp"
-#include "tool/web.hpp"
+#include "web/page.hpp"
+#include "web/site.hpp"
 
 namespace {
 
 using namespace psri;
 using namespace psri::tool;
-using psri::tool::Review;
+using psri::tool::ReviewFile;
 
 constexpr int kOk = 0;
 constexpr int kFindings = 1;  // a source with errors, or check's warnings
@@ -179,8 +180,8 @@ struct Failure {
   std::string why;
   std::vector<Diagnostic> diagnostics;
 };
-std::unique_ptr<Review> readreview(const std::string& path, Reading reading, int& status,
-                                   Failure* failure = nullptr) {
+std::unique_ptr<ReviewFile> readreview(const std::string& path, Reading reading, int& status,
+                                       Failure* failure = nullptr) {
   Input in;
   std::string why;
   if (!readinput(path, kMaxReviewBytes, false, in, why)) {

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "files/filewatch.hpp"
 #include "platform/keycodes.hpp"
 #include "screen/panels.hpp"
+#include "source/text.hpp"
 #include "terminal/terminal.hpp"
-#include "tool/filewatch.hpp"
-#include "tool/text.hpp"
 #include "viewer/session.hpp"
 
 namespace psri::tool {

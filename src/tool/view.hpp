@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tool/review.hpp"
+#include "source/reviewfile.hpp"
 
 namespace psri::tool {
 

@@ -4,27 +4,12 @@
 #include <algorithm>
 
 #include "platform/cp437.hpp"
-#include "platform/files.hpp"
 #include "platform/utf8.hpp"
 #include "screen/panels.hpp"
 #include "screen/template.hpp"
 #include "terminal/terminal.hpp"
 
 namespace psri {
-
-void loadreview(Review& r, std::int16_t openret, LoadReport* report) noexcept {
-  LoadReport scratch;
-  LoadReport& into = report ? *report : scratch;
-  readheader(openret, r.header, r.revlength, &into.layout);
-  into.textstart = dos::tell(openret);
-  into.stats = formattext(openret, r.header, r.form.formdat(), r.revlength);
-}
-
-void loadreview(Review& r, std::string_view file, LoadReport* report) noexcept {
-  const std::int16_t h = dos::openmemory(file);
-  loadreview(r, h, report);
-  dos::close(h);
-}
 
 void drawscreen(Review& r, View& v) noexcept {
   setcursorshape(v.con, kCursorHiddenStart, kCursorHiddenEnd);

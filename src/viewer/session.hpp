@@ -1,24 +1,21 @@
 // SPDX-License-Identifier: MIT
-// One run of the viewer: the review as loaded, and the view of it.
+// One run of the viewer: the view of a loaded review.
 //
 // The review is read once and then only read; the view is what each key
 // changes. The steps of the run are functions over these two structs, so
-// each can be tested alone on the emulated screen, and a copy of the view
-// is all that a screen to come needs.
+// each can be tested alone on the emulated screen.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
-#include "layout/formatter.hpp"
 #include "platform/console.hpp"
 #include "platform/keycodes.hpp"
-#include "review/header.hpp"
+#include "review/review.hpp"
 
 namespace psri {
 
-inline constexpr const char* kReviewName = "review.dat";
 inline constexpr const char* kBanner = "\nParvelin Single Review Interface";
 inline constexpr const char* kOpenError = "\n Error opening/reading REVIEW.DAT\n";
 
@@ -27,16 +24,6 @@ inline constexpr int kWindowLeft = 3;
 inline constexpr int kWindowTop = 2;
 inline constexpr int kWindowRight = kWindowLeft + kRowCells - 1;    // 78
 inline constexpr int kWindowBottom = kWindowTop + kWindowRows - 1;  // 20
-
-// The review as loaded: written by the load and by drawscreen's cut to
-// whole rows, read-only after that.
-struct Review {
-  ReviewHeader header;
-  FormBuffer form;
-  // Bytes of review text after the header is read; cells of laid-out text
-  // after the formatter; whole rows of cells once drawscreen has cut it.
-  std::int32_t revlength = 0;
-};
 
 // A line that a tool shows across the meter's row, inside the frame, in
 // place of the meter. Its cells are CP437, made once when the line is set,
@@ -57,20 +44,6 @@ struct View {
   std::int16_t input = 0;      // the last key code
   MessageRow message;
 };
-
-// What a load found beyond what the viewer needs, for the tools that explain
-// a file: where each header field lies and what the formatter did.
-struct LoadReport {
-  HeaderLayout layout;
-  FormatStats stats;
-  std::int32_t textstart = 0;  // byte offset of the review text in the file
-};
-
-// Reads the header and lays out the text from the open review file: the
-// one way a review file is loaded, by the viewer and by every tool.
-void loadreview(Review& r, std::int16_t openret, LoadReport* report = nullptr) noexcept;
-// The same for a review file's bytes held in memory.
-void loadreview(Review& r, std::string_view file, LoadReport* report = nullptr) noexcept;
 
 // The last page's view offset for a text of revlength cells in whole rows:
 // the window's bottom row is the text's last. Negative for a text shorter

@@ -7,11 +7,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "pngread.hpp"
 #include "ptyrun.hpp"
-#include "tool/render.hpp"
+#include "render/screens.hpp"
 
 namespace {
 
@@ -48,7 +49,6 @@ TEST(RenderE2E, OutputMatchesGoldenFiles) {
   const Case cases[] = {
       {"--png shot.png", "shot.png", "small.png"},
       {"--png shot.png --narrow", "shot.png", "small-narrow.png"},
-      {"--html page.html", "page.html", "small.html"},
       {"--ansi --colors=truecolor", "out.txt", "small.ansi"},
   };
   for (const Case& c : cases) {
@@ -56,6 +56,46 @@ TEST(RenderE2E, OutputMatchesGoldenFiles) {
     EXPECT_TRUE(dir.read(c.output) == readgolden(c.golden))
         << c.args << " differs from " << c.golden;
   }
+}
+
+// The scroll page, by what it must hold rather than byte for byte: the
+// browser tests check how it behaves.
+TEST(RenderE2E, HtmlPageHoldsItsParts) {
+  TempDir dir;
+  ASSERT_EQ(run(dir, kTool + " render '" + kGolden + "/small.dat' --html page.html"), 0);
+  const std::string page = dir.read("page.html");
+  const std::string holds[] = {
+      "<!DOCTYPE html>\n<html lang=\"en\">",
+      "<meta charset=\"utf-8\">",
+      "<title>&lt;Small &amp; Quest&gt; - psri</title>",
+      "<h1 class=\"sr\">&lt;Small &amp; Quest&gt;, reviewed by A Critic</h1>",
+      "<li>Music: 7.5</li>",
+      "<li>Overall: 0.5</li>",
+      "<canvas id=\"cells\" width=\"720\" height=\"400\" role=\"img\"",
+      // The text layer: the rows as text, escaped, trailing blanks gone.
+      "<div>SMALL QUEST, the review: 3 lines &amp; 2 &lt;tags&gt;.</div>",
+      "<div>Box \u2500\u253c\u2500 and blocks \u2588\u2593\u2592\u2591 and \u263a faces "
+      "\u2665.</div>",
+      "<script type=\"application/json\" id=\"screens\">",
+  };
+  for (const std::string& h : holds) EXPECT_NE(page.find(h), std::string::npos) << h;
+  // Standalone: nothing is fetched from anywhere.
+  for (const char* ref : {" src=", " href=", "url(", "@import"}) {
+    EXPECT_EQ(page.find(ref), std::string::npos) << ref;
+  }
+  // The data parses, holds the screen's measures, and no '<' in it could
+  // end its element.
+  const std::string open = "id=\"screens\">";
+  const std::size_t from = page.find(open) + open.size();
+  const std::string data = page.substr(from, page.find("</script>", from) - from);
+  EXPECT_EQ(data.find('<'), std::string::npos);
+  const auto d = nlohmann::json::parse(data, nullptr, false);
+  ASSERT_TRUE(d.is_object());
+  EXPECT_EQ(d["layout"]["columns"], 80);
+  EXPECT_EQ(d["layout"]["windowrows"], 19);
+  EXPECT_EQ(d["layout"]["rowcells"], 76);
+  EXPECT_EQ(d["palette"].size(), 16u);
+  EXPECT_EQ(d["top"], 0);
 }
 
 TEST(RenderE2E, PagesAreNumberedFiles) {

@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: MIT
 // Rendering the viewer's screen: which views are drawn, and the PNG's
 // pixels cell by cell against the console font.
-#include "tool/render.hpp"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
+#include "files/files.hpp"
 #include "platform/palette.hpp"
 #include "render/formats.hpp"
 #include "render/psf.hpp"
-#include "tool/files.hpp"
+#include "render/screens.hpp"
 
 namespace psri {
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "tool/check.hpp"
-#include "tool/files.hpp"
-#include "tool/reviewsource.hpp"
+#include "files/files.hpp"
+#include "source/check.hpp"
+#include "source/reviewsource.hpp"
 
 namespace psri::tool {
 namespace {

@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "files/files.hpp"
 #include "platform/files.hpp"
 #include "platform/widepath.hpp"
-#include "tool/files.hpp"
 
 namespace psri {
 namespace {

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "tool/reviewfiles.hpp"
+#include "files/reviewfiles.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 
-#include "tool/files.hpp"
+#include "files/files.hpp"
 
 namespace psri::tool {
 

@@ -11,8 +11,8 @@
 #include "platform/cp437.hpp"
 #include "platform/files.hpp"
 #include "review/header.hpp"
-#include "tool/fields.hpp"
-#include "tool/reviewsource.hpp"
+#include "source/fields.hpp"
+#include "source/reviewsource.hpp"
 #include "viewer/session.hpp"
 
 namespace psri::tool {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "tool/text.hpp"
+#include "source/text.hpp"
 
 #include <cstdio>
 
 #include "platform/cp437.hpp"
-#include "tool/reviewsource.hpp"
+#include "source/reviewsource.hpp"
 
 namespace psri::tool {
 

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // psri-tool site: a page per review below a folder, and an index of them.
+#include "web/site.hpp"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -16,12 +18,14 @@
 #include <set>
 #include <thread>
 
+#include "files/files.hpp"
+#include "files/reviewfiles.hpp"
 #include "render/formats.hpp"
-#include "tool/check.hpp"
-#include "tool/files.hpp"
-#include "tool/reviewfiles.hpp"
-#include "tool/text.hpp"
-#include "tool/web.hpp"
+#include "source/check.hpp"
+#include "source/text.hpp"
+#include "viewer/session.hpp"
+#include "web/page.hpp"
+#include "web/scripts.hpp"
 
 namespace psri::tool {
 
@@ -38,66 +42,6 @@ std::string ratingtext(double r) {
   std::snprintf(text, sizeof text, "%g", r);
   return text;
 }
-
-// The index's script: sorting by a column's button, kept in the address
-// (#sort=game, #sort=-overall) so that Back returns to it, and the search,
-// which keeps the rows whose game or reviewer holds every word typed, or
-// whose text has words that start so (from search.js, which site writes).
-constexpr const char* kIndexScript = R"js(
-(function () {
-  var table = document.getElementById("reviews"), body = table.tBodies[0];
-  var heads = table.tHead.rows[0].cells, search = document.getElementById("search");
-  var status = document.getElementById("found");
-  function sortby(key) {
-    var down = key.charAt(0) === "-", name = down ? key.slice(1) : key, c = -1;
-    for (var h = 0; h < heads.length; h++) {
-      heads[h].removeAttribute("aria-sort");
-      if (heads[h].getAttribute("data-key") === name) c = h;
-    }
-    if (c < 0) return;
-    var rows = Array.prototype.slice.call(body.rows);
-    rows.sort(function (a, b) {
-      var x = a.cells[c].getAttribute("data-v"), y = b.cells[c].getAttribute("data-v");
-      var nx = parseFloat(x), ny = parseFloat(y);
-      var r = (!isNaN(nx) && !isNaN(ny)) ? nx - ny : x.localeCompare(y);
-      if (r === 0) r = a.getAttribute("data-i") - b.getAttribute("data-i");
-      return down ? -r : r;
-    });
-    rows.forEach(function (r) { body.appendChild(r); });
-    heads[c].setAttribute("aria-sort", down ? "descending" : "ascending");
-  }
-  function current() {
-    var m = /^#sort=(-?[a-z]+)$/.exec(location.hash);
-    return m ? m[1] : "";
-  }
-  for (var h = 0; h < heads.length; h++) (function (head) {
-    head.querySelector("button").addEventListener("click", function () {
-      var key = head.getAttribute("data-key"), now = current();
-      location.hash = "sort=" + (now === key ? "-" + key : key);
-    });
-  })(heads[h]);
-  window.addEventListener("hashchange", function () { sortby(current()); });
-  sortby(current());
-  var words = window.psriWords || [];
-  function filter() {
-    var terms = search.value.toLowerCase().split(/\s+/).filter(Boolean), shown = 0;
-    Array.prototype.forEach.call(body.rows, function (row) {
-      var i = +row.getAttribute("data-i");
-      var names = (row.cells[0].getAttribute("data-v") + " " +
-                   row.cells[1].getAttribute("data-v")).toLowerCase();
-      var text = " " + (words[i] || "");
-      var keep = terms.every(function (t) {
-        return names.indexOf(t) >= 0 || text.indexOf(" " + t) >= 0;
-      });
-      row.hidden = !keep;
-      if (keep) shown++;
-    });
-    status.textContent = terms.length ? shown + " of " + body.rows.length + " shown" : "";
-  }
-  search.addEventListener("input", filter);
-  filter();
-})();
-)js";
 
 // A name the site writes: letters, digits, '.', '_' and '-', ending in
 // .html (a page, the index), .dat (a review file to download) or .js (the
@@ -234,7 +178,7 @@ Entry readentry(const std::string& file) {
   Entry e;
   Input in;
   if (!readinput(file, kMaxReviewBytes, false, in, e.why)) return e;
-  const auto review = loadreview(std::move(in.bytes), in.size);
+  const auto review = loadreviewfile(std::move(in.bytes), in.size);
   const ReviewHeader& h = review->loaded.header;
   e.readable = true;
   e.game = displayedname(h.gamename.data());
@@ -293,31 +237,28 @@ class Progress {
   std::chrono::steady_clock::time_point last_{};
 };
 
-std::string escaped(const std::string& text) {
-  return render::escapedtext(text);
-}
+using render::escapehtml;
 
 // The index's row of one review.
 std::string indexrow(std::size_t i, const Entry& e, const std::string& page,
                      const std::string& folder) {
-  const std::string place =
-      "<td data-v=\"" + escaped(printable(folder)) + "\">" + escaped(printable(folder)) + "</td>";
+  const std::string place = "<td data-v=\"" + escapehtml(printable(folder)) + "\">" +
+                            escapehtml(printable(folder)) + "</td>";
   std::string row = "<tr data-i=\"" + std::to_string(i) + "\"";
   if (!e.readable) {
-    row += " class=\"unreadable\"><td data-v=\"\">can't be read: " + escaped(e.why) + "</td>";
+    row += " class=\"unreadable\"><td data-v=\"\">can't be read: " + escapehtml(e.why) + "</td>";
     for (int k = 0; k < 1 + kRatings; ++k) row += "<td data-v=\"\"></td>";
     return row + place + "</tr>\n";
   }
-  const std::string game = escaped(e.game), reviewer = escaped(e.reviewer);
+  const std::string game = escapehtml(e.game), reviewer = escapehtml(e.reviewer);
   row += "><td data-v=\"" + game + "\"><a href=\"" + page + "\">" +
          (game.empty() ? std::string("(no name)") : game) + "</a>";
   if (!e.warnings.empty()) {
     std::string all;
     for (const std::string& w : e.warnings) all += (all.empty() ? "" : "; ") + w;
-    row +=
-        " <span class=\"warn\" title=\"" + escaped(all) +
-        "\"><span aria-hidden=\"true\">&#9888;</span><span class=\"sr\">Warning: " + escaped(all) +
-        "</span></span>";
+    row += " <span class=\"warn\" title=\"" + escapehtml(all) +
+           "\"><span aria-hidden=\"true\">&#9888;</span><span class=\"sr\">Warning: " +
+           escapehtml(all) + "</span></span>";
   }
   row += "</td><td data-v=\"" + reviewer + "\">" + reviewer + "</td>";
   for (const double r : e.rates) {
@@ -357,13 +298,13 @@ std::string indexpage(const std::string& rows, const std::string& summary) {
          "td { padding: 2px 9px; } td.n { text-align: right; }\n"
          "a { color: #55FFFF; } tr.unreadable td { color: #FF5555; } .warn { color: #FFFF55; }\n"
          "</style>\n</head>\n<body>\n<main>\n<h1>Reviews</h1>\n<p id=\"summary\">" +
-         escaped(summary) +
+         escapehtml(summary) +
          "</p>\n<p><label for=\"search\">Search games, reviewers and texts:</label>\n"
          "<input type=\"search\" id=\"search\"> <span id=\"found\" role=\"status\"></span></p>\n"
          "<div class=\"scroll\"><table id=\"reviews\">\n<thead><tr>" +
          heads + "</tr></thead>\n<tbody>\n" + rows +
          "</tbody>\n</table></div>\n</main>\n<script src=\"search.js\"></script>\n<script>" +
-         kIndexScript + "</script>\n</body>\n</html>\n";
+         std::string(web::kIndexJs) + "</script>\n</body>\n</html>\n";
 }
 
 // The index's line of figures: the reviews shown (written where, for the
@@ -498,7 +439,7 @@ bool writesite(const std::string& dir, const std::string& out, SiteReport& repor
         return;
       }
       const std::string original = in.bytes;
-      const auto review = loadreview(std::move(in.bytes), in.size);
+      const auto review = loadreviewfile(std::move(in.bytes), in.size);
       PageLinks links;
       for (std::size_t j = i; j-- > 0;) {
         if (!entries[j].readable) continue;

@@ -9,7 +9,7 @@
 
 #include "platform/console.hpp"
 #include "render/psf.hpp"
-#include "tool/review.hpp"
+#include "source/reviewfile.hpp"
 
 namespace psri::tool {
 
@@ -22,12 +22,12 @@ struct Views {
 // The screens the viewer shows for the review: the first view (before any
 // key), the view scrolled to a row (clamped as the keys clamp), or every
 // page.
-[[nodiscard]] std::vector<Console> screens(const Review& review, const Views& views);
+[[nodiscard]] std::vector<Console> screens(const ReviewFile& review, const Views& views);
 // The same for a review file's bytes.
 [[nodiscard]] std::vector<Console> screens(std::string_view file, const Views& views);
 
 // The game's name as the title line shows it, as UTF-8 ("" for none).
-[[nodiscard]] std::string gametitle(const Review& review);
+[[nodiscard]] std::string gametitle(const ReviewFile& review);
 
 // Reads the PSF font at path, bounded as every input is.
 [[nodiscard]] bool loadfont(const std::string& path, render::Font& font, std::string& why);

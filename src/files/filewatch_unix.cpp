@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "tool/filewatch.hpp"
-
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "files/filewatch.hpp"
 #ifdef __linux__
 #include <sys/inotify.h>
 #endif

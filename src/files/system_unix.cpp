@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include "tool/files.hpp"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,6 +13,8 @@
 #include <cstring>
 #include <mutex>
 #include <vector>
+
+#include "files/files.hpp"
 
 namespace psri::tool {
 

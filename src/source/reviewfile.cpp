@@ -1,27 +1,27 @@
 // SPDX-License-Identifier: MIT
-#include "tool/review.hpp"
+#include "source/reviewfile.hpp"
 
 #include <algorithm>
 
 namespace psri::tool {
 
-std::string_view Review::field(const HeaderField& f) const {
+std::string_view ReviewFile::field(const HeaderField& f) const {
   const std::string_view all(bytes);
   const auto offset = std::min(static_cast<std::size_t>(f.offset), all.size());
   return all.substr(offset, static_cast<std::size_t>(f.length));
 }
 
-std::string_view Review::name(const HeaderField& f, std::int16_t length) const {
+std::string_view ReviewFile::name(const HeaderField& f, std::int16_t length) const {
   return field(f).substr(0, static_cast<std::size_t>(length));
 }
 
-std::string_view Review::text() const {
+std::string_view ReviewFile::text() const {
   const std::string_view all(bytes);
   return all.substr(std::min(static_cast<std::size_t>(report.textstart), all.size()));
 }
 
-std::unique_ptr<Review> loadreview(std::string bytes, std::int64_t size) {
-  auto r = std::make_unique<Review>();
+std::unique_ptr<ReviewFile> loadreviewfile(std::string bytes, std::int64_t size) {
+  auto r = std::make_unique<ReviewFile>();
   r->bytes = std::move(bytes);
   r->size = std::max<std::int64_t>(size, static_cast<std::int64_t>(r->bytes.size()));
   loadreview(r->loaded, r->bytes, &r->report);
@@ -47,13 +47,13 @@ Loaded loadinput(const Input& in, Reading reading) {
   const bool source =
       reading == Reading::kSource || (reading == Reading::kAuto && lookslikesource(in.bytes));
   if (!source) {
-    out.review = loadreview(in.bytes, in.size);
+    out.review = loadreviewfile(in.bytes, in.size);
     return out;
   }
   std::string file;
   if (!pack(in.bytes, {}, file, out.diagnostics)) return out;
   const auto size = static_cast<std::int64_t>(file.size());
-  out.review = loadreview(std::move(file), size);
+  out.review = loadreviewfile(std::move(file), size);
   out.review->fromsource = true;
   return out;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tool/check.hpp"
+#include "source/check.hpp"
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -8,9 +8,10 @@
 #include "platform/cp437.hpp"
 #include "platform/utf8.hpp"
 #include "review/header.hpp"
-#include "tool/fields.hpp"
-#include "tool/reviewsource.hpp"
-#include "tool/text.hpp"
+#include "source/fields.hpp"
+#include "source/reviewsource.hpp"
+#include "source/text.hpp"
+#include "viewer/session.hpp"
 
 namespace psri::tool {
 
@@ -73,7 +74,7 @@ const char* controleffect(std::uint8_t b) {
 }
 
 struct Checker {
-  const Review& r;
+  const ReviewFile& r;
   CheckReport report;
   json fields = json::array();
 
@@ -251,7 +252,7 @@ std::string unpackedjson(std::string_view name, const std::vector<Diagnostic>& d
   return dumped(document);
 }
 
-CheckReport check(const Review& r, std::string_view name) {
+CheckReport check(const ReviewFile& r, std::string_view name) {
   Checker c{r, {}};
   const ReviewHeader& h = r.loaded.header;
   const std::int16_t colors[5] = {h.capscolor, h.lowcasecolor, h.numcolor, h.miscolor,
@@ -287,7 +288,7 @@ CheckReport check(const Review& r, std::string_view name) {
 }
 
 CheckReport check(std::string_view file) {
-  return check(*loadreview(std::string(file), static_cast<std::int64_t>(file.size())));
+  return check(*loadreviewfile(std::string(file), static_cast<std::int64_t>(file.size())));
 }
 
 }  // namespace psri::tool

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <array>
 
-#include "tool/files.hpp"
+#include "files/files.hpp"
 
 namespace psri::tool {
 

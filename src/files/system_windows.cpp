@@ -16,8 +16,8 @@
 #include <set>
 #include <string>
 
+#include "files/files.hpp"
 #include "platform/widepath.hpp"
-#include "tool/files.hpp"
 
 namespace psri::tool {
 

@@ -4,8 +4,8 @@
 // the file's size and time tell whether it was the file that changed.
 #include <windows.h>
 
+#include "files/filewatch.hpp"
 #include "platform/widepath.hpp"
-#include "tool/filewatch.hpp"
 
 namespace psri::tool {
 

@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "tool/files.hpp"
-#include "tool/reviewsource.hpp"
-#include "viewer/session.hpp"
+#include "files/files.hpp"
+#include "review/review.hpp"
+#include "source/reviewsource.hpp"
 
 namespace psri::tool {
 
-struct Review {
+struct ReviewFile {
   std::string bytes;      // the review file's bytes, as read
   std::int64_t size = 0;  // the file's true size in bytes
   bool fromsource = false;
@@ -34,7 +34,7 @@ struct Review {
 
 // Loads a review file's bytes through the viewer's reader and formatter.
 // size is the file's true size, when only its start was read.
-[[nodiscard]] std::unique_ptr<Review> loadreview(std::string bytes, std::int64_t size);
+[[nodiscard]] std::unique_ptr<ReviewFile> loadreviewfile(std::string bytes, std::int64_t size);
 
 // How an input given where a review is expected is read.
 enum class Reading {
@@ -53,7 +53,7 @@ enum class Reading {
 // The result of reading an input as a review: the review, or the pack
 // diagnostics of a source that can't be packed.
 struct Loaded {
-  std::unique_ptr<Review> review;  // null when a source failed to pack
+  std::unique_ptr<ReviewFile> review;  // null when a source failed to pack
   std::vector<Diagnostic> diagnostics;
 };
 [[nodiscard]] Loaded loadinput(const Input& in, Reading reading);

@@ -2,7 +2,7 @@
 // What is the same on every platform while psri-tool view follows a file:
 // starting to follow it, and what the key wait wakes for, around each
 // platform's notifications.
-#include "tool/filewatch.hpp"
+#include "files/filewatch.hpp"
 
 namespace psri::tool {
 

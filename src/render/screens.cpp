@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "tool/render.hpp"
+#include "render/screens.hpp"
 
 #include <memory>
 
-#include "tool/files.hpp"
-#include "tool/text.hpp"
+#include "files/files.hpp"
+#include "source/text.hpp"
+#include "viewer/session.hpp"
 
 namespace psri::tool {
 
@@ -22,11 +23,11 @@ bool loadfont(const std::string& path, render::Font& font, std::string& why) {
   return readinput(path, kMaxFontBytes, true, in, why) && render::readfont(in.bytes, font, why);
 }
 
-std::string gametitle(const Review& review) {
+std::string gametitle(const ReviewFile& review) {
   return displayedname(review.loaded.header.gamename.data());
 }
 
-std::vector<Console> screens(const Review& review, const Views& views) {
+std::vector<Console> screens(const ReviewFile& review, const Views& views) {
   // A copy of the review of its own: the loaded one stays as loaded.
   auto r = std::make_unique<psri::Review>(review.loaded);
   auto s = std::make_unique<View>();
@@ -55,7 +56,7 @@ std::vector<Console> screens(const Review& review, const Views& views) {
 }
 
 std::vector<Console> screens(std::string_view file, const Views& views) {
-  return screens(*loadreview(std::string(file), static_cast<std::int64_t>(file.size())), views);
+  return screens(*loadreviewfile(std::string(file), static_cast<std::int64_t>(file.size())), views);
 }
 
 }  // namespace psri::tool

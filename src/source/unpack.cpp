@@ -6,9 +6,10 @@
 #include "platform/cp437.hpp"
 #include "platform/utf8.hpp"
 #include "review/header.hpp"
-#include "tool/fields.hpp"
-#include "tool/review.hpp"
-#include "tool/reviewsource.hpp"
+#include "source/fields.hpp"
+#include "source/reviewfile.hpp"
+#include "source/reviewsource.hpp"
+#include "viewer/session.hpp"
 
 namespace psri::tool {
 
@@ -91,7 +92,7 @@ std::string namevalue(std::string_view bytes) {
 }  // namespace
 
 std::string unpack(std::string_view bytes, std::vector<std::string>& notes) {
-  const auto review = loadreview(std::string(bytes), static_cast<std::int64_t>(bytes.size()));
+  const auto review = loadreviewfile(std::string(bytes), static_cast<std::int64_t>(bytes.size()));
   const HeaderLayout& layout = review->report.layout;
   if (layout.truncated) notes.push_back("the file ends inside the header");
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tool/review.hpp"
+#include "source/reviewfile.hpp"
 
 namespace psri::tool {
 
@@ -18,7 +18,7 @@ struct CheckReport {
 };
 
 // name is the file's name as given, for the JSON document.
-[[nodiscard]] CheckReport check(const Review& review, std::string_view name = "");
+[[nodiscard]] CheckReport check(const ReviewFile& review, std::string_view name = "");
 // The same for a review file's bytes.
 [[nodiscard]] CheckReport check(std::string_view file);
 

@@ -1,0 +1,291 @@
+// SPDX-License-Identifier: MIT
+#include "web/page.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "files/reviewfiles.hpp"
+#include "platform/cp437.hpp"
+#include "platform/palette.hpp"
+#include "platform/utf8.hpp"
+#include "render/formats.hpp"
+#include "render/screens.hpp"
+#include "screen/panels.hpp"
+#include "screen/template.hpp"
+#include "source/text.hpp"
+#include "viewer/session.hpp"
+#include "web/scripts.hpp"
+
+namespace psri::tool {
+
+namespace {
+
+using nlohmann::json;
+
+// JSON inside a <script> element: no '<' may close it.
+std::string scriptjson(const json& j) {
+  std::string text = j.dump(-1, ' ', false, json::error_handler_t::replace);
+  std::string out;
+  for (const char c : text) {
+    if (c == '<') {
+      out += "\\u003c";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string base64(const std::uint8_t* bytes, std::size_t count) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((count + 2) / 3 * 4);
+  for (std::size_t i = 0; i < count; i += 3) {
+    const std::uint32_t a = bytes[i];
+    const std::uint32_t b = i + 1 < count ? bytes[i + 1] : 0;
+    const std::uint32_t c = i + 2 < count ? bytes[i + 2] : 0;
+    const std::uint32_t v = (a << 16) | (b << 8) | c;
+    out += kDigits[(v >> 18) & 63];
+    out += kDigits[(v >> 12) & 63];
+    out += i + 1 < count ? kDigits[(v >> 6) & 63] : '=';
+    out += i + 2 < count ? kDigits[v & 63] : '=';
+  }
+  return out;
+}
+
+// What every page's data holds alike: the palette, the glyph of each byte
+// for a browser that draws without the font, and the screen's measures,
+// which the script takes from here rather than repeating them.
+const json& constantdata() {
+  static const json data = [] {
+    json palette = json::array();
+    for (const auto& c : palette::kCga) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%02X%02X%02X", c.r, c.g, c.b);
+      palette.push_back(hex);
+    }
+    std::string glyphs;
+    for (int b = 0; b < 256; ++b) {
+      char u[4];
+      glyphs.append(u, utf8::encode(cp437::display(static_cast<std::uint8_t>(b)), u));
+    }
+    const json layout = {
+        {"columns", kColumns},
+        {"rows", kRows},
+        {"cellwidth", render::kCellWidth},
+        {"cellheight", render::Font::kHeight},
+        {"rowcells", kRowCells},
+        {"windowrows", kWindowRows},
+        {"windowleft", kWindowLeft - 1},  // from 0, as the canvas counts
+        {"windowtop", kWindowTop - 1},
+        {"meterrow", kMeterRow - 1},
+    };
+    return json{{"glyphs", glyphs}, {"palette", palette}, {"layout", layout}};
+  }();
+  return data;
+}
+
+// The font's glyphs in base64, made once for a run's font ("" for none).
+std::string fontdata(const render::Font* font) {
+  if (!font) return "";
+  thread_local render::Font last;
+  thread_local std::string encoded;
+  if (encoded.empty() || std::memcmp(&last.glyphs, &font->glyphs, sizeof last.glyphs) != 0) {
+    last.glyphs = font->glyphs;
+    std::string bytes;
+    for (const auto& glyph : font->glyphs) bytes.append(glyph.begin(), glyph.end());
+    encoded = base64(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  }
+  return encoded;
+}
+
+// A text row as the page's text: its glyphs, without the blanks at its end.
+std::string rowtext(const std::uint8_t* cells) {
+  int end = kRowCells;
+  while (end > 0 && (cells[2 * (end - 1)] == ' ' || cells[2 * (end - 1)] == 0 ||
+                     cells[2 * (end - 1)] == 0xFF)) {
+    --end;
+  }
+  return render::htmlglyphs(cells, end);
+}
+
+// The ratings in the header's order, as the screen names them.
+constexpr const char* kRatingNames[kRatings] = {"Graphics",  "Music",     "Playability",
+                                                "Scrolling", "Sound F/X", "Overall"};
+
+constexpr const char* kStyle =
+    "body { margin: 0; background: #000000; color: #AAAAAA; font: 15px/1.5 monospace; }\n"
+    "nav { padding: 4px 8px; } nav a { color: #55FFFF; margin-right: 1.5em; }\n"
+    ".sr { position: absolute; width: 1px; height: 1px; overflow: hidden; clip: rect(0 0 0 0);\n"
+    "  white-space: nowrap; }\n"
+    ".fit { position: relative; overflow: hidden; width: 720px; height: 400px; }\n"
+    ".screen { position: absolute; left: 0; top: 0; width: 720px; height: 400px;\n"
+    "  transform-origin: 0 0; }\n"
+    ".screen canvas { position: absolute; left: 0; top: 0; }\n"
+    ".window { position: absolute; left: 18px; top: 16px; width: 684px; height: 304px;\n"
+    "  overflow: hidden; overscroll-behavior: contain; }\n"
+    ".window div { height: 16px; white-space: pre; font: 15px/16px monospace; }\n"
+    ".drawn .window div { color: transparent; }\n"
+    ".window div::selection { background: rgba(85, 255, 255, 0.35); }\n";
+
+// What the page's script draws, made by the viewer's own code: the window's
+// rows from the lowest top row on, the meter row of every view, and the
+// screen as it opens.
+struct PageCells {
+  std::int32_t low = 0, last = 0, top = 0;  // top rows: the lowest, the last page's, the first
+  std::int32_t shown = 0;                   // text rows the window can show, blank ones included
+  std::string rows;                         // base64 of shown rows of cells from low on
+  std::vector<std::string> meters;          // base64 of each distinct run of meter cells
+  std::vector<int> meterat;                 // the meter of each top row from low on
+  int meterfrom = 0, metercols = 0;         // the columns in which the meters differ
+  std::string screen;                       // base64 of the opening screen
+};
+
+// The meter row of every view from low to high: the columns in which any
+// two differ, each distinct run of them once.
+void meterruns(const psri::Review& r, View& s, PageCells& c, std::int32_t high) {
+  std::vector<std::array<std::uint8_t, kColumns * 2>> meterrows;
+  for (std::int32_t top = c.low; top <= high; ++top) {
+    s.outoffset = top * kRowBytes;
+    drawview(r, s);
+    auto& m = meterrows.emplace_back();
+    std::memcpy(m.data(), s.con.cells.data() + (kMeterRow - 1) * kColumns * 2, m.size());
+  }
+  int from = kColumns, to = -1;
+  for (const auto& m : meterrows) {
+    for (std::size_t x = 0; x < kColumns; ++x) {
+      if (m[2 * x] != meterrows[0][2 * x] || m[2 * x + 1] != meterrows[0][2 * x + 1]) {
+        from = std::min(from, static_cast<int>(x));
+        to = std::max(to, static_cast<int>(x));
+      }
+    }
+  }
+  if (to < from) from = to = 0;
+  c.meterfrom = from;
+  c.metercols = to - from + 1;
+  std::map<std::string, int> distinct;
+  for (const auto& m : meterrows) {
+    std::string run = base64(m.data() + 2 * from, static_cast<std::size_t>(2 * c.metercols));
+    const auto [it, added] = distinct.emplace(run, static_cast<int>(distinct.size()));
+    if (added) c.meters.push_back(std::move(run));
+    c.meterat.push_back(it->second);
+  }
+}
+
+PageCells pagecells(const psri::Review& loaded, int row, std::string& layer) {
+  // A copy of the review of its own: the loaded one stays as loaded.
+  auto r = std::make_unique<psri::Review>(loaded);
+  auto s = std::make_unique<View>();
+  drawscreen(*r, *s);
+  PageCells c;
+  // Top rows in the viewer's own units: the last page's offset in rows.
+  c.last = lastpage(r->revlength) / kRowBytes;
+  c.low = std::min<std::int32_t>(0, c.last);
+  const std::int32_t high = std::max<std::int32_t>(0, c.last);
+  // The window shows rows top to top + 18; rows before formdat are the
+  // blank cells in front of it.
+  c.shown = high - c.low + kWindowRows;
+  const std::int32_t textrows = r->revlength / kRowCells;
+  for (std::int32_t at = c.low; at < c.low + c.shown; ++at) {
+    layer += "<div>";
+    if (at >= 0 && at < textrows) layer += rowtext(r->form.formdat() + at * kRowBytes);
+    layer += "</div>";
+  }
+  c.rows =
+      base64(r->form.formdat() + c.low * kRowBytes, static_cast<std::size_t>(c.shown) * kRowBytes);
+  meterruns(*r, *s, c, high);
+  // The screen as it opens: the first view, or the row asked for.
+  s->outoffset = row < 0 ? 0 : clampview(row * kRowBytes, r->revlength);
+  drawview(*r, *s);
+  c.top = s->outoffset / kRowBytes;
+  c.screen = base64(s->con.cells.data(), s->con.cells.size());
+  return c;
+}
+
+// The page's data for its script, as JSON inside a <script> element.
+std::string pagedata(const PageCells& c, const render::Font* font) {
+  json data = constantdata();
+  data["font"] = fontdata(font);
+  data["last"] = c.last;
+  data["low"] = c.low;
+  data["top"] = c.top;
+  data["rows"] = c.rows;
+  data["screen"] = c.screen;
+  data["meters"] = c.meters;
+  data["meterat"] = c.meterat;
+  data["meterfrom"] = c.meterfrom;
+  data["metercols"] = c.metercols;
+  return scriptjson(data);
+}
+
+// The links of a site's page: the index, the neighbours, the download.
+std::string navigation(const PageLinks& l) {
+  const auto link = [](const std::string& href, const std::string& rel, const std::string& text) {
+    return "<a href=\"" + render::escapehtml(href) + "\"" +
+           (rel.empty() ? "" : " rel=\"" + rel + "\"") + ">" + render::escapehtml(text) + "</a>";
+  };
+  std::string nav = "<nav aria-label=\"Reviews\">" + link(l.index, "", "Index");
+  if (!l.previous.empty()) nav += link(l.previous, "prev", "Previous: " + l.previoustitle);
+  if (!l.next.empty()) nav += link(l.next, "next", "Next: " + l.nexttitle);
+  if (!l.download.empty()) {
+    nav += "<a href=\"" + render::escapehtml(l.download) + "\" download=\"" +
+           render::escapehtml(l.downloadname) + "\">Download the review file</a>";
+  }
+  return nav + "</nav>\n";
+}
+
+// What a screen reader reads before the text: the game and the reviewer,
+// the six ratings as numbers.
+std::string heading(const ReviewHeader& h) {
+  const std::string game = displayedname(h.gamename.data());
+  const std::string reviewer = displayedname(h.authorname.data());
+  std::string out = "<h1 class=\"sr\">" +
+                    render::escapehtml((game.empty() ? std::string("A game") : game) +
+                                       (reviewer.empty() ? "" : ", reviewed by " + reviewer)) +
+                    "</h1>\n<ul class=\"sr\" aria-label=\"Ratings, out of 10\">";
+  for (int i = 0; i < kRatings; ++i) {
+    char rating[32];
+    std::snprintf(rating, sizeof rating, "%g", h.rates[static_cast<std::size_t>(i)]);
+    out += std::string("<li>") + kRatingNames[i] + ": " + rating + "</li>";
+  }
+  return out + "</ul>\n";
+}
+
+}  // namespace
+
+std::string pagetitle(const ReviewFile& review) {
+  const std::string game = gametitle(review);
+  return (game.empty() ? "" : game + " - ") + "psri";
+}
+
+std::string scrollpage(const ReviewFile& review, const PageOptions& options) {
+  std::string layer;
+  const PageCells cells = pagecells(review.loaded, options.row, layer);
+  const std::string game = gametitle(review);
+  std::string page =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
+      render::escapehtml(pagetitle(review)) + "</title>\n<style>\n" + kStyle +
+      "</style>\n</head>\n<body>\n";
+  if (options.links) page += navigation(*options.links);
+  page += "<main>\n" + heading(review.loaded.header) +
+          "<div class=\"fit\" id=\"fit\"><div class=\"screen\" id=\"screen\">"
+          "<canvas id=\"cells\" width=\"720\" height=\"400\" role=\"img\" aria-label=\"" +
+          render::escapehtml("The review screen of " + (game.empty() ? "a game" : game) +
+                             "; arrow and page keys scroll it") +
+          "\"></canvas><div class=\"window\" id=\"window\"><div class=\"rows\">" + layer +
+          "</div></div></div></div>\n</main>\n<script type=\"application/json\" id=\"screens\">" +
+          pagedata(cells, options.font) + "</script>\n<script>" + std::string(web::kPageJs) +
+          "</script>\n</body>\n</html>\n";
+  return page;
+}
+
+}  // namespace psri::tool

@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: MIT
+// The review page's script. It holds no layout and no meter arithmetic: it
+// draws the cells the page carries (the opening screen, every text row's
+// window cells, the meter row of every view) with the font's glyphs in the
+// CGA colours, as the PNG shows them, and moves the top row as the viewer's
+// keys move the view, clamped first to the top, then to the last page, as
+// the key loop clamps it. A key that leaves the view where it is does
+// nothing. The screen's measures come in the page's data, from the tool.
+// The review's text is in the page as text, all of it, in a transparent
+// layer over the window: found, selected and copied as text, and read by a
+// screen reader in reading order. When the browser's find scrolls that
+// layer to a match, the view follows to the first view that shows it.
+(function () {
+  var d = JSON.parse(document.getElementById("screens").textContent);
+  var fit = document.getElementById("fit"), screen = document.getElementById("screen");
+  var canvas = document.getElementById("cells"), win = document.getElementById("window");
+  var g = canvas.getContext("2d");
+  // The screen's measures: cells, rows and the text window's place.
+  var L = d.layout, cw = L.cellwidth, ch16 = L.cellheight;
+  var width = L.columns * cw, height = L.rows * ch16;
+  var rowbytes = 2 * L.rowcells, screenbytes = 2 * L.columns, last = L.windowrows - 1;
+  function bytes(text) {
+    var s = atob(text), a = new Uint8Array(s.length);
+    for (var i = 0; i < s.length; i++) a[i] = s.charCodeAt(i);
+    return a;
+  }
+  var cells = bytes(d.screen), rows = bytes(d.rows), font = d.font ? bytes(d.font) : null;
+  var meters = d.meters.map(bytes);
+  var rgb = d.palette.map(function (c) { return parseInt(c, 16); });
+  var pixel = rgb.map(function (c) {
+    return (0xFF000000 | ((c & 0xFF) << 16) | (c & 0xFF00) | (c >> 16)) >>> 0;
+  });
+  var css = rgb.map(function (c) { return "#" + (0x1000000 + c).toString(16).slice(1); });
+  var image = font ? g.createImageData(width, height) : null;
+  var px = font ? new Uint32Array(image.data.buffer) : null;
+  function cell(x, y, ch, attr) {
+    var fg = attr & 15, bg = (attr >> 4) & 7;
+    if (!font) {
+      g.fillStyle = css[bg];
+      g.fillRect(x * cw, y * ch16, cw, ch16);
+      g.fillStyle = css[fg];
+      g.fillText(d.glyphs[ch], x * cw, y * ch16 + 13);
+      return;
+    }
+    // Eight pixels from the glyph's row, and a ninth that repeats the
+    // eighth for the line-drawing characters, as the VGA draws them.
+    var f = pixel[fg], b = pixel[bg], o = y * ch16 * width + x * cw, at = ch * ch16;
+    var line = ch >= 0xC0 && ch <= 0xDF;
+    for (var r = 0; r < ch16; r++, o += width) {
+      var bits = font[at + r];
+      px[o] = bits & 128 ? f : b; px[o + 1] = bits & 64 ? f : b;
+      px[o + 2] = bits & 32 ? f : b; px[o + 3] = bits & 16 ? f : b;
+      px[o + 4] = bits & 8 ? f : b; px[o + 5] = bits & 4 ? f : b;
+      px[o + 6] = bits & 2 ? f : b; px[o + 7] = bits & 1 ? f : b;
+      px[o + 8] = line && (bits & 1) ? f : b;
+    }
+  }
+  function run(y, source, at, x, count) {
+    for (var i = 0; i < count; i++) cell(x + i, y, source[at + 2 * i], source[at + 2 * i + 1]);
+  }
+  var top = d.top;
+  // The window's rows and the meter row of the view at top.
+  function drawview() {
+    for (var i = 0; i < L.windowrows; i++) {
+      run(L.windowtop + i, rows, (top - d.low + i) * rowbytes, L.windowleft, L.rowcells);
+    }
+    run(L.meterrow, meters[d.meterat[top - d.low]], 0, d.meterfrom, d.metercols);
+    if (font) {
+      g.putImageData(image, 0, 0, 0, L.windowtop * ch16, width, (L.meterrow - L.windowtop + 1) * ch16);
+    }
+  }
+  function drawall() {
+    if (!font) g.font = "15px monospace";
+    for (var y = 0; y < L.rows; y++) run(y, cells, y * screenbytes, 0, L.columns);
+    if (font) g.putImageData(image, 0, 0);
+    drawview();
+    screen.classList.add("drawn");
+  }
+  // The text layer's rows lie over the window's: the layer is scrolled to
+  // the view, and its letters spaced to the cells' width.
+  var layer = win.firstElementChild;
+  g.font = getComputedStyle(layer).font;
+  layer.style.letterSpacing = (cw - g.measureText("MMMMMMMMMM").width / 10) + "px";
+  function place() {
+    win.scrollTop = (top - d.low) * ch16;
+  }
+  // As the key loop clamps: to the last page, then to the top, which for a
+  // text shorter than the window is low, below 0.
+  function clamp(t) {
+    if (t > d.last) t = d.last;
+    if (t < d.low) t = d.low;
+    return t;
+  }
+  function go(t) {
+    t = clamp(t);
+    if (t === top) return;
+    top = t;
+    drawview();
+    place();
+    history.replaceState(null, "", "#row=" + top);
+  }
+  win.addEventListener("scroll", function () {
+    if (win.scrollTop === (top - d.low) * ch16) return;  // where the view put it
+    // Scrolled by the browser to a match, which it puts in the middle:
+    // the first view from here that shows that row.
+    var row = Math.round(win.scrollTop / ch16) + d.low + Math.floor(L.windowrows / 2);
+    go(row > top + last ? row - last : row < top ? row : top);
+    place();
+  });
+  // A selection that reaches a row outside the view (the browser's find
+  // selects what it found) brings the view to it, as a scroll would.
+  var rowdivs = layer.children;
+  document.addEventListener("selectionchange", function () {
+    var n = getSelection().focusNode;
+    while (n && n.parentNode !== layer) n = n.parentNode;
+    if (!n) return;
+    var row = Array.prototype.indexOf.call(rowdivs, n) + d.low;
+    if (row > top + last) go(row - last);
+    else if (row < top) go(row);
+  });
+  function fromaddress() {
+    var m = /^#row=(-?\d+)$/.exec(location.hash);
+    if (m) go(parseInt(m[1], 10));
+  }
+  var moves = {
+    ArrowDown: function () { return top + 1; }, P: function () { return top + 1; },
+    ArrowUp: function () { return top - 1; }, H: function () { return top - 1; },
+    PageDown: function () { return d.last; }, Q: function () { return d.last; },
+    End: function () { return d.last; },
+    PageUp: function () { return 0; }, I: function () { return 0; },
+    Home: function () { return 0; }
+  };
+  document.addEventListener("keydown", function (e) {
+    if (e.ctrlKey || e.altKey || e.metaKey || !moves.hasOwnProperty(e.key)) return;
+    if (e.target.closest && e.target.closest("input, textarea, select")) return;
+    e.preventDefault();
+    go(moves[e.key]());
+  });
+  win.addEventListener("wheel", function (e) {
+    if (e.deltaY === 0) return;
+    e.preventDefault();
+    go(top + (e.deltaY > 0 ? 1 : -1));
+  }, { passive: false });
+  var touchy = null;
+  win.addEventListener("touchstart", function (e) { touchy = e.touches[0].clientY; });
+  win.addEventListener("touchmove", function (e) {
+    if (touchy === null) return;
+    var step = ch16 * scale, dy = touchy - e.touches[0].clientY;
+    while (Math.abs(dy) >= step) {
+      go(top + (dy > 0 ? 1 : -1));
+      touchy -= dy > 0 ? step : -step;
+      dy = touchy - e.touches[0].clientY;
+    }
+    e.preventDefault();
+  }, { passive: false });
+  // The screen fits the window, its proportions kept: drawn smaller where
+  // the window is smaller, at whole multiples where it is larger.
+  var scale = 1;
+  function fitwindow() {
+    var nav = document.querySelector("nav");
+    var w = document.documentElement.clientWidth;
+    var h = window.innerHeight - (nav ? nav.offsetHeight : 0);
+    scale = Math.min(w / width, h / height);
+    if (scale >= 1) scale = Math.floor(scale);
+    screen.style.transform = scale === 1 ? "" : "scale(" + scale + ")";
+    // Whole pixels drawn larger stay sharp; smaller, they are smoothed.
+    canvas.style.imageRendering = scale > 1 ? "pixelated" : "auto";
+    fit.style.width = width * scale + "px";
+    fit.style.height = height * scale + "px";
+  }
+  window.addEventListener("resize", fitwindow);
+  window.addEventListener("hashchange", fromaddress);
+  fitwindow();
+  drawall();
+  place();
+  fromaddress();
+})();

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+// psri-tool site: a page per review below a folder, and an index of them.
+#pragma once
+
+#include <string>
+
+#include "render/psf.hpp"
+
+namespace psri::tool {
+
+struct SiteReport {
+  int pages = 0;
+  int unreadable = 0;
+  int warned = 0;  // pages of reviews that check warns about
+};
+
+struct SiteOptions {
+  unsigned jobs = 0;                   // threads; 0: one for each core
+  const render::Font* font = nullptr;  // the pages' glyphs; none: monospace
+};
+
+// The run's summary line, without the program's name: pages written,
+// files unreadable, reviews with warnings.
+[[nodiscard]] std::string sitesummary(const SiteReport& report, const std::string& out);
+
+// Writes a page per review file found in dir (review.dat in any case, at
+// any depth, in order of their paths) into out, and an index.html that
+// lists them all, sortable by each column. A page is named from its
+// review's folder below dir, with every byte but letters, digits, '.', '_'
+// and '-' replaced (a hash of the folder's path added where two names
+// would be one), so that names stay when other reviews come and go and no
+// file is written outside out. A manifest in out (.psri-site.json) lists
+// what was written; the next run removes the pages of its own that it no
+// longer makes, and touches no other file. A symbolic link where a file is
+// to be written is refused. Messages go to stderr; false when out can't be
+// made or written.
+[[nodiscard]] bool writesite(const std::string& dir, const std::string& out, SiteReport& report,
+                             const SiteOptions& options = {});
+
+}  // namespace psri::tool
