@@ -16,9 +16,10 @@
   var canvas = document.getElementById("cells"), win = document.getElementById("window");
   var g = canvas.getContext("2d");
   // The screen's measures: cells, rows and the text window's place.
-  var L = d.layout, cw = L.cellwidth, ch16 = L.cellheight;
-  var width = L.columns * cw, height = L.rows * ch16;
-  var rowbytes = 2 * L.rowcells, screenbytes = 2 * L.columns, last = L.windowrows - 1;
+  var L = d.layout, cw = L.cellwidth, cellh = L.cellheight;
+  var width = L.columns * cw, height = L.rows * cellh;
+  var rowbytes = 2 * L.rowcells, screenbytes = 2 * L.columns;
+  var below = L.windowrows - 1;  // rows the window shows under its top row
   function bytes(text) {
     var s = atob(text), a = new Uint8Array(s.length);
     for (var i = 0; i < s.length; i++) a[i] = s.charCodeAt(i);
@@ -37,16 +38,16 @@
     var fg = attr & 15, bg = (attr >> 4) & 7;
     if (!font) {
       g.fillStyle = css[bg];
-      g.fillRect(x * cw, y * ch16, cw, ch16);
+      g.fillRect(x * cw, y * cellh, cw, cellh);
       g.fillStyle = css[fg];
-      g.fillText(d.glyphs[ch], x * cw, y * ch16 + 13);
+      g.fillText(d.glyphs[ch], x * cw, y * cellh + 13);
       return;
     }
     // Eight pixels from the glyph's row, and a ninth that repeats the
     // eighth for the line-drawing characters, as the VGA draws them.
-    var f = pixel[fg], b = pixel[bg], o = y * ch16 * width + x * cw, at = ch * ch16;
+    var f = pixel[fg], b = pixel[bg], o = y * cellh * width + x * cw, at = ch * cellh;
     var line = ch >= 0xC0 && ch <= 0xDF;
-    for (var r = 0; r < ch16; r++, o += width) {
+    for (var r = 0; r < cellh; r++, o += width) {
       var bits = font[at + r];
       px[o] = bits & 128 ? f : b; px[o + 1] = bits & 64 ? f : b;
       px[o + 2] = bits & 32 ? f : b; px[o + 3] = bits & 16 ? f : b;
@@ -66,7 +67,7 @@
     }
     run(L.meterrow, meters[d.meterat[top - d.low]], 0, d.meterfrom, d.metercols);
     if (font) {
-      g.putImageData(image, 0, 0, 0, L.windowtop * ch16, width, (L.meterrow - L.windowtop + 1) * ch16);
+      g.putImageData(image, 0, 0, 0, L.windowtop * cellh, width, (L.meterrow - L.windowtop + 1) * cellh);
     }
   }
   function drawall() {
@@ -82,7 +83,7 @@
   g.font = getComputedStyle(layer).font;
   layer.style.letterSpacing = (cw - g.measureText("MMMMMMMMMM").width / 10) + "px";
   function place() {
-    win.scrollTop = (top - d.low) * ch16;
+    win.scrollTop = (top - d.low) * cellh;
   }
   // As the key loop clamps: to the last page, then to the top, which for a
   // text shorter than the window is low, below 0.
@@ -100,11 +101,11 @@
     history.replaceState(null, "", "#row=" + top);
   }
   win.addEventListener("scroll", function () {
-    if (win.scrollTop === (top - d.low) * ch16) return;  // where the view put it
+    if (win.scrollTop === (top - d.low) * cellh) return;  // where the view put it
     // Scrolled by the browser to a match, which it puts in the middle:
     // the first view from here that shows that row.
-    var row = Math.round(win.scrollTop / ch16) + d.low + Math.floor(L.windowrows / 2);
-    go(row > top + last ? row - last : row < top ? row : top);
+    var row = Math.round(win.scrollTop / cellh) + d.low + Math.floor(L.windowrows / 2);
+    go(row > top + below ? row - below : row < top ? row : top);
     place();
   });
   // A selection that reaches a row outside the view (the browser's find
@@ -115,7 +116,7 @@
     while (n && n.parentNode !== layer) n = n.parentNode;
     if (!n) return;
     var row = Array.prototype.indexOf.call(rowdivs, n) + d.low;
-    if (row > top + last) go(row - last);
+    if (row > top + below) go(row - below);
     else if (row < top) go(row);
   });
   function fromaddress() {
@@ -131,7 +132,7 @@
     Home: function () { return 0; }
   };
   document.addEventListener("keydown", function (e) {
-    if (e.ctrlKey || e.altKey || e.metaKey || !moves.hasOwnProperty(e.key)) return;
+    if (e.ctrlKey || e.altKey || e.metaKey || !Object.prototype.hasOwnProperty.call(moves, e.key)) return;
     if (e.target.closest && e.target.closest("input, textarea, select")) return;
     e.preventDefault();
     go(moves[e.key]());
@@ -145,7 +146,7 @@
   win.addEventListener("touchstart", function (e) { touchy = e.touches[0].clientY; });
   win.addEventListener("touchmove", function (e) {
     if (touchy === null) return;
-    var step = ch16 * scale, dy = touchy - e.touches[0].clientY;
+    var step = cellh * scale, dy = touchy - e.touches[0].clientY;
     while (Math.abs(dy) >= step) {
       go(top + (dy > 0 ? 1 : -1));
       touchy -= dy > 0 ? step : -step;
