@@ -63,9 +63,10 @@ std::string base64(const std::uint8_t* bytes, std::size_t count) {
 
 // What every page's data holds alike: the palette, the glyph of each byte
 // for a browser that draws without the font, and the screen's measures,
-// which the script takes from here rather than repeating them.
-const json& constantdata() {
-  static const json data = [] {
+// which the script takes from here rather than repeating them. Made once,
+// as the members of a JSON object without its braces.
+const std::string& constantdata() {
+  static const std::string data = [] {
     json palette = json::array();
     for (const auto& c : palette::kCga) {
       char hex[8];
@@ -88,7 +89,9 @@ const json& constantdata() {
         {"windowtop", kWindowTop - 1},
         {"meterrow", kMeterRow - 1},
     };
-    return json{{"glyphs", glyphs}, {"palette", palette}, {"layout", layout}};
+    const std::string all =
+        scriptjson(json{{"glyphs", glyphs}, {"palette", palette}, {"layout", layout}});
+    return all.substr(1, all.size() - 2);
   }();
   return data;
 }
@@ -136,19 +139,6 @@ constexpr const char* kStyle =
     ".drawn .window div { color: transparent; }\n"
     ".window div::selection { background: rgba(85, 255, 255, 0.35); }\n";
 
-// What the page's script draws, made by the viewer's own code: the window's
-// rows from the lowest top row on, the meter row of every view, and the
-// screen as it opens.
-struct PageCells {
-  std::int32_t low = 0, last = 0, top = 0;  // top rows: the lowest, the last page's, the first
-  std::int32_t shown = 0;                   // text rows the window can show, blank ones included
-  std::string rows;                         // base64 of shown rows of cells from low on
-  std::vector<std::string> meters;          // base64 of each distinct run of meter cells
-  std::vector<int> meterat;                 // the meter of each top row from low on
-  int meterfrom = 0, metercols = 0;         // the columns in which the meters differ
-  std::string screen;                       // base64 of the opening screen
-};
-
 // The meter row of every view from low to high: the columns in which any
 // two differ, each distinct run of them once.
 void meterruns(const psri::Review& r, View& s, PageCells& c, std::int32_t high) {
@@ -179,6 +169,8 @@ void meterruns(const psri::Review& r, View& s, PageCells& c, std::int32_t high) 
     c.meterat.push_back(it->second);
   }
 }
+
+}  // namespace
 
 PageCells pagecells(const psri::Review& loaded, int row, std::string& layer) {
   // A copy of the review of its own: the loaded one stays as loaded.
@@ -211,20 +203,32 @@ PageCells pagecells(const psri::Review& loaded, int row, std::string& layer) {
 }
 
 // The page's data for its script, as JSON inside a <script> element.
+//
+// Written by hand around the constant part: the strings are base64 and
+// the rest numbers, so nothing needs escaping. Through nlohmann::json the
+// escaping scan of the 27 KB of base64 took a fifth of a site's time
+// (perf over site --jobs 1 of 2,000 full reviews: 12% in dump_escaped, 6%
+// in the scan for '<', 0.59-0.94 s of CPU against 1.00-1.46 s); a unit
+// test holds this writer to nlohmann's reading of it.
 std::string pagedata(const PageCells& c, const render::Font* font) {
-  json data = constantdata();
-  data["font"] = fontdata(font);
-  data["last"] = c.last;
-  data["low"] = c.low;
-  data["top"] = c.top;
-  data["rows"] = c.rows;
-  data["screen"] = c.screen;
-  data["meters"] = c.meters;
-  data["meterat"] = c.meterat;
-  data["meterfrom"] = c.meterfrom;
-  data["metercols"] = c.metercols;
-  return scriptjson(data);
+  const auto number = [](const char* key, long value) {
+    return std::string(",\"") + key + "\":" + std::to_string(value);
+  };
+  const auto strings = [](const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (const std::string& item : items) out += (out.size() > 1 ? ",\"" : "\"") + item + "\"";
+    return out + "]";
+  };
+  std::string meterat = "[";
+  for (const int m : c.meterat) meterat += (meterat.size() > 1 ? "," : "") + std::to_string(m);
+  meterat += "]";
+  return "{\"font\":\"" + fontdata(font) + "\"," + constantdata() + number("last", c.last) +
+         number("low", c.low) + ",\"meterat\":" + meterat + number("metercols", c.metercols) +
+         number("meterfrom", c.meterfrom) + ",\"meters\":" + strings(c.meters) + ",\"rows\":\"" +
+         c.rows + "\",\"screen\":\"" + c.screen + "\"" + number("top", c.top) + "}";
 }
+
+namespace {
 
 // The links of a site's page: the index, the neighbours, the download.
 std::string navigation(const PageLinks& l) {

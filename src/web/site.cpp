@@ -174,11 +174,13 @@ std::string textwords(const psri::Review& r) {
   return words;
 }
 
-Entry readentry(const std::string& file) {
+// Reads a review for the index and for its page, once: what the index
+// needs, and the review itself, kept until its page is written.
+Entry readentry(const std::string& file, std::unique_ptr<ReviewFile>& review) {
   Entry e;
   Input in;
   if (!readinput(file, kMaxReviewBytes, false, in, e.why)) return e;
-  const auto review = loadreviewfile(std::move(in.bytes), in.size);
+  review = loadreviewfile(std::move(in.bytes), in.size);
   const ReviewHeader& h = review->loaded.header;
   e.readable = true;
   e.game = displayedname(h.gamename.data());
@@ -374,133 +376,189 @@ std::string sitesummary(const SiteReport& report, const std::string& out) {
   return "site: " + indexsummary(report, " written to " + printable(out) + "/index.html");
 }
 
-bool writesite(const std::string& dir, const std::string& out, SiteReport& report,
-               const SiteOptions& options) {
+namespace {
+
+// What a run goes by: the review files below dir, their folders and their
+// pages' names, in the index's order, and what the last run wrote.
+struct SitePlan {
+  std::string dir, out;
+  std::vector<std::string> files, folders, names;
+  std::set<std::string> before;
+  unsigned jobs = 1;
+  const render::Font* font = nullptr;
+};
+
+// Finds the reviews and makes out; false, after a message, when dir is no
+// folder or out can't be made.
+bool plansite(const std::string& dir, const std::string& out, const SiteOptions& options,
+              SitePlan& plan) {
   namespace fs = std::filesystem;
-  std::string why;
   std::error_code ec;
   if (!fs::is_directory(fspath(dir), ec)) {
     std::fprintf(stderr, "psri-tool: %s: %s\n", printable(dir).c_str(),
                  fs::exists(fspath(dir), ec) ? std::strerror(ENOTDIR) : std::strerror(ENOENT));
     return false;
   }
-  const std::vector<std::string> files = reviewfiles(dir, why);
+  std::string why;
+  plan.files = reviewfiles(dir, why);
   fs::create_directories(fspath(out), ec);
   if (ec || !fs::is_directory(fspath(out))) {
     std::fprintf(stderr, "psri-tool: %s: %s\n", printable(out).c_str(),
                  ec ? ec.message().c_str() : std::strerror(ENOTDIR));
     return false;
   }
-  std::vector<std::string> folders;
-  for (const std::string& file : files) {
+  for (const std::string& file : plan.files) {
     std::string folder = utf8path(fspath(file).parent_path().lexically_relative(fspath(dir)));
-    folders.push_back(folder.empty() ? "." : folder);
+    plan.folders.push_back(folder.empty() ? "." : folder);
   }
-  const std::vector<std::string> names = pagenames(folders);
-  const std::set<std::string> before = lastwritten(out);
-  const unsigned jobs =
-      options.jobs > 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+  plan.names = pagenames(plan.folders);
+  plan.before = lastwritten(out);
+  plan.dir = dir;
+  plan.out = out;
+  plan.font = options.font;
+  plan.jobs = options.jobs > 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+  return true;
+}
 
-  // First what the index and the links need of every review, then the
-  // pages, each with its neighbours' names.
-  // The reviews are read a batch at a time, each batch's words going to
-  // search.js before the next is read.
-  std::vector<Entry> entries(files.size());
-  SearchFile search(out);
-  {
+// One run's work on the reviews: each is read once, its page written once
+// its neighbours in the index are known, and let go.
+class SiteRun {
+ public:
+  explicit SiteRun(const SitePlan& plan)
+      : plan_(plan),
+        entries_(plan.files.size()),
+        reviews_(plan.files.size()),
+        messages_(plan.files.size()),
+        progress_(plan.files.size(), "writing") {}
+
+  // Reads the reviews a batch at a time, each batch's words going to
+  // search.js before the next is read, and writes every page whose next
+  // readable neighbour has been read: at most a batch of reviews is held.
+  void pages(SearchFile& search) {
     constexpr std::size_t kBatch = 256;
-    Progress progress(files.size(), "reading");
-    for (std::size_t start = 0; start < files.size(); start += kBatch) {
-      const std::size_t count = std::min(kBatch, files.size() - start);
-      inparallel(count, jobs, [&](std::size_t k) {
-        entries[start + k] = readentry(files[start + k]);
-        progress.advance();
+    const std::size_t count = plan_.files.size();
+    for (std::size_t start = 0; start < count; start += kBatch) {
+      const std::size_t n = std::min(kBatch, count - start);
+      inparallel(n, plan_.jobs, [&](std::size_t k) {
+        entries_[start + k] = readentry(plan_.files[start + k], reviews_[start + k]);
       });
-      for (std::size_t i = start; i < start + count; ++i) {
-        search.add(entries[i].words);
-        std::string().swap(entries[i].words);
+      for (std::size_t i = start; i < start + n; ++i) {
+        search.add(entries_[i].words);
+        std::string().swap(entries_[i].words);
+        if (entries_[i].readable) {
+          readable_.push_back(i);
+        } else {
+          messages_[i] = "psri-tool: " + printable(plan_.files[i]) + ": " + entries_[i].why + "\n";
+          progress_.advance();
+        }
       }
+      // The last one read waits for its next neighbour, unless it is the last.
+      writeupto(start + n == count ? readable_.size()
+                                   : readable_.size() - (readable_.empty() ? 0 : 1));
     }
   }
-  std::vector<std::string> messages(files.size());
-  {
-    Progress progress(files.size(), "writing");
-    inparallel(files.size(), jobs, [&](std::size_t i) {
-      const Entry& e = entries[i];
-      progress.advance();
-      if (!e.readable) {
-        messages[i] = "psri-tool: " + printable(files[i]) + ": " + e.why + "\n";
-        return;
-      }
-      Input in;
-      std::string reason;
-      if (!readinput(files[i], kMaxReviewBytes, false, in, reason)) {
-        messages[i] = "psri-tool: " + printable(files[i]) + ": " + reason + "\n";
-        return;
-      }
-      const std::string original = in.bytes;
-      const auto review = loadreviewfile(std::move(in.bytes), in.size);
-      PageLinks links;
-      for (std::size_t j = i; j-- > 0;) {
-        if (!entries[j].readable) continue;
-        links.previous = names[j];
-        links.previoustitle = entries[j].game.empty() ? "(no name)" : entries[j].game;
-        break;
-      }
-      for (std::size_t j = i + 1; j < files.size(); ++j) {
-        if (!entries[j].readable) continue;
-        links.next = names[j];
-        links.nexttitle = entries[j].game.empty() ? "(no name)" : entries[j].game;
-        break;
-      }
-      const std::string stemname = names[i].substr(0, names[i].size() - 5);
-      links.download = stemname + ".dat";
-      links.downloadname = utf8path(fspath(files[i]).filename());
-      messages[i] = writeinto(out, names[i], scrollpage(*review, {-1, options.font, &links}));
-      if (messages[i].empty()) messages[i] = writeinto(out, links.download, original);
-    });
+
+  [[nodiscard]] const std::vector<Entry>& entries() const { return entries_; }
+  [[nodiscard]] const std::vector<std::string>& messages() const { return messages_; }
+
+ private:
+  // Writes the pages of readable_[written_] up to readable_[end - 1].
+  void writeupto(std::size_t end) {
+    const std::size_t from = written_;
+    if (end <= from) return;
+    inparallel(end - from, plan_.jobs, [&](std::size_t k) { writepage(from + k); });
+    written_ = end;
   }
+
+  // The page of the k-th readable review, with its neighbours' links and its
+  // file to download; then its review is let go.
+  void writepage(std::size_t k) {
+    const std::size_t i = readable_[k];
+    const auto neighbour = [&](std::size_t j, std::string& name, std::string& title) {
+      name = plan_.names[j];
+      title = entries_[j].game.empty() ? "(no name)" : entries_[j].game;
+    };
+    PageLinks links;
+    if (k > 0) neighbour(readable_[k - 1], links.previous, links.previoustitle);
+    if (k + 1 < readable_.size()) neighbour(readable_[k + 1], links.next, links.nexttitle);
+    const std::string& name = plan_.names[i];
+    links.download = name.substr(0, name.size() - 5) + ".dat";
+    links.downloadname = utf8path(fspath(plan_.files[i]).filename());
+    std::unique_ptr<ReviewFile> review = std::move(reviews_[i]);
+    messages_[i] = writeinto(plan_.out, name, scrollpage(*review, {-1, plan_.font, &links}));
+    if (messages_[i].empty()) messages_[i] = writeinto(plan_.out, links.download, review->bytes);
+    progress_.advance();
+  }
+
+  const SitePlan& plan_;
+  std::vector<Entry> entries_;
+  std::vector<std::unique_ptr<ReviewFile>> reviews_;  // read, and not yet on a page
+  std::vector<std::string> messages_;
+  std::vector<std::size_t> readable_;  // the readable reviews, in the index's order
+  std::size_t written_ = 0;            // readable_[0..written_) have their pages
+  Progress progress_;
+};
+
+// The index, search.js, the stale files' removal, the manifest and the one
+// sync of the whole site, after every page: false after a message.
+bool finishsite(const SitePlan& plan, const SiteRun& run, SearchFile& search, SiteReport& report) {
   std::set<std::string> written;
   std::string rows;
   bool ok = true;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const Entry& e = entries[i];
+  for (std::size_t i = 0; i < plan.files.size(); ++i) {
+    const Entry& e = run.entries()[i];
     if (!e.readable) {
       ++report.unreadable;
-    } else if (messages[i].empty()) {
+    } else if (run.messages()[i].empty()) {
       ++report.pages;
       if (!e.warnings.empty()) ++report.warned;
-      written.insert(names[i]);
-      written.insert(names[i].substr(0, names[i].size() - 5) + ".dat");
+      written.insert(plan.names[i]);
+      written.insert(plan.names[i].substr(0, plan.names[i].size() - 5) + ".dat");
     } else {
       ok = false;
     }
-    std::fputs(messages[i].c_str(), stderr);
-    rows += indexrow(i, e, names[i], folders[i]);
+    std::fputs(run.messages()[i].c_str(), stderr);
+    rows += indexrow(i, e, plan.names[i], plan.folders[i]);
   }
   if (!ok) return false;
+  const json manifest = [&] {
+    written.insert("search.js");
+    written.insert("index.html");
+    return json{{"written_by", "psri-tool site"},
+                {"files", json(std::vector<std::string>(written.begin(), written.end()))}};
+  }();
   for (const std::string& message :
-       {search.commit(), writeinto(out, "index.html", indexpage(rows, indexsummary(report)))}) {
+       {search.commit(),
+        writeinto(plan.out, "index.html", indexpage(rows, indexsummary(report)))}) {
     if (!message.empty()) {
       std::fputs(message.c_str(), stderr);
       return false;
     }
   }
-  written.insert("search.js");
-  written.insert("index.html");
-  removestale(out, before, written);
-  const json manifest = {{"written_by", "psri-tool site"},
-                         {"files", json(std::vector<std::string>(written.begin(), written.end()))}};
-  const std::string message = writeinto(out, kManifest, manifest.dump(1) + "\n");
+  removestale(plan.out, plan.before, written);
+  const std::string message = writeinto(plan.out, kManifest, manifest.dump(1) + "\n");
+  std::string why;
   if (!message.empty()) {
     std::fputs(message.c_str(), stderr);
     return false;
   }
-  if (!syncfolder(out, why)) {
-    std::fprintf(stderr, "psri-tool: %s: %s\n", printable(out).c_str(), why.c_str());
+  if (!syncfolder(plan.out, why)) {
+    std::fprintf(stderr, "psri-tool: %s: %s\n", printable(plan.out).c_str(), why.c_str());
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool writesite(const std::string& dir, const std::string& out, SiteReport& report,
+               const SiteOptions& options) {
+  SitePlan plan;
+  if (!plansite(dir, out, options, plan)) return false;
+  SearchFile search(out);
+  SiteRun run(plan);
+  run.pages(search);
+  return finishsite(plan, run, search, report);
 }
 
 }  // namespace psri::tool
