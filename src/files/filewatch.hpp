@@ -4,9 +4,14 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "terminal/terminal.hpp"
+#ifdef __linux__
+#include <sys/inotify.h>
+#endif
 
 namespace psri::tool {
 
@@ -34,6 +39,22 @@ class FileWatch {
 
   // After a wakeup: whether the file may have changed since the last call.
   [[nodiscard]] bool changed();
+
+#ifndef _WIN32
+#ifdef __linux__
+  // The events the folders are watched for: a save (written and closed,
+  // or moved in), a removal, a change of mode, a write going on, and the
+  // folder's own removal or move.
+  static constexpr std::uint32_t kWatchedEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM |
+                                                  IN_CREATE | IN_DELETE | IN_ATTRIB | IN_MODIFY |
+                                                  IN_DELETE_SELF | IN_MOVE_SELF;
+#endif
+  // Takes a buffer of inotify events, as read from the notifications:
+  // true when one concerns the file (a write going on is read once quiet,
+  // by changed). The key wait's reading calls it; a test may call it with
+  // events no file system gives on demand, such as a queue that overflowed.
+  bool takeevents(const char* events, std::size_t size);
+#endif
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -63,7 +84,8 @@ class FileWatch {
   int fd_ = -1;
   int linkwatch_ = -1, targetwatch_ = -1;
 #endif
-  bool polling_ = false;  // no watch on the folders now
+  bool polling_ = false;     // no watch on the folders now
+  bool folderlost_ = false;  // an event said a watched folder is gone
   // A write seen and not yet read: the file is read once no more has come
   // for a while.
   bool writing_ = false;

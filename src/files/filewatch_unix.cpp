@@ -10,6 +10,7 @@
 #include <array>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace psri::tool {
 
@@ -46,15 +47,12 @@ bool FileWatch::watch() {
   // The folders are watched, not the file, so that an editor's save by
   // rename (a new file moved over the old) is seen too; a change of mode,
   // a write left open and the folder's own removal are seen as well.
-  constexpr std::uint32_t kEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE |
-                                    IN_DELETE | IN_ATTRIB | IN_MODIFY | IN_DELETE_SELF |
-                                    IN_MOVE_SELF;
   std::string dir;
   splitpath(path_, dir, linkname_);
-  linkwatch_ = ::inotify_add_watch(fd_, dir.c_str(), kEvents);
+  linkwatch_ = ::inotify_add_watch(fd_, dir.c_str(), kWatchedEvents);
   std::string targetdir;
   splitpath(resolved(path_), targetdir, targetname_);
-  targetwatch_ = ::inotify_add_watch(fd_, targetdir.c_str(), kEvents);
+  targetwatch_ = ::inotify_add_watch(fd_, targetdir.c_str(), kWatchedEvents);
   if (linkwatch_ >= 0 && targetwatch_ >= 0) return true;
   close();
 #endif
@@ -76,41 +74,53 @@ FileWatch::Stamp FileWatch::stamp() const {
 bool FileWatch::readevents() {
   bool ours = false;
 #ifdef __linux__
-  alignas(inotify_event) std::array<char, sizeof(inotify_event) + NAME_MAX + 1> buffer;
-  bool folderlost = false;
+  alignas(inotify_event) std::array<char, 16 * (sizeof(inotify_event) + NAME_MAX + 1)> buffer;
   ssize_t n;
   while ((n = ::read(fd_, buffer.data(), buffer.size())) > 0) {
-    for (ssize_t at = 0; at < n;) {
-      const auto* e = reinterpret_cast<const inotify_event*>(buffer.data() + at);
-      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-      // Events were lost: any of them may have been the file's, and a
-      // write may still be going on. Read it now, and again once all is
-      // quiet.
-      if (e->mask & IN_Q_OVERFLOW) {
-        ours = true;
-        writing_ = true;
-        lastwrite_ = Clock::now();
-      }
-      if (e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) folderlost = true;
-      if (e->len == 0) continue;
-      const bool named = (e->wd == linkwatch_ && linkname_ == e->name) ||
-                         (e->wd == targetwatch_ && targetname_ == e->name);
-      if (!named) continue;
-      if (e->mask == IN_MODIFY) {
-        // A write goes on: read the file once it has been quiet a while.
-        writing_ = true;
-        lastwrite_ = Clock::now();
-      } else {
-        ours = true;
-      }
-    }
+    ours = takeevents(buffer.data(), static_cast<std::size_t>(n)) || ours;
   }
-  if (folderlost) {
+  if (folderlost_) {
     // The folder was removed or moved: look for the path every interval
     // until a folder of its name can be watched again.
+    folderlost_ = false;
     close();
     polling_ = true;
     ours = true;
+  }
+#endif
+  return ours;
+}
+
+bool FileWatch::takeevents(const char* events, std::size_t size) {
+  bool ours = false;
+#ifdef __linux__
+  for (std::size_t at = 0; at + sizeof(inotify_event) <= size;) {
+    inotify_event e;
+    std::memcpy(&e, events + at, sizeof e);
+    const char* name = events + at + sizeof e;
+    at += sizeof(inotify_event) + e.len;
+    // Events were lost: any of them may have been the file's, and a
+    // write may still be going on. Read it now, and again once all is
+    // quiet.
+    if (e.mask & IN_Q_OVERFLOW) {
+      ours = true;
+      writing_ = true;
+      lastwrite_ = Clock::now();
+    }
+    if (e.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) folderlost_ = true;
+    if (e.len == 0 || at > size) continue;
+    const bool named =
+        (e.wd == linkwatch_ && linkname_ == name) || (e.wd == targetwatch_ && targetname_ == name);
+    if (!named) continue;
+    if (e.mask == IN_MODIFY) {
+      // A write goes on: read the file once it has been quiet a while.
+      writing_ = true;
+      lastwrite_ = Clock::now();
+    } else {
+      // Saved, replaced, removed, or its mode changed (a file made
+      // readable again reads anew).
+      ours = true;
+    }
   }
 #endif
   return ours;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "files/files.hpp"
+#include "files/system.hpp"
+#include "platform/fatalsignals.hpp"
 
 namespace psri::tool {
 
@@ -23,26 +26,23 @@ namespace {
 // The temporary files being written, one a thread at most, for the signal
 // handler to remove. A slot's path is set and cleared with the signals that
 // could interrupt it blocked; which slots are taken is guarded by a mutex.
+// The handler may run on any thread, so set is an atomic that needs no
+// lock to read.
 struct TempSlot {
   std::array<char, 4096> path{};
-  volatile sig_atomic_t set = 0;
+  std::atomic<int> set{0};
   bool taken = false;
 };
+static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
 constexpr std::size_t kTempSlots = 256;  // site's most threads
 std::array<TempSlot, kTempSlots> temps;
 std::mutex taking;
 std::condition_variable freed;
-// Every signal whose default action ends the program, but SIGKILL (which
-// can't be caught) and the real-time ones, added below.
-constexpr int kCleanupSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGPIPE, SIGUSR1,
-                                   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGTRAP,
-                                   SIGSYS,  SIGIO,   SIGPWR,    SIGABRT, SIGSEGV, SIGBUS,
-                                   SIGFPE,  SIGILL,  SIGSTKFLT};
 
 // Async-signal-safe: unlink, then the signal's default action.
 void oncleanupsignal(int sig) {
   for (const TempSlot& t : temps) {
-    if (t.set) ::unlink(t.path.data());
+    if (t.set.load(std::memory_order_acquire)) ::unlink(t.path.data());
   }
   ::signal(sig, SIG_DFL);
   ::raise(sig);
@@ -51,8 +51,7 @@ void oncleanupsignal(int sig) {
 sigset_t cleanupset() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int sig : kCleanupSignals) sigaddset(&set, sig);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+  forfatalsignals([&](int sig) { sigaddset(&set, sig); });
   return set;
 }
 
@@ -115,24 +114,6 @@ bool descriptorname(const std::string& path) {
          (starts("/proc/") && path.find("/fd/") != std::string::npos);
 }
 
-// Writes into an existing file: at its end (O_APPEND, for a descriptor's
-// name), or over its content (O_TRUNC, for a file of several links).
-bool writeinto(const std::string& path, std::string_view bytes, std::string& why,
-               int flags = O_APPEND) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | flags);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return false;
-  }
-  bool ok = writeall(fd, bytes);
-  if (!ok) why = std::strerror(errno);
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    why = std::strerror(errno);
-  }
-  return ok;
-}
-
 // A slot for a temporary file, taken for the time of one replace.
 class TempClaim {
  public:
@@ -174,9 +155,30 @@ mode_t newfilemode() {
   return mode;
 }
 
-bool replace(const std::string& target, const struct stat* existing, std::string_view bytes,
-             std::string& why, bool durable) {
-  const std::string pattern = temporaryname(target);
+}  // namespace
+
+namespace system {
+
+// At its end (O_APPEND, for a stream or a descriptor's name), or over its
+// content (O_TRUNC, for a file of several links).
+bool writeinto(const Target& target, std::string_view bytes, bool truncate, std::string& why) {
+  const int fd = ::open(target.path.c_str(),
+                        O_WRONLY | O_NOCTTY | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND));
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  bool ok = writeall(fd, bytes);
+  if (!ok) why = std::strerror(errno);
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    why = std::strerror(errno);
+  }
+  return ok;
+}
+
+bool replace(const Target& target, std::string_view bytes, bool durable, std::string& why) {
+  const std::string pattern = temporaryname(target.path);
   const TempClaim claim;
   TempSlot& temp = *claim;
   if (pattern.size() >= temp.path.size()) {
@@ -188,7 +190,7 @@ bool replace(const std::string& target, const struct stat* existing, std::string
   ::pthread_sigmask(SIG_BLOCK, &set, &old);
   std::memcpy(temp.path.data(), pattern.c_str(), pattern.size() + 1);
   const int fd = ::mkstemp(temp.path.data());
-  if (fd >= 0) temp.set = 1;
+  if (fd >= 0) temp.set.store(1, std::memory_order_release);
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   if (fd < 0) {
     why = std::strerror(errno);
@@ -196,14 +198,14 @@ bool replace(const std::string& target, const struct stat* existing, std::string
   }
   // mkstemp makes the file private: give it the mode of the file it
   // replaces, or the one a new file gets.
-  if (existing) {
+  if (target.kind == Kind::kRegular) {
     // Owner and group first, as a change of owner may clear set-id bits.
-    if (::fchown(fd, existing->st_uid, existing->st_gid) != 0 &&
-        ::fchown(fd, static_cast<uid_t>(-1), existing->st_gid) != 0) {
+    if (::fchown(fd, target.owner, target.group) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), target.group) != 0) {
       // Neither the owner (only root may give a file away) nor the group
       // (not a member of it): the file gets ours, as any new file would.
     }
-    ::fchmod(fd, existing->st_mode & 07777);
+    ::fchmod(fd, target.mode & 07777);
   } else {
     ::fchmod(fd, newfilemode());
   }
@@ -213,16 +215,52 @@ bool replace(const std::string& target, const struct stat* existing, std::string
     ok = false;
     why = std::strerror(errno);
   }
-  if (ok && ::rename(temp.path.data(), target.c_str()) != 0) {
+  if (ok && ::rename(temp.path.data(), target.path.c_str()) != 0) {
     ok = false;
     why = std::strerror(errno);
   }
   ::pthread_sigmask(SIG_BLOCK, &set, &old);
   if (!ok) ::unlink(temp.path.data());
-  temp.set = 0;
+  temp.set.store(0, std::memory_order_release);
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   return ok;
 }
+
+bool probe(const std::string& path, Target& target, std::string& why) {
+  target = Target{};
+  target.path = path;
+  if (descriptorname(path)) {
+    target.kind = Kind::kStream;
+    return true;
+  }
+  if (!followlinks(target.path, why)) return false;
+  struct stat st {};
+  if (::stat(target.path.c_str(), &st) != 0) {
+    if (errno != ENOENT) {
+      why = std::strerror(errno);
+      return false;
+    }
+    return true;  // absent
+  }
+  if (S_ISDIR(st.st_mode)) {
+    target.kind = Kind::kDirectory;
+  } else if (!S_ISREG(st.st_mode)) {
+    target.kind = Kind::kStream;
+  } else {
+    target.kind = Kind::kRegular;
+    // Root may write any file.
+    target.denied = ::access(target.path.c_str(), W_OK) != 0 && errno == EACCES;
+    target.links = st.st_nlink;
+    target.mode = st.st_mode;
+    target.owner = st.st_uid;
+    target.group = st.st_gid;
+  }
+  return true;
+}
+
+}  // namespace system
+
+namespace {
 
 // One chunk of a descriptor, for readbounded.
 long readchunk(void* source, char* buffer, std::size_t size, std::string& why) {
@@ -258,10 +296,11 @@ void cleanuponsignals() {
     if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
     ::sigaction(sig, &sa, nullptr);
   };
-  for (const int sig : kCleanupSignals) handle(sig);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) handle(sig);
   // Past the file size limit (ulimit -f) a write fails with EFBIG, and the
   // temporary file is removed as after any failed write.
+  forfatalsignals([&](int sig) {
+    if (sig != SIGXFSZ) handle(sig);
+  });
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
@@ -337,43 +376,6 @@ bool writestdout(std::string_view bytes, std::string& why) {
     return false;
   }
   return true;
-}
-
-bool writefile(const std::string& path, std::string_view bytes, std::string& why,
-               const WriteOptions& options) {
-  if (path == "-") return writestdout(bytes, why);
-  if (path.empty()) {
-    why = std::strerror(ENOENT);
-    return false;
-  }
-  if (descriptorname(path)) return writeinto(path, bytes, why);
-  std::string target = path;
-  if (!followlinks(target, why)) return false;
-  struct stat st {};
-  if (::stat(target.c_str(), &st) != 0) {
-    if (errno != ENOENT) {
-      why = std::strerror(errno);
-      return false;
-    }
-    return replace(target, nullptr, bytes, why, options.durable);
-  }
-  if (S_ISDIR(st.st_mode)) {
-    why = std::strerror(EISDIR);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) return writeinto(target, bytes, why);
-  // As the shell's > and cp do: a file the caller may not write is not
-  // written (root may write any).
-  if (!options.force && ::access(target.c_str(), W_OK) != 0 && errno == EACCES) {
-    why = std::string(std::strerror(EACCES)) + " (--force replaces it)";
-    return false;
-  }
-  // Every name of a file of several links keeps seeing it: written in
-  // place, now that all of bytes is ready.
-  if (st.st_nlink > 1 && ::access(target.c_str(), W_OK) == 0) {
-    return writeinto(target, bytes, why, O_TRUNC);
-  }
-  return replace(target, &st, bytes, why, options.durable);
 }
 
 }  // namespace psri::tool

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "files/files.hpp"
+#include "files/system.hpp"
 #include "platform/widepath.hpp"
 
 namespace psri::tool {
@@ -166,12 +167,53 @@ std::wstring finalpath(const std::wstring& path) {
   return out;
 }
 
-// Writes into an existing file over its content: a device (NUL, CON), or
-// a file of several links, whose every name keeps seeing it.
-bool writeinto(const std::wstring& path, std::string_view bytes, std::string& why,
-               DWORD disposition) {
-  Handle h(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
-                         FILE_ATTRIBUTE_NORMAL, nullptr));
+}  // namespace
+
+namespace system {
+
+bool probe(const std::string& path, Target& target, std::string& why) {
+  target = Target{};
+  target.path = path;
+  std::wstring wide;
+  if (!widepath(path, wide, why)) return false;
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return true;  // absent
+    why = lasterror(error);
+    return false;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    target.kind = Kind::kDirectory;
+    return true;
+  }
+  wide = finalpath(wide);
+  target.path = narrow(wide.c_str());
+  Handle probe(::CreateFileW(wide.c_str(), 0,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (probe.valid() && ::GetFileType(probe.get()) != FILE_TYPE_DISK) {
+    target.kind = Kind::kStream;  // NUL, CON, a pipe
+    return true;
+  }
+  target.kind = Kind::kRegular;
+  target.denied = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  target.mode = attributes;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (probe.valid() && ::GetFileInformationByHandle(probe.get(), &info)) {
+    target.links = info.nNumberOfLinks;
+  }
+  return true;
+}
+
+// Over its content: a device (NUL, CON), or a file of several links, whose
+// every name keeps seeing it.
+bool writeinto(const Target& target, std::string_view bytes, bool truncate, std::string& why) {
+  std::wstring path;
+  if (!widepath(target.path, path, why)) return false;
+  Handle h(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                         truncate ? TRUNCATE_EXISTING : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr));
   if (!h.valid()) {
     why = lasterror();
     return false;
@@ -184,22 +226,25 @@ bool writeinto(const std::wstring& path, std::string_view bytes, std::string& wh
   return ok;
 }
 
-bool replace(const std::wstring& target, DWORD attributes, std::string_view bytes, std::string& why,
-             bool durable) {
+bool replace(const Target& t, std::string_view bytes, bool durable, std::string& why) {
+  std::wstring target;
+  if (!widepath(t.path, target, why)) return false;
+  const DWORD attributes = t.kind == Kind::kRegular ? t.mode : INVALID_FILE_ATTRIBUTES;
   const std::size_t slash = target.find_last_of(L"\\/");
   const std::wstring folder = slash == std::wstring::npos ? L"." : target.substr(0, slash);
   std::wstring name = slash == std::wstring::npos ? target : target.substr(slash + 1);
   if (name.size() > 200) name.resize(200);
   // A name of the target's with this process's id and a counter of its
-  // writes: tried until one is free.
+  // writes: tried until one is free. It is shared for deletion, so that
+  // the console handler can remove it while it is being written.
   TempName temp;
   HANDLE created = INVALID_HANDLE_VALUE;
   for (unsigned attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
     wchar_t suffix[40];
     std::swprintf(suffix, 40, L".%lx-%x.tmp", ::GetCurrentProcessId(), tempcounter.fetch_add(1));
     temp.set(folder + L"\\" + name + suffix);
-    created = ::CreateFileW(temp.name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    created = ::CreateFileW(temp.name().c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (created == INVALID_HANDLE_VALUE) {
       const DWORD error = ::GetLastError();
       temp.set(L"");
@@ -237,7 +282,7 @@ bool replace(const std::wstring& target, DWORD attributes, std::string_view byte
   return ok;
 }
 
-}  // namespace
+}  // namespace system
 
 void platformstart(int& argc, char**& argv, std::vector<std::string>& args,
                    std::vector<char*>& pointers) {
@@ -341,51 +386,6 @@ bool writestdout(std::string_view bytes, std::string& why) {
     return false;
   }
   return writeall(::GetStdHandle(STD_OUTPUT_HANDLE), bytes, why);
-}
-
-bool writefile(const std::string& path, std::string_view bytes, std::string& why,
-               const WriteOptions& options) {
-  if (path == "-") return writestdout(bytes, why);
-  if (path.empty()) {
-    why = "No such file or directory";
-    return false;
-  }
-  std::wstring target;
-  if (!widepath(path, target, why)) return false;
-  const DWORD attributes = ::GetFileAttributesW(target.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const DWORD error = ::GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) {
-      why = lasterror(error);
-      return false;
-    }
-    return replace(target, INVALID_FILE_ATTRIBUTES, bytes, why, options.durable);
-  }
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-    why = "Is a directory";
-    return false;
-  }
-  target = finalpath(target);
-  Handle probe(::CreateFileW(target.c_str(), 0,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (probe.valid() && ::GetFileType(probe.get()) != FILE_TYPE_DISK) {
-    probe.close();
-    return writeinto(target, bytes, why, OPEN_EXISTING);  // NUL, CON, a pipe
-  }
-  // As on Unix: a file the caller may not write is not replaced.
-  if (!options.force && (attributes & FILE_ATTRIBUTE_READONLY)) {
-    why = "Permission denied (--force replaces it)";
-    return false;
-  }
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (probe.valid() && ::GetFileInformationByHandle(probe.get(), &info) &&
-      info.nNumberOfLinks > 1 && !(attributes & FILE_ATTRIBUTE_READONLY)) {
-    probe.close();
-    return writeinto(target, bytes, why, TRUNCATE_EXISTING);
-  }
-  if (probe.valid()) probe.close();
-  return replace(target, attributes, bytes, why, options.durable);
 }
 
 }  // namespace psri::tool

@@ -72,8 +72,6 @@ bool refill(Slot& s) noexcept {
   return s.bufferfill > 0;
 }
 
-}  // namespace
-
 // Opens name as open does; the path opened is left in path.
 int openname(const char* name, std::array<char, kNameMax>& path) noexcept {
   int fd = system::openregular(name);
@@ -83,6 +81,8 @@ int openname(const char* name, std::array<char, kNameMax>& path) noexcept {
   }
   return system::openanycase(name, path);
 }
+
+}  // namespace
 
 std::int16_t open(const char* name, int access) noexcept {
   if (access != kReadOnly || name == nullptr) return -1;

@@ -25,4 +25,20 @@ inline constexpr std::uint8_t kShiftTab = 15;
 
 inline constexpr std::uint8_t kEsc = 27;
 
+// Tells the scan codes in a stream of key codes from characters' codes: a
+// code that follows a lone 0 is a scan code (so a scan code 0 after a 0 is
+// one too, and the 0 after it starts a new pair).
+class ScanCodes {
+ public:
+  // Takes the stream's next code; whether it is a scan code.
+  [[nodiscard]] bool isscancode(int code) noexcept {
+    const bool scancode = afterzero_;
+    afterzero_ = code == 0 && !afterzero_;
+    return scancode;
+  }
+
+ private:
+  bool afterzero_ = false;  // the last code was the 0 before a scan code
+};
+
 }  // namespace psri

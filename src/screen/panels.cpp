@@ -81,6 +81,8 @@ void ratingshapes(Console& con) noexcept {
 }
 
 void scrollbar(Console& con, int p_done, std::int16_t scrollycolor) noexcept {
+  // fsom: the meter's cells, character and attribute, assembled before
+  // they are shown in one copy.
   std::uint8_t fsom[kMeterCells * 2];
   for (int k = 1; k <= kMeterCells; ++k) {
     const MeterCell cell =

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <initializer_list>
 
+#include "platform/fatalsignals.hpp"
+
 namespace psri::signals {
 
 namespace {
@@ -79,12 +81,7 @@ void install(const TerminalHooks& terminal) noexcept {
     if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
     ::sigaction(sig, &fatal, nullptr);
   };
-  for (int sig : {SIGTERM, SIGHUP,    SIGQUIT, SIGINT,  SIGABRT, SIGSEGV,  SIGBUS,  SIGFPE,
-                  SIGILL,  SIGTRAP,   SIGSYS,  SIGXCPU, SIGXFSZ, SIGPIPE,  SIGUSR1, SIGUSR2,
-                  SIGALRM, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT}) {
-    catchfatal(sig);
-  }
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) catchfatal(sig);
+  forfatalsignals(catchfatal);
   struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
   installstop();

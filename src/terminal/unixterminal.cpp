@@ -17,6 +17,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/keycodes.hpp"
 #include "terminal/fit.hpp"
 #include "terminal/keys.hpp"
 #include "terminal/locale.hpp"
@@ -120,8 +121,7 @@ class UnixTerminal final : public Terminal {
   KeyDecoder decoder_;
   Bytes entering_;  // the modes entered at start and after a stop
   Fit fit_ = Fit::kWhole;
-  // The code just returned was the 0 before a scan code.
-  bool scancodenext_ = false;
+  ScanCodes scancodes_;
   // The screen as shown where colours are not: a copy the options' nocolor
   // redraws.
   Console plain_;
@@ -244,8 +244,7 @@ int UnixTerminal::waitkey(const Wakeup& wakeup) {
       // the terminal is cleared and every cell drawn again, mending what
       // another program wrote over the screen. The viewer sees a key that
       // only redraws.
-      if (code == kRepaintKey && !scancodenext_) writer_->invalidate();
-      scancodenext_ = code == 0 && !scancodenext_;
+      if (!scancodes_.isscancode(code) && code == kRepaintKey) writer_->invalidate();
       return code;
     }
     refresh();

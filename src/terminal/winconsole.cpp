@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/keycodes.hpp"
 #include "platform/palette.hpp"
 #include "terminal/consolekeys.hpp"
 #include "terminal/fit.hpp"
@@ -161,7 +162,7 @@ class WinConsole final : public Terminal {
   std::array<CHAR_INFO, kColumns * kRows> cells_{};
   std::array<std::uint8_t, 64> queue_{};  // codes read and not yet returned
   std::size_t queued_ = 0, taken_ = 0;
-  bool scancodenext_ = false;  // the code just returned was the 0 before a scan code
+  ScanCodes scancodes_;
 };
 
 void WinConsole::measure() noexcept {
@@ -353,8 +354,7 @@ int WinConsole::waitkey(const Wakeup& wakeup) {
       const std::uint8_t code = queue_[taken_++];
       if (taken_ == queued_) taken_ = queued_ = 0;
       // Ctrl+L draws every cell again, as on a terminal.
-      if (code == kRepaintKey && !scancodenext_) redrawall_ = true;
-      scancodenext_ = code == 0 && !scancodenext_;
+      if (!scancodes_.isscancode(code) && code == kRepaintKey) redrawall_ = true;
       return code;
     }
     refresh();

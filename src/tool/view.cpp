@@ -163,7 +163,7 @@ int view(const std::vector<std::string>& paths, Reading reading) {
     return 2;
   }
   v.switchto(v.current);
-  bool afterzero = false;
+  ScanCodes scancodes;
   for (;;) {
     drawview(*v.review, *v.view);
     const int code = terminal.waitkey(v.wakeup());
@@ -172,13 +172,12 @@ int view(const std::vector<std::string>& paths, Reading reading) {
       v.showmessage();
       continue;
     }
-    const bool scan = afterzero;
-    afterzero = code == 0 && !afterzero;
-    if (paths.size() > 1 && !scan && code == kTab) {
+    const bool scancode = scancodes.isscancode(code);
+    if (paths.size() > 1 && !scancode && code == kTab) {
       v.switchto((v.current + 1) % paths.size());
       continue;
     }
-    if (paths.size() > 1 && scan && code == scan::kShiftTab) {
+    if (paths.size() > 1 && scancode && code == scan::kShiftTab) {
       v.switchto((v.current + paths.size() - 1) % paths.size());
       continue;
     }

@@ -87,6 +87,8 @@ std::string shorthash(const std::string& path) {
 // The pages' names for the folders, in their order. Where two folders come
 // to one name, or a name would be the index's, each of them gets its
 // folder's hash too.
+}  // namespace
+
 std::vector<std::string> pagenames(const std::vector<std::string>& folders) {
   std::map<std::string, int> uses;
   for (const std::string& f : folders) ++uses[stem(f)];
@@ -98,6 +100,8 @@ std::vector<std::string> pagenames(const std::vector<std::string>& folders) {
   }
   return names;
 }
+
+namespace {
 
 // Writes one of the site's files into out; a symbolic link planted there
 // is refused, not followed. Returns "" or the message to give.

@@ -3,10 +3,19 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "render/psf.hpp"
 
 namespace psri::tool {
+
+// The pages' names for the review folders below the site's root, in
+// their order: the folder's path with every byte but letters, digits, '.',
+// '_' and '-' replaced by '_', never hidden ("." is review.html). Where two
+// folders come to one name, or a name would be the index's, each gets
+// eight hex digits of its folder's hash too, so that names stay when other
+// reviews come and go.
+[[nodiscard]] std::vector<std::string> pagenames(const std::vector<std::string>& folders);
 
 struct SiteReport {
   int pages = 0;

@@ -134,6 +134,26 @@ TEST(Formatter, ColorSettingsAreWholeAttributes) {
   EXPECT_EQ(l.attr(2), 0xF0);
 }
 
+// Each class's first and last byte, and the bytes just outside it.
+TEST(Formatter, ClassBoundaries) {
+  const ReviewHeader h = colors();
+  struct Case {
+    std::uint8_t byte;
+    std::int16_t color;
+  };
+  const Case cases[] = {
+      {'/', h.miscolor},  {'0', h.numcolor},     {'9', h.numcolor},     {':', h.miscolor},
+      {'@', h.miscolor},  {'A', h.capscolor},    {'Z', h.capscolor},    {'[', h.miscolor},
+      {'`', h.miscolor},  {'a', h.lowcasecolor}, {'z', h.lowcasecolor}, {'{', h.miscolor},
+      {0x80, h.miscolor}, {0xFF, h.miscolor},    {0x01, h.miscolor},
+  };
+  for (const Case& c : cases) {
+    static Laid l;
+    lay(std::string(1, static_cast<char>(c.byte)), l, h);
+    EXPECT_EQ(l.attr(0), c.color) << "byte " << int(c.byte);
+  }
+}
+
 // Rows of 75 letters and CR LF: each is one row of 76 cells.
 std::string rows(int count) {
   std::string text;

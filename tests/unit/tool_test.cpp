@@ -7,12 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/files.hpp"
+#include "files/filewatch.hpp"
 #include "source/check.hpp"
 #include "source/reviewsource.hpp"
 
@@ -370,6 +373,61 @@ TEST(ToolFiles, ReadsStopAtTheBound) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << whole;
   }
+}
+
+}  // namespace
+}  // namespace psri::tool
+
+namespace psri::tool {
+namespace {
+
+// What view's watch makes of each notification, handed to it as the
+// folder's notifications would: also those that no test can make the file
+// system give on demand (a lost queue), or that root never needs (a mode
+// made readable again).
+TEST(FileWatch, EventsThatConcernTheFile) {
+  char pattern[] = "/tmp/psri-watch-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  const std::string path = dir + "/r.txt";
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  struct Case {
+    const char* what;
+    std::uint32_t mask;
+    const char* name;
+    bool now;    // a change at once
+    bool quiet;  // a change once the writes have been quiet a while
+  };
+  const Case cases[] = {
+      {"a change of mode", IN_ATTRIB, "r.txt", true, false},
+      {"a save", IN_CLOSE_WRITE, "r.txt", true, false},
+      {"a save by rename", IN_MOVED_TO, "r.txt", true, false},
+      {"a removal", IN_DELETE, "r.txt", true, false},
+      {"another file's save", IN_CLOSE_WRITE, "other.txt", false, false},
+      {"a write going on", IN_MODIFY, "r.txt", false, true},
+      {"events lost", IN_Q_OVERFLOW, "", true, true},
+  };
+  for (const Case& c : cases) {
+    FileWatch watch;
+    watch.follow(path);
+    // A new notification instance numbers its first watch 1; the path's
+    // folder and its target's are one folder, so one watch.
+    alignas(inotify_event) char events[sizeof(inotify_event) + 16] = {};
+    inotify_event e{};
+    e.wd = c.mask == IN_Q_OVERFLOW ? -1 : 1;
+    e.mask = c.mask;
+    e.len = c.name[0] ? 16 : 0;
+    std::memcpy(events, &e, sizeof e);
+    std::strncpy(events + sizeof e, c.name, 15);
+    EXPECT_EQ(watch.takeevents(events, sizeof e + e.len), c.now) << c.what;
+    if (c.mask != IN_Q_OVERFLOW) {
+      EXPECT_NE(FileWatch::kWatchedEvents & c.mask, 0u) << c.what;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(FileWatch::kQuietMs + 20));
+    EXPECT_EQ(watch.changed(), c.quiet) << c.what << ", once quiet";
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

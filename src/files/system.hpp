@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+// The few things the file room asks of the system to write an output, one
+// set for Unix (system_unix.cpp) and one for Windows (system_windows.cpp).
+// The rules that use them are written once, in output.cpp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace psri::tool::system {
+
+// What is at an output's name.
+enum class Kind {
+  kAbsent,     // nothing: a new file is made
+  kDirectory,  // an error
+  kRegular,    // a file: replaced, or written in place
+  kStream,     // a FIFO, a device, a name for an open descriptor: written into
+};
+
+struct Target {
+  std::string path;  // the name to write: links followed, to where they end
+  Kind kind = Kind::kAbsent;
+  // The caller may not write the file; --force replaces it all the same,
+  // where its folder allows.
+  bool denied = false;
+  std::uint64_t links = 1;  // its names (hard links)
+  // What a replacement keeps of the file: its mode, owner and group on Unix,
+  // its attributes (in mode) on Windows.
+  std::uint32_t mode = 0, owner = 0, group = 0;
+};
+
+// Looks at path as an output: what is there, its links followed.
+[[nodiscard]] bool probe(const std::string& path, Target& target, std::string& why);
+
+// Writes bytes into what is at the target: over its content (truncate, for
+// a file of several names) or as a stream takes them.
+[[nodiscard]] bool writeinto(const Target& target, std::string_view bytes, bool truncate,
+                             std::string& why);
+
+// Writes bytes to a temporary file beside the target, gives it what the
+// target's file had (or a new file's mode), and puts it in the target's
+// place in one step. A signal that ends the program, or a failure, leaves
+// no temporary file. durable syncs it to disk before.
+[[nodiscard]] bool replace(const Target& target, std::string_view bytes, bool durable,
+                           std::string& why);
+
+// The reasons both platforms give in the same words.
+inline constexpr const char* kIsDirectory = "Is a directory";
+inline constexpr const char* kNoSuchFile = "No such file or directory";
+inline constexpr const char* kDeniedUnlessForced = "Permission denied (--force replaces it)";
+
+}  // namespace psri::tool::system

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+// The web room: pages' names, the page's data, and the one HTML escaper
+// against hostile text.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "render/formats.hpp"
+#include "source/reviewfile.hpp"
+#include "web/page.hpp"
+#include "web/site.hpp"
+
+namespace psri::tool {
+namespace {
+
+// A page's address is its name: these stay the same from release to
+// release, or every link to a published site breaks.
+TEST(Site, PageNamesLast) {
+  struct Case {
+    std::vector<std::string> folders;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {{"issue01/orbital", "."}, {"issue01_orbital.html", "review.html"}},
+      {{".hidden", "x/.y"}, {"_hidden.html", "x_.y.html"}},
+      {{"a_b", "a+b"}, {"a_b-1ba46871.html", "a_b-1298c425.html"}},
+      {{"index"}, {"index-090aa9ab.html"}},
+      {{"V\xc3\xbd"
+        "b\xc4\x9br 94"},
+       {"V__b__r_94.html"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pagenames(c.folders), c.names) << c.folders[0];
+}
+
+std::unique_ptr<ReviewFile> review(const std::string& game) {
+  std::string file = "0807060504031507140311Critic\x13" + game + "\x13";
+  for (int r = 0; r < 30; ++r) file += "row " + std::to_string(r) + "\r\n";
+  return loadreviewfile(file, static_cast<std::int64_t>(file.size()));
+}
+
+// The page's data is written by hand: it must read as nlohmann reads it.
+TEST(Page, DataIsTheJsonOfItsCells) {
+  std::string layer;
+  const PageCells c = pagecells(review("Game")->loaded, 3, layer);
+  const auto data = nlohmann::json::parse(pagedata(c, nullptr), nullptr, false);
+  ASSERT_TRUE(data.is_object());
+  EXPECT_EQ(data["font"], "");
+  EXPECT_EQ(data["last"], c.last);
+  EXPECT_EQ(data["low"], c.low);
+  EXPECT_EQ(data["top"], 3);
+  EXPECT_EQ(data["rows"], c.rows);
+  EXPECT_EQ(data["screen"], c.screen);
+  EXPECT_EQ(data["meters"], nlohmann::json(c.meters));
+  EXPECT_EQ(data["meterat"], nlohmann::json(c.meterat));
+  EXPECT_EQ(data["meterfrom"], c.meterfrom);
+  EXPECT_EQ(data["metercols"], c.metercols);
+  EXPECT_EQ(data["layout"]["windowrows"], 19);
+  EXPECT_EQ(data["glyphs"].get<std::string>().substr(0, 4), " \xe2\x98\xba");  // 0 blank, 1 a face
+}
+
+TEST(Html, EscapesHostileText) {
+  struct Case {
+    std::string text, escaped;
+  };
+  const Case cases[] = {
+      {"</script><script>alert(1)</script>",
+       "&lt;/script&gt;&lt;script&gt;alert(1)&lt;/script&gt;"},
+      {"Tom & \"Jerry\" 'n'", "Tom &amp; &quot;Jerry&quot; 'n'"},
+      {"&amp;", "&amp;amp;"},
+      {"line\xe2\x80\xa8sep", "line\xe2\x80\xa8sep"},  // U+2028 is text in HTML
+  };
+  for (const Case& c : cases) EXPECT_EQ(render::escapehtml(c.text), c.escaped) << c.text;
+  EXPECT_EQ(render::escapehtml("\"<a>\"", render::Quotes::kKept), "\"&lt;a&gt;\"");
+}
+
+// A game named to break out of the page: nothing of it acts as markup or
+// ends the data's element, in the title, the heading, the label or the data.
+TEST(Page, HostileNamesStayText) {
+  const std::string page = scrollpage(*review("</script>&\"\xe2\x80\xa8"));
+  EXPECT_EQ(page.find("</script>&"), std::string::npos);
+  EXPECT_NE(page.find("<title>&lt;/script&gt;&amp;&quot;"), std::string::npos);
+  // The page's own elements: one data element and one script, each closed once.
+  std::size_t closes = 0;
+  for (std::size_t at = page.find("</script>"); at != std::string::npos;
+       at = page.find("</script>", at + 1)) {
+    ++closes;
+  }
+  EXPECT_EQ(closes, 2u);
+}
+
+}  // namespace
+}  // namespace psri::tool
