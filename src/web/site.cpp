@@ -505,15 +505,15 @@ class SiteRun {
 
 // The index, search.js, the stale files' removal, the manifest and the one
 // sync of the whole site, after every page: false after a message.
-bool finishsite(const SitePlan& plan, const SiteRun& run, SearchFile& search, SiteReport& report) {
+bool finishsite(const SitePlan& plan, const SiteRun& work, SearchFile& search, SiteReport& report) {
   std::set<std::string> written;
   std::string rows;
   bool ok = true;
   for (std::size_t i = 0; i < plan.files.size(); ++i) {
-    const Entry& e = run.entries()[i];
+    const Entry& e = work.entries()[i];
     if (!e.readable) {
       ++report.unreadable;
-    } else if (run.messages()[i].empty()) {
+    } else if (work.messages()[i].empty()) {
       ++report.pages;
       if (!e.warnings.empty()) ++report.warned;
       written.insert(plan.names[i]);
@@ -521,7 +521,7 @@ bool finishsite(const SitePlan& plan, const SiteRun& run, SearchFile& search, Si
     } else {
       ok = false;
     }
-    std::fputs(run.messages()[i].c_str(), stderr);
+    std::fputs(work.messages()[i].c_str(), stderr);
     rows += indexrow(i, e, plan.names[i], plan.folders[i]);
   }
   if (!ok) return false;
@@ -560,9 +560,9 @@ bool writesite(const std::string& dir, const std::string& out, SiteReport& repor
   SitePlan plan;
   if (!plansite(dir, out, options, plan)) return false;
   SearchFile search(out);
-  SiteRun run(plan);
-  run.pages(search);
-  return finishsite(plan, run, search, report);
+  SiteRun work(plan);
+  work.pages(search);
+  return finishsite(plan, work, search, report);
 }
 
 }  // namespace psri::tool
