@@ -8,6 +8,7 @@ include(GoogleTest)
 add_executable(unit_tests
   unit/console_test.cpp
   unit/consolekeys_test.cpp
+  unit/keytable_test.cpp
   unit/keys_test.cpp
   unit/header_test.cpp
   unit/formatter_test.cpp

@@ -95,6 +95,9 @@ void platformstart(int& argc, char**& argv, std::vector<std::string>& args,
 // file size limit fails with its error instead of ending the program.
 // Called once, before the first write.
 void cleanuponsignals();
+// For a command that writes no file: SIGXFSZ acts again as the program
+// found it, rather than being ignored for the sake of writes.
+void keepfilesizesignal();
 
 // The tool's paths are UTF-8 on every platform: as the standard library's
 // paths (which on Windows are UTF-16), and back, with '/' between folders.

@@ -286,6 +286,11 @@ std::string defaultfont() {
   return PSRI_DEFAULT_FONT;
 }
 
+namespace {
+// SIGXFSZ's action as the program found it.
+struct sigaction foundfilesize {};
+}  // namespace
+
 void cleanuponsignals() {
   struct sigaction sa {};
   sa.sa_handler = oncleanupsignal;
@@ -301,7 +306,12 @@ void cleanuponsignals() {
   forfatalsignals([&](int sig) {
     if (sig != SIGXFSZ) handle(sig);
   });
+  ::sigaction(SIGXFSZ, nullptr, &foundfilesize);
   ::signal(SIGXFSZ, SIG_IGN);
+}
+
+void keepfilesizesignal() {
+  ::sigaction(SIGXFSZ, &foundfilesize, nullptr);
 }
 
 bool readinput(const std::string& path, std::size_t limit, bool whole, Input& in,

@@ -318,6 +318,9 @@ std::string defaultfont() {
   return folder.empty() ? PSRI_DEFAULT_FONT : folder + "\\" PSRI_DEFAULT_FONT;
 }
 
+// Windows has no file size signal.
+void keepfilesizesignal() {}
+
 void cleanuponsignals() {
   ::SetConsoleCtrlHandler(onconsoleevent, TRUE);
 }

@@ -26,6 +26,15 @@ inline constexpr std::uint8_t kCursorHiddenEnd = 0;
 inline constexpr std::uint8_t kCursorUnderlineStart = 6;
 inline constexpr std::uint8_t kCursorUnderlineEnd = 7;
 
+// Whether a cell of the attribute shows nothing of its glyph: its
+// foreground is its background (the CR a line of 75 columns leaves in the
+// 76th, "other" on the same background). Where colours are dropped (a
+// monochrome terminal, plain text, text to copy or read aloud), such a
+// cell is a blank.
+[[nodiscard]] constexpr bool invisible(std::uint8_t attr) noexcept {
+  return (attr & 15) == ((attr >> 4) & 7);
+}
+
 struct Console {
   // Row-major cells, each the CP437 character followed by its attribute.
   std::array<std::uint8_t, kScreenBytes> cells{};

@@ -138,7 +138,9 @@ std::string escapehtml(std::string_view text, Quotes quotes) {
 
 std::string htmlglyphs(const std::uint8_t* cells, int count) {
   std::string text;
-  for (int x = 0; x < count; ++x) text += utf8(cells[2 * x]);
+  for (int x = 0; x < count; ++x) {
+    text += invisible(cells[2 * x + 1]) ? std::string(" ") : utf8(cells[2 * x]);
+  }
   return escapehtml(text, Quotes::kKept);
 }
 
@@ -230,7 +232,8 @@ std::string toansi(const std::vector<Console>& screens, ColorMode mode) {
           out += 'm';
           last = attr;
         }
-        out += utf8(con.character(x, y));
+        const bool hidden = mode == ColorMode::kNone && invisible(attr);
+        out += hidden ? std::string(" ") : utf8(con.character(x, y));
       }
       out += mode == ColorMode::kNone ? "\n" : "\x1b[0m\n";  // default colours at each line end
     }

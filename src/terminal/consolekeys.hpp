@@ -18,22 +18,25 @@ inline constexpr std::uint16_t kVkPrior = 0x21, kVkNext = 0x22, kVkEnd = 0x23, k
 inline constexpr std::uint16_t kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
 inline constexpr std::uint16_t kVkInsert = 0x2D, kVkDelete = 0x2E;
 inline constexpr std::uint16_t kVkLWin = 0x5B, kVkRWin = 0x5C, kVkApps = 0x5D;
-inline constexpr std::uint16_t kVkF1 = 0x70, kVkF10 = 0x79, kVkF11 = 0x7A, kVkF24 = 0x87;
+inline constexpr std::uint16_t kVkF1 = 0x70, kVkF10 = 0x79, kVkF11 = 0x7A, kVkF12 = 0x7B;
+inline constexpr std::uint16_t kVkF24 = 0x87;
 inline constexpr std::uint16_t kVkNumLock = 0x90, kVkScroll = 0x91;
 inline constexpr std::uint16_t kVkLShift = 0xA0, kVkRMenu = 0xA5;
 
 struct KeyEvent {
-  bool down = true;          // pressed, not released
-  std::uint16_t vk = 0;      // the virtual-key code
-  char16_t ch = 0;           // the character it types, 0 for none
-  std::uint16_t repeat = 1;  // how many presses the event stands for
-  bool shift = false;
+  bool down = true;                               // pressed, not released
+  std::uint16_t vk = 0;                           // the virtual-key code
+  char16_t ch = 0;                                // the character it types, 0 for none
+  std::uint16_t repeat = 1;                       // how many presses the event stands for
+  bool shift = false, ctrl = false, alt = false;  // the modifiers held
 };
 
-// The DOS codes of one press: a character's code (1), or 0 and a scan code
-// (2), or none for a release or a key that types nothing on its own (Shift,
-// Ctrl, Alt, the lock keys). A character outside ASCII gives its CP437
-// byte, or '?' where CP437 has none: a key the viewer only redraws for.
+// The DOS codes of one press, by the same table of keys and modifiers as
+// the terminal's decoder (kKeyCodes): a character's code (1), or 0 and a
+// scan code (2), or none for a release or a key that types nothing on its
+// own (Shift, Ctrl, Alt, the lock keys). A character outside ASCII gives
+// its CP437 byte from 32 on; one CP437 lacks, or whose glyph is among the
+// control codes, gives 0 and 0: a key the viewer only redraws for.
 // Returns how many codes were put into codes.
 [[nodiscard]] int doscodes(const KeyEvent& key, std::uint8_t (&codes)[2]) noexcept;
 

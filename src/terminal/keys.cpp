@@ -7,70 +7,156 @@ namespace psri {
 
 namespace {
 
-constexpr std::uint8_t kF11 = 133;
-constexpr std::uint8_t kF12 = 134;
-
-// Every key sequence is first brought to one form, CSI "ESC [ number
-// final": SS3 "ESC O final" is that form with the number 1, rxvt's
-// modified keys (final '$' or '^' for '~', lower-case arrows) lose their
-// modifier, and the Linux console's "ESC [ [ A".."E" are F1-F5. One table
-// then maps the form to its key. Modifier parameters are ignored: Ctrl+Up
-// is Up.
+// Every key sequence is first brought to one form, CSI "ESC [ number ;
+// modifier final": SS3 "ESC O final" is that form with the number 1, rxvt's
+// modified keys (final '$', '^' or '@' for '~', lower-case arrows) carry
+// their modifier in the final byte, and the Linux console's "ESC [ [ A".."E"
+// are F1-F5. One table then maps the form to its key, and the key with its
+// modifiers to the scan code the BIOS gives (kKeyCodes): Ctrl+Up is 0,141,
+// not Up.
 struct KeyForm {
   std::uint8_t final;
   int number;  // the first parameter, 1 when there is none
-  std::uint8_t scancode;
+  Key key;
 };
 constexpr KeyForm kKeyForms[] = {
-    {'A', 1, scan::kUp},      {'B', 1, scan::kDown},     {'C', 1, scan::kRight},
-    {'D', 1, scan::kLeft},    {'H', 1, scan::kHome},     {'F', 1, scan::kEnd},
-    {'P', 1, scan::kF1},      {'Q', 1, scan::kF1 + 1},   {'R', 1, scan::kF1 + 2},
-    {'S', 1, scan::kF1 + 3},  {'Z', 1, scan::kShiftTab}, {'~', 1, scan::kHome},
-    {'~', 7, scan::kHome},    {'~', 2, scan::kIns},      {'~', 3, scan::kDel},
-    {'~', 4, scan::kEnd},     {'~', 8, scan::kEnd},      {'~', 5, scan::kPgUp},
-    {'~', 6, scan::kPgDn},    {'~', 11, scan::kF1},      {'~', 12, scan::kF1 + 1},
-    {'~', 13, scan::kF1 + 2}, {'~', 14, scan::kF1 + 3},  {'~', 15, scan::kF1 + 4},
-    {'~', 17, scan::kF1 + 5}, {'~', 18, scan::kF1 + 6},  {'~', 19, scan::kF1 + 7},
-    {'~', 20, scan::kF1 + 8}, {'~', 21, scan::kF1 + 9},  {'~', 23, kF11},
-    {'~', 24, kF12},
+    {'A', 1, Key::kUp},   {'B', 1, Key::kDown}, {'C', 1, Key::kRight}, {'D', 1, Key::kLeft},
+    {'H', 1, Key::kHome}, {'F', 1, Key::kEnd},  {'P', 1, Key::kF1},    {'Q', 1, Key::kF2},
+    {'R', 1, Key::kF3},   {'S', 1, Key::kF4},   {'Z', 1, Key::kTab},   {'~', 1, Key::kHome},
+    {'~', 7, Key::kHome}, {'~', 2, Key::kIns},  {'~', 3, Key::kDel},   {'~', 4, Key::kEnd},
+    {'~', 8, Key::kEnd},  {'~', 5, Key::kPgUp}, {'~', 6, Key::kPgDn},  {'~', 11, Key::kF1},
+    {'~', 12, Key::kF2},  {'~', 13, Key::kF3},  {'~', 14, Key::kF4},   {'~', 15, Key::kF5},
+    {'~', 17, Key::kF6},  {'~', 18, Key::kF7},  {'~', 19, Key::kF8},   {'~', 20, Key::kF9},
+    {'~', 21, Key::kF10}, {'~', 23, Key::kF11}, {'~', 24, Key::kF12},
 };
 
-// The key of a sequence in the one form, or 0 for none.
-std::uint8_t keyof(std::uint8_t final, int number) noexcept {
-  if (final == '$' || final == '^') final = '~';                // rxvt: Shift, Ctrl
-  if (final >= 'a' && final <= 'd') final = final - 'a' + 'A';  // rxvt: modified arrows
+// The modifiers of an xterm modifier parameter (1 + Shift 1, Alt 2, Ctrl
+// 4, Meta 8); Meta counts as Alt.
+Modifiers modifiersof(int parameter) noexcept {
+  const int bits = parameter > 1 ? parameter - 1 : 0;
+  return {(bits & 1) != 0, (bits & 4) != 0, (bits & 10) != 0};
+}
+
+// The scan code of a sequence in the one form, or 0 for none. CSI Z is
+// Shift+Tab whatever else is held.
+std::uint8_t keyof(std::uint8_t final, int number, Modifiers mods) noexcept {
+  if (final == '$') mods.shift = true;  // rxvt: Shift, Ctrl, both
+  if (final == '^') mods.ctrl = true;
+  if (final == '@') mods.shift = mods.ctrl = true;
+  if (final == '$' || final == '^' || final == '@') final = '~';
+  if (final == 'Z') mods.shift = true;
   for (const KeyForm& k : kKeyForms) {
-    if (k.final == final && k.number == number) return k.scancode;
+    if (k.final == final && k.number == number) return scancodeof(k.key, mods);
   }
   return 0;
+}
+
+// The codes of a key the progressive keyboard protocol reports as
+// "CSI code ; modifiers u": Esc, and the characters it tells apart from
+// their control codes. into gets one code or two; returns how many.
+int protocolkey(int code, Modifiers mods, std::uint8_t (&into)[2]) noexcept {
+  if (code == kEsc) {
+    // Esc, and Shift+Esc, end the viewer; Alt+Esc is 0 and 1, as the BIOS
+    // gives it, and Ctrl+Esc no code at all.
+    if (!mods.ctrl && !mods.alt) {
+      into[0] = kEsc;
+      return 1;
+    }
+    into[0] = 0;
+    into[1] = mods.ctrl ? 0 : 1;
+    return 2;
+  }
+  if (code > 0 && code < 0x80) {
+    const auto c =
+        static_cast<std::uint8_t>(mods.shift && code >= 'a' && code <= 'z' ? code - 32 : code);
+    if (mods.alt) {
+      into[0] = 0;
+      into[1] = altscancode(c);
+      return 2;
+    }
+    if (mods.ctrl && ((c >= '@' && c <= '_') || (c >= 'a' && c <= 'z'))) {
+      into[0] = static_cast<std::uint8_t>(c & 0x1F);  // Ctrl+C is 3, as DOS gives it
+      return 1;
+    }
+    into[0] = c;
+    return 1;
+  }
+  // A key with no DOS code (a keypad key of its own, a media key).
+  into[0] = into[1] = 0;
+  return 2;
 }
 
 // What one look at the held bytes decided.
 struct Step {
   enum class What {
-    kWait,  // a sequence so far: wait for more
-    kKey,   // a whole key: scancode
-    kDrop,  // an unknown or broken sequence
-    kAlt,   // ESC and a character: Alt and that character
+    kWait,    // a sequence so far: wait for more
+    kKey,     // a whole key: its codes
+    kDrop,    // an unknown or broken sequence
+    kAlt,     // ESC and a character: Alt and that character
+    kAnswer,  // the terminal's answer to the keyboard protocol's query
   } what;
-  std::uint8_t scancode = 0;
+  std::uint8_t codes[2] = {0, 0};
+  int count = 0;
 };
+
+Step scankey(std::uint8_t scancode) noexcept {
+  if (scancode == 0) return {Step::What::kDrop};
+  Step s{Step::What::kKey};
+  s.codes[1] = scancode;
+  s.count = 2;
+  return s;
+}
+
+// The numbers of "ESC [ ? n ; n ; n final", from held[2] to the final byte.
+struct Parameters {
+  int values[3] = {0, 0, 0};
+  int count = 0;
+  bool query = false;  // it starts with '?'
+  bool plain = true;   // digits and ';' only
+};
+Parameters parameters(const std::uint8_t* held, std::size_t length) noexcept {
+  Parameters p;
+  std::size_t i = 2;
+  if (i + 1 < length && held[i] == '?') {
+    p.query = true;
+    ++i;
+  }
+  bool any = false;
+  for (; i + 1 < length; ++i) {
+    const std::uint8_t b = held[i];
+    if (b >= '0' && b <= '9') {
+      if (p.count < 3 && p.values[p.count] < 100000)
+        p.values[p.count] = p.values[p.count] * 10 + (b - '0');
+      any = true;
+    } else if (b == ';' || b == ':') {
+      if (b == ';' && p.count < 3) ++p.count;
+      any = true;
+    } else {
+      p.plain = false;
+    }
+  }
+  if (any && p.count < 3) ++p.count;
+  return p;
+}
 
 // Examines the held bytes, which begin with ESC.
 Step parse(const std::uint8_t* held, std::size_t length) noexcept {
   using What = Step::What;
   if (length < 2) return {What::kWait};
-  const auto found = [](std::uint8_t scancode) {
-    return scancode ? Step{What::kKey, scancode} : Step{What::kDrop};
-  };
   const std::uint8_t intro = held[1];
-  // before: ESC O, and what follows
+  // before: ESC O, and what follows: a key, its modifier in digits before
+  // it on some terminals, rxvt's Ctrl+arrows in lower case
   if (intro == 'O') {
     if (length == 2) return {What::kWait};
     const std::uint8_t b = held[length - 1];
-    if ((b >= '0' && b <= '9') || b == ';') return {What::kWait};  // modifiers
+    if ((b >= '0' && b <= '9') || b == ';') return {What::kWait};
     if (b < 0x40 || b > 0x7E) return {What::kDrop};
-    return found(keyof(b, 1));
+    int modifier = 0;
+    for (std::size_t i = 2; i + 1 < length; ++i) {
+      modifier = held[i] == ';' ? 0 : modifier * 10 + (held[i] - '0');
+    }
+    if (b >= 'a' && b <= 'd') return scankey(keyof(b - 'a' + 'A', 1, {false, true, false}));
+    return scankey(keyof(b, 1, modifiersof(modifier)));
   }
   if (intro != '[') return {What::kAlt};
   if (length == 2) return {What::kWait};
@@ -78,22 +164,39 @@ Step parse(const std::uint8_t* held, std::size_t length) noexcept {
   if (held[2] == '[') {
     if (length == 3) return {What::kWait};
     const std::uint8_t b = held[3];
-    return found(b >= 'A' && b <= 'E' ? static_cast<std::uint8_t>(scan::kF1 + (b - 'A')) : 0);
+    return scankey(b >= 'A' && b <= 'E'
+                       ? scancodeof(static_cast<Key>(static_cast<int>(Key::kF1) + (b - 'A')), {})
+                       : 0);
   }
   // before: ESC [ and parameters, up to a final byte
   const std::uint8_t b = held[length - 1];
-  int number = 0;
-  std::size_t digits = 0;
-  for (std::size_t i = 2; i + 1 < length && held[i] >= '0' && held[i] <= '9'; ++i) {
-    if (number < 1000) number = number * 10 + (held[i] - '0');
-    ++digits;
+  // rxvt ends a modified key with '$', '^' or '@' right after its number,
+  // where other sequences have them as intermediate or parameter bytes.
+  bool digits = length > 3;
+  for (std::size_t i = 2; i + 1 < length; ++i) digits = digits && held[i] >= '0' && held[i] <= '9';
+  const bool rxvt = (b == '$' || b == '^' || b == '@') && digits;
+  if (!rxvt && b >= 0x20 && b <= 0x3F) return {What::kWait};  // parameters, intermediates
+  if (!rxvt && (b < 0x40 || b > 0x7E)) return {What::kDrop};
+  const Parameters p = parameters(held, length);
+  if (!p.plain) return {What::kDrop};
+  if (b == 'u' && p.query) return {What::kAnswer};  // CSI ? flags u
+  if (p.query) return {What::kDrop};
+  if (b == 'u' && p.count >= 1) {
+    Step s{What::kKey};
+    s.count = protocolkey(p.values[0], modifiersof(p.count > 1 ? p.values[1] : 1), s.codes);
+    return s;
   }
-  // rxvt ends a shifted key with '$' right after its number, where other
-  // sequences have it as an intermediate byte.
-  const bool rxvtshift = b == '$' && digits > 0 && digits == length - 3;
-  if (!rxvtshift && b >= 0x20 && b <= 0x3F) return {What::kWait};  // parameters, intermediates
-  if (!rxvtshift && (b < 0x40 || b > 0x7E)) return {What::kDrop};
-  return found(keyof(b, digits > 0 ? number : 1));
+  // xterm's modifyOtherKeys: CSI 27 ; modifiers ; code ~
+  if (b == '~' && p.count == 3 && p.values[0] == 27) {
+    Step s{What::kKey};
+    s.count = protocolkey(p.values[2], modifiersof(p.values[1]), s.codes);
+    return s;
+  }
+  if (b >= 'a' && b <= 'd' && p.count == 0) {
+    return scankey(keyof(b - 'a' + 'A', 1, {true, false, false}));  // rxvt: Shift+arrows
+  }
+  return scankey(keyof(b, p.count > 0 && p.values[0] > 0 ? p.values[0] : 1,
+                       modifiersof(p.count > 1 ? p.values[1] : 1)));
 }
 
 }  // namespace
@@ -185,7 +288,12 @@ void KeyDecoder::examine() noexcept {
   const Step step = parse(held_.data(), length_);
   if (step.what == Step::What::kKey) {
     length_ = 0;
-    pushkey(step.scancode);
+    for (int i = 0; i < step.count; ++i) push(step.codes[i]);
+    return;
+  }
+  if (step.what == Step::What::kAnswer) {
+    length_ = 0;
+    protocol_ = true;
     return;
   }
   if (prefix) return;
@@ -198,12 +306,21 @@ void KeyDecoder::examine() noexcept {
       }
       return;
     case Step::What::kAlt: {
-      // ESC and a character, as Alt+character sends it: Esc, then the
-      // character on its own.
+      // ESC and a character at once, as Alt+character sends it: Alt and
+      // that key, as the BIOS gives it (0 and the key's scan code), or a
+      // key with no code (0 and 0) where it gives none. Never Esc.
       const std::uint8_t b = held_[1];
       length_ = 0;
-      push(kEsc);
-      character(b);
+      if (b >= 0x80) {
+        altutf8_ = true;  // the rest of its character goes with it
+        character(b);
+        return;
+      }
+      // Enter and Backspace are keys of their own; other control codes are
+      // Ctrl+Alt with a letter, as Alt with it.
+      std::uint8_t code = b == '\t' ? scancodeof(Key::kTab, {false, false, true}) : altscancode(b);
+      if (code == 0 && b >= 1 && b <= 26) code = altscancode(static_cast<char32_t>(b + 'a' - 1));
+      pushkey(code);
       return;
     }
     case Step::What::kDrop: {
@@ -214,7 +331,8 @@ void KeyDecoder::examine() noexcept {
       if (b < 0x20) take(b);
       return;
     }
-    case Step::What::kKey: return;
+    case Step::What::kKey:
+    case Step::What::kAnswer: return;
   }
 }
 
@@ -232,14 +350,24 @@ void KeyDecoder::character(std::uint8_t b) noexcept {
         char32_t cp = 0;
         const std::string_view text(reinterpret_cast<const char*>(utf8_.data()), utf8length_);
         utf8need_ = 0;
+        const bool alt = altutf8_;
+        altutf8_ = false;
         if (utf8::decode(text, cp) == utf8length_) {
+          // A typed character is its CP437 code from 32 on; one whose
+          // glyph sits among the control codes (← is 27) or that CP437
+          // lacks is a key with no code, never a control.
           const int code = cp437::from_unicode(cp);
-          if (code > 0) push(static_cast<std::uint8_t>(code));  // CP437 lacks it: dropped
+          if (alt || code < 32) {
+            pushkey(0);
+          } else {
+            push(static_cast<std::uint8_t>(code));
+          }
         }
       }
       return;
     }
     utf8need_ = 0;  // a broken character is dropped; this byte starts afresh
+    altutf8_ = false;
   }
   if (b < 0x80) {
     if (b == 0x7F) {

@@ -34,6 +34,11 @@ class KeyDecoder {
   void timeout() noexcept;
 
   [[nodiscard]] bool available() const noexcept { return count_ > 0; }
+
+  // Whether the terminal has answered the progressive keyboard protocol's
+  // query (CSI ? u): it can then be asked to send Esc as CSI 27 u, which
+  // needs no wait. The answer itself is no key.
+  [[nodiscard]] bool protocolanswered() const noexcept { return protocol_; }
   // The next code; only valid when available().
   [[nodiscard]] std::uint8_t next() noexcept;
 
@@ -69,6 +74,8 @@ class KeyDecoder {
   std::array<std::uint8_t, 4> utf8_{};
   std::size_t utf8length_ = 0;
   std::size_t utf8need_ = 0;
+  bool altutf8_ = false;  // the character being read came after ESC, with Alt
+  bool protocol_ = false;
 
   std::array<std::uint8_t, kQueue> queue_{};
   std::size_t head_ = 0;

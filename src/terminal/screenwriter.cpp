@@ -329,7 +329,6 @@ void ScreenWriter::begin(const Console& con, RowHashes& newinner, ScrollPlan& pl
     innerknown_ = false;
     clearscreen(con, out);
     cursorshown_ = !con.cursorvisible();  // forces the cursor state out below
-    bells_ = con.bells;
     valid_ = true;
   }
   if (!con.cursorvisible() && cursorshown_) {
@@ -346,9 +345,14 @@ void ScreenWriter::end(const Console& con, const RowHashes& newinner, const Scro
     innerhash_ = newinner;
     innerknown_ = true;
   }
-  if (con.bells != bells_) {
-    out.append('\a');  // one bell for all rung since the last update
-    bells_ = con.bells;
+  // Each bell rung since the last update, once: a repaint draws the
+  // screen again but rings none of them again. A screen of its own (fewer
+  // rung than sounded) starts the count anew.
+  // Two names of 29 bytes ring at most 58 at once; more are not sent.
+  constexpr int kMostBells = 64;
+  if (con.bells < bells_) bells_ = con.bells;
+  for (int sent = 0; bells_ < con.bells; ++bells_) {
+    if (sent++ < kMostBells) out.append('\a');
   }
   if (con.cursorvisible()) {
     moveto(con.cursorx, con.cursory <= rows_ ? con.cursory : rows_, out);

@@ -17,6 +17,11 @@ inline constexpr std::string_view kWholeScreen = "\x1b[r";    // DECSTBM: no scr
 inline constexpr std::string_view kReverseIndex = "\x1bM";    // RI: up a row, scrolling at the top
 inline constexpr std::string_view kWheelKeysOn = "\x1b[?1007h";   // xterm: wheel as Up/Down
 inline constexpr std::string_view kWheelKeysOff = "\x1b[?1007l";  // xterm: wheel as itself
+// The progressive keyboard protocol (kitty's): ask for the flags in force,
+// push "disambiguate escape codes" (Esc comes as CSI 27 u), pop it again.
+inline constexpr std::string_view kKeyboardQuery = "\x1b[?u";
+inline constexpr std::string_view kKeyboardPush = "\x1b[>1u";
+inline constexpr std::string_view kKeyboardPop = "\x1b[<u";
 // Sent on every way out: the whole screen as the scroll region, default
 // colours, the cursor home, the display erased, the cursor shown.
 inline constexpr std::string_view kRestore = "\x1b[r\x1b[0m\x1b[H\x1b[2J\x1b[?25h";

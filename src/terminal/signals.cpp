@@ -24,19 +24,24 @@ void onfatal(int sig) noexcept {
 
 void installstop() noexcept;
 
-// Ctrl+Z is a key here, so a stop comes from outside (kill -TSTP): put the
-// terminal back, stop, and on the way on take raw mode again and repaint.
-// In an orphaned process group the kernel drops the stop and raise comes
-// straight back; the terminal then needs the same.
-void onstop(int) noexcept {
+// The stops a handler can see: a stop from the terminal's side (Ctrl+Z is
+// a key here, so kill -TSTP) and the stops of a program in the background
+// that reads or sets the terminal (SIGTTIN, SIGTTOU).
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+// Puts the terminal back (the normal screen, the cursor, line mode), stops,
+// and on the way on takes raw mode again and repaints. In an orphaned
+// process group the kernel drops the stop and raise comes straight back;
+// the terminal then needs the same.
+void onstop(int sig) noexcept {
   const int err = errno;
   hooks.restore();
-  ::signal(SIGTSTP, SIG_DFL);
+  ::signal(sig, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
+  sigaddset(&set, sig);
   ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(SIGTSTP);
+  ::raise(sig);
   installstop();
   hooks.rawmode();
   repaint = 1;
@@ -47,10 +52,10 @@ void installstop() noexcept {
   struct sigaction sa {};
   sa.sa_handler = onstop;
   sigemptyset(&sa.sa_mask);
-  ::sigaction(SIGTSTP, &sa, nullptr);
+  for (const int sig : kStopSignals) ::sigaction(sig, &sa, nullptr);
 }
 
-// A stop by SIGSTOP, SIGTTIN or SIGTTOU passes no handler, and the shell
+// A stop by SIGSTOP passes no handler, and the shell
 // resets the terminal meanwhile: whatever state it is in now, set the modes
 // again and repaint every cell.
 void oncontinue(int) noexcept {

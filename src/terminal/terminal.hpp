@@ -71,6 +71,10 @@ class Terminal : public KeySource {
   // cursor shown at the top-left corner; on the alternate screen, the
   // screen from before.
   virtual void finish() noexcept = 0;
+
+  // A line to tell on standard error once the terminal is given back, or
+  // null: how the screen was drawn where that is not what was asked for.
+  [[nodiscard]] virtual const char* note() const noexcept { return nullptr; }
 };
 
 // The terminal of the platform the program was built for; one for the run.

@@ -9,6 +9,10 @@ namespace psri {
 
 struct TerminalFacts {
   bool usable = false;        // known to terminfo and able to address the cursor
+  const char* why = nullptr;  // when not usable: why, naming TERM's value
+  // When usable through the description built into the program, for an
+  // emulator terminfo lacks: the line that says so.
+  const char* note = nullptr;
   int colors = 0;             // the colour count it announces
   bool scrollregion = false;  // it can scroll a band of rows (DECSTBM)
   bool erase = false;         // it erases in the current background (bce) and has ech
@@ -33,8 +37,18 @@ struct TerminalFacts {
   int keycount = 0;
 };
 
-// Looks the terminal named by TERM up for the descriptor fd.
+// Looks the terminal named by TERM up for the descriptor fd. An
+// xterm-compatible emulator that terminfo lacks (xterm-kitty,
+// xterm-ghostty, alacritty, foot, wezterm, contour, any xterm-*) is drawn
+// as xterm-256color, from a description built into the program.
 [[nodiscard]] TerminalFacts loadterminfo(int fd) noexcept;
+
+// Whether TERM's value names an emulator drawn as xterm-256color when
+// terminfo lacks it.
+[[nodiscard]] bool xtermlike(const char* term) noexcept;
+
+// xterm-256color's facts, as the program knows them without terminfo.
+[[nodiscard]] TerminalFacts builtinxterm() noexcept;
 
 // The colour count terminfo gives for the terminal TERM names, or -1 when
 // TERM is unset or unknown. fd is only used to ask for the size.

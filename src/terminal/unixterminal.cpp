@@ -32,9 +32,24 @@ namespace psri {
 
 namespace {
 
-// Long enough for the rest of an escape sequence to arrive over ssh, short
-// enough that Esc on its own feels immediate.
-constexpr int kEscapeWaitMs = 25;
+// How long the rest of an escape sequence may take after its ESC before a
+// lone ESC is the Esc key: long enough for a cursor key's bytes to arrive
+// apart over a slow ssh link, short enough that Esc feels immediate.
+// ESCDELAY, in milliseconds as curses takes it, sets another, within
+// these bounds. A terminal that speaks the progressive keyboard protocol
+// sends Esc as a sequence of its own, and needs no wait at all.
+constexpr int kEscapeWaitMs = 50;
+constexpr int kEscapeWaitLeast = 10, kEscapeWaitMost = 1000;
+
+int escapewait(const char* escdelay) noexcept {
+  if (!escdelay || !*escdelay) return kEscapeWaitMs;
+  char* end = nullptr;
+  const long ms = std::strtol(escdelay, &end, 10);
+  if (*end != '\0' || end == escdelay) return kEscapeWaitMs;
+  return ms < kEscapeWaitLeast  ? kEscapeWaitLeast
+         : ms > kEscapeWaitMost ? kEscapeWaitMost
+                                : static_cast<int>(ms);
+}
 constexpr std::uint8_t kRepaintKey = 12;  // Ctrl+L
 
 // A sequence kept in a fixed array, so that a signal handler can send it.
@@ -58,11 +73,17 @@ int ttyfd = -1;
 struct termios saved {};
 volatile sig_atomic_t active = 0;
 Bytes leaving;
+// The keyboard protocol's flags were pushed: popped first on the way out,
+// while the screen they were pushed on (each has its own) still shows.
+volatile sig_atomic_t keyboardpushed = 0;
 
 // Async-signal-safe: only write and tcsetattr.
 void restore() noexcept {
   if (!active) return;
   active = 0;
+  if (keyboardpushed) {
+    (void)writeall(ttyfd, seq::kKeyboardPop.data(), seq::kKeyboardPop.size());
+  }
   (void)writeall(ttyfd, leaving.data.data(), leaving.size);
   ::tcsetattr(ttyfd, TCSAFLUSH, &saved);
 }
@@ -98,6 +119,7 @@ class UnixTerminal final : public Terminal {
   const char* start(const Console& con, const Options& options) noexcept override;
   int waitkey(const Wakeup& wakeup) override;
   void finish() noexcept override { restore(); }
+  [[nodiscard]] const char* note() const noexcept override { return note_; }
 
  private:
   // Sends what is in out_, or ends the program when the terminal is gone.
@@ -112,6 +134,9 @@ class UnixTerminal final : public Terminal {
   // Shows the emulated screen as it is now.
   void refresh() noexcept;
   void setcaps(const TerminalFacts& facts) noexcept;
+  // After the terminal answered the keyboard protocol's query: Esc as a
+  // sequence of its own from now on, and after every stop.
+  void pushkeyboard() noexcept;
 
   const Console* shown_ = nullptr;
   Options options_;
@@ -121,7 +146,9 @@ class UnixTerminal final : public Terminal {
   KeyDecoder decoder_;
   Bytes entering_;  // the modes entered at start and after a stop
   Fit fit_ = Fit::kWhole;
+  const char* note_ = nullptr;
   ScanCodes scancodes_;
+  int escapewaitms_ = kEscapeWaitMs;
   // The screen as shown where colours are not: a copy the options' nocolor
   // redraws.
   Console plain_;
@@ -164,9 +191,14 @@ void UnixTerminal::refresh() noexcept {
   if (signals::takerepaint()) takeover();
   if (fit_ == Fit::kSmall) return;
   const Console* screen = shown_;
-  if (caps_.mode == ColorMode::kNone && options_.nocolor) {
+  if (caps_.mode == ColorMode::kNone) {
+    // Without colours, a cell whose glyph its colours hide stays hidden,
+    // and what colour alone tells is drawn another way.
     plain_ = *shown_;
-    options_.nocolor(plain_);
+    for (std::size_t i = 0; i < plain_.cells.size(); i += 2) {
+      if (invisible(plain_.cells[i + 1])) plain_.cells[i] = ' ';
+    }
+    if (options_.nocolor) options_.nocolor(plain_);
     screen = &plain_;
   }
   writer_->update(*screen, out_);
@@ -204,7 +236,9 @@ const char* UnixTerminal::start(const Console& con, const Options& options) noex
     return "the controlling terminal can't be set up";
   }
   const TerminalFacts facts = loadterminfo(ttyfd);
-  if (!facts.usable) return "the terminal type (TERM) is unknown or can't place the cursor";
+  if (!facts.usable) return facts.why;
+  note_ = facts.note;
+  escapewaitms_ = escapewait(std::getenv("ESCDELAY"));
   for (int i = 0; i < facts.keycount; ++i) {
     const auto& key = facts.keys[static_cast<std::size_t>(i)];
     decoder_.addsequence(key.sequence, key.scancode);
@@ -230,8 +264,19 @@ const char* UnixTerminal::start(const Console& con, const Options& options) noex
   signals::install({restore, rawmode});
   std::atexit(atexitrestore);
   rawmode();
+  // Asked once, and not waited for: the first screen goes out at once, and
+  // an answer comes in with the keys.
+  out_.append(seq::kKeyboardQuery);
   takeover();
   return nullptr;
+}
+
+void UnixTerminal::pushkeyboard() noexcept {
+  if (keyboardpushed) return;
+  entering_.append(seq::kKeyboardPush);
+  out_.append(seq::kKeyboardPush);
+  flush();
+  keyboardpushed = 1;
 }
 
 int UnixTerminal::waitkey(const Wakeup& wakeup) {
@@ -251,7 +296,7 @@ int UnixTerminal::waitkey(const Wakeup& wakeup) {
     pollfd p[2] = {{ttyfd, POLLIN, 0}, {fd, POLLIN, 0}};
     const nfds_t count = fd >= 0 ? 2 : 1;
     const bool pending = decoder_.pending();
-    const long waitms = pending ? kEscapeWaitMs : wakeup.intervalms;
+    const long waitms = pending ? escapewaitms_ : wakeup.intervalms;
     struct timespec wait {
       waitms / 1000, (waitms % 1000) * 1000000L
     };
@@ -267,6 +312,7 @@ int UnixTerminal::waitkey(const Wakeup& wakeup) {
     const ssize_t n = ::read(ttyfd, bytes, sizeof bytes);
     if (n > 0) {
       decoder_.feed(bytes, static_cast<std::size_t>(n));
+      if (decoder_.protocolanswered()) pushkeyboard();
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       terminalgone();
     }

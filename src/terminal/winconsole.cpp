@@ -163,6 +163,7 @@ class WinConsole final : public Terminal {
   std::array<std::uint8_t, 64> queue_{};  // codes read and not yet returned
   std::size_t queued_ = 0, taken_ = 0;
   ScanCodes scancodes_;
+  int bells_ = 0;  // bells of the screen sounded so far
 };
 
 void WinConsole::measure() noexcept {
@@ -232,6 +233,12 @@ void WinConsole::refresh() noexcept {
     first = 0;
   }
   redrawall_ = false;
+  // Each bell rung since the last update, once; a repaint rings none again.
+  constexpr int kMostBells = 64;
+  if (screen->bells < bells_) bells_ = screen->bells;
+  for (int sent = 0; bells_ < screen->bells; ++bells_) {
+    if (sent++ < kMostBells) ::MessageBeep(MB_OK);
+  }
 }
 
 void WinConsole::readback(int first, int last) noexcept {
@@ -271,6 +278,8 @@ void WinConsole::readevents() noexcept {
     key.vk = k.wVirtualKeyCode;
     key.ch = static_cast<char16_t>(k.uChar.UnicodeChar);
     key.shift = (k.dwControlKeyState & SHIFT_PRESSED) != 0;
+    key.ctrl = (k.dwControlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
+    key.alt = (k.dwControlKeyState & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
     std::uint8_t codes[2];
     const int n = consolekeys::doscodes(key, codes);
     for (WORD rep = 0; rep < (k.wRepeatCount ? k.wRepeatCount : 1); ++rep) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tool/view.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -23,8 +24,9 @@ constexpr std::uint8_t kErrorColor = 0x4F;  // white on red
 constexpr std::uint8_t kLabelColor = 0x1F;  // white on blue
 // The error row's text: what fits inside the frame after a blank.
 constexpr std::size_t kErrorWidth = 76;
-// How long the row says which review is showing.
+// How long the row says which review is showing, or how to quit.
 constexpr auto kLabelTime = std::chrono::seconds(2);
+constexpr std::uint8_t kCtrlC = 3;
 
 // The first pack error of a source, short enough for the row: its line and
 // the message up to its first explanation. check tells all of it.
@@ -47,7 +49,12 @@ struct Viewer {
   std::string error;  // the current review's error, as the row shows it; empty when none
   FileWatch watch;
   Clock::time_point labeluntil{};  // the row names the review until then
-  bool labelshown = false;         // the row names the review now
+  Clock::time_point hintuntil{};   // the row says how to quit until then
+  bool labelshown = false;         // the row names the review, or the hint shows, now
+  // A key has moved the view since the review was switched to: a reload
+  // then keeps the view where the keys put it, clamped as a key would
+  // clamp it; before any key it stays at the top, as the viewer opens.
+  bool keyed = false;
 
   // Loads the review at paths[current]. keep: a reload of the same review,
   // which keeps the view, clamped as a key would clamp it; an error then
@@ -68,7 +75,7 @@ struct Viewer {
     const std::int32_t offset = view->outoffset;
     *review = loaded.review->loaded;
     drawscreen(*review, *view);
-    if (keep) view->outoffset = clampview(offset, review->revlength);
+    if (keep && keyed) view->outoffset = clampview(offset, review->revlength);
     bytes = std::move(in.bytes);
     return true;
   }
@@ -86,6 +93,7 @@ struct Viewer {
     current = next;
     watch.follow(paths[current]);
     view->outoffset = 0;
+    keyed = false;
     bytes.clear();
     error.clear();
     // The last review's screen is no version of this one.
@@ -98,8 +106,11 @@ struct Viewer {
   // The row: which review this is for a while after a change of review,
   // else the error, if there is one.
   void showmessage() {
-    labelshown = paths.size() > 1 && Clock::now() < labeluntil;
-    if (labelshown) {
+    const bool hint = Clock::now() < hintuntil;
+    labelshown = hint || (paths.size() > 1 && Clock::now() < labeluntil);
+    if (hint) {
+      setmessage(*view, " Esc quits", kLabelColor);
+    } else if (labelshown) {
       const std::string label = std::to_string(current + 1) + "/" + std::to_string(paths.size()) +
                                 " " + printable(paths[current]);
       setmessage(*view, " " + cutleft(label, kErrorWidth), kLabelColor);
@@ -110,13 +121,21 @@ struct Viewer {
     }
   }
 
+  // Says for a while that Esc quits: for a key a reader may try to quit
+  // with (Ctrl+C, or q where the view can go no further).
+  void hintquit() {
+    hintuntil = Clock::now() + kLabelTime;
+    showmessage();
+  }
+
   // The watch's wakeup, and, while the label shows, the end of its time:
   // at once when that has passed since it was drawn.
   [[nodiscard]] Terminal::Wakeup wakeup() const {
     Terminal::Wakeup w = watch.wakeup();
     if (labelshown) {
+      const auto until = std::max(labeluntil, hintuntil);
       const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(labeluntil - Clock::now()).count();
+          std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
       const int ms = left > 0 ? static_cast<int>(left) + 1 : 0;
       if (w.intervalms < 0 || ms < w.intervalms) w.intervalms = ms;
     }
@@ -151,6 +170,9 @@ int view(const std::vector<std::string>& paths, Reading reading) {
       return 2;
     }
   }
+  // view writes no file: a signal past the file size limit ends it as any
+  // fatal signal does, the terminal given back first.
+  keepfilesizesignal();
   Terminal& terminal = systemterminal();
   Terminal::Options options;
   options.scrolltop = kWindowTop;
@@ -181,9 +203,17 @@ int view(const std::vector<std::string>& paths, Reading reading) {
       v.switchto((v.current + paths.size() - 1) % paths.size());
       continue;
     }
+    const std::int32_t before = v.view->outoffset;
     if (applykey(*v.review, *v.view, static_cast<std::uint8_t>(code))) break;
+    v.keyed = true;
+    const bool quitlike =
+        !scancode &&
+        (code == kCtrlC || ((code == 'q' || code == 'Q') && before == v.view->outoffset &&
+                            v.view->outoffset == lastpage(v.review->revlength)));
+    if (quitlike) v.hintquit();
   }
   terminal.finish();
+  if (const char* note = terminal.note()) std::fprintf(stderr, "psri-tool: %s\n", note);
   return 0;
 }
 

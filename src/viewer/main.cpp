@@ -88,5 +88,6 @@ int main(int argc, char** argv) {
   keyloop(review, view, terminal);
   terminal.finish();
   std::fflush(stdout);
+  if (const char* note = terminal.note()) std::fprintf(stderr, "psri: %s\n", note);
   std::exit(0);
 }

@@ -110,11 +110,12 @@ std::string fontdata(const render::Font* font) {
   return encoded;
 }
 
-// A text row as the page's text: its glyphs, without the blanks at its end.
+// A text row as the page's text: its glyphs, a hidden cell as a blank,
+// without the blanks at its end.
 std::string rowtext(const std::uint8_t* cells) {
   int end = kRowCells;
   while (end > 0 && (cells[2 * (end - 1)] == ' ' || cells[2 * (end - 1)] == 0 ||
-                     cells[2 * (end - 1)] == 0xFF)) {
+                     cells[2 * (end - 1)] == 0xFF || invisible(cells[2 * (end - 1) + 1]))) {
     --end;
   }
   return render::htmlglyphs(cells, end);

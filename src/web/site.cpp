@@ -168,7 +168,9 @@ std::string textwords(const psri::Review& r) {
   for (std::int32_t i = 0; i < cells; ++i) {
     const std::uint8_t ch = r.form.formdat()[2 * i];
     if (i % kRowCells == 0) flush();
-    if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')) {
+    if (invisible(r.form.formdat()[2 * i + 1])) {
+      flush();  // a word its colours hide is not found either
+    } else if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')) {
       word += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
     } else {
       flush();

@@ -2,6 +2,7 @@
 // psri-tool as a user runs it: exit statuses, messages, and output files
 // that are written whole or left alone.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -928,3 +929,100 @@ TEST(ToolView, FolderStartsWithTheFirstReadableReview) {
 }
 
 }  // namespace view
+
+namespace psri::tool {
+namespace {
+
+using psri::test::PtyOptions;
+using psri::test::PtyRun;
+
+const std::string kShortSource =
+    "graphics: 8\nmusic: 7\nplayability: 9\nscrolling: 6\nsound: 5\noverall: 8\n"
+    "capitals: white\nlowercase: lightgrey\ndigits: yellow\nother: cyan\n"
+    "meter: yellow on blue\nreviewer: Critic\ngame: Short One\n\n"
+    "FIRST row of a short review.\nAnd a second.\n";
+
+bool rowshows(PtyRun& run, int row, const std::string& text, int maxms = 8000) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxms);
+  while (run.screen().row(row).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    run.settle(50, 100);
+  }
+  return true;
+}
+
+// A short review stays where the keys put it when its source is saved: at
+// the top until a key has moved it, at the window's bottom after.
+TEST(ToolView, ShortReviewHoldsItsPlaceAcrossSaves) {
+  TempDir dir;
+  dir.write("review.txt", kShortSource);
+  PtyRun tool(PSRI_TOOL, dir.path(), PtyOptions{}, {"view", "review.txt"});
+  ASSERT_TRUE(rowshows(tool, 2, "FIRST row"));
+  std::string edited = kShortSource;
+  edited.replace(edited.find("FIRST"), 5, "FIRST!");
+  dir.write("review.txt", edited);
+  ASSERT_TRUE(rowshows(tool, 2, "FIRST! row")) << tool.screen().row(2);
+  tool.send("\x1b[B");  // the first key: the text jumps to the window's bottom
+  ASSERT_TRUE(rowshows(tool, 19, "FIRST! row")) << tool.screen().row(19);
+  dir.write("review.txt", kShortSource);
+  ASSERT_TRUE(rowshows(tool, 19, "FIRST row")) << tool.screen().row(19);
+  tool.send("\x1b");
+  ASSERT_TRUE(tool.waitexit());
+}
+
+// Ctrl+C, and q where the view can go no further, say how to quit, and
+// nothing else changes.
+TEST(ToolView, QuitLikeKeysSayEscQuits) {
+  for (const char* key : {"\x03", "q", "Q"}) {
+    TempDir dir;
+    dir.write("review.txt", kShortSource);
+    PtyRun tool(PSRI_TOOL, dir.path(), PtyOptions{}, {"view", "review.txt"});
+    tool.settle();
+    tool.send("\x1b[6~");  // the last page
+    tool.settle();
+    const std::string text = tool.screen().row(19);
+    tool.send(key);
+    EXPECT_TRUE(rowshows(tool, 21, "Esc quits")) << key << ": " << tool.screen().row(21);
+    EXPECT_EQ(tool.screen().row(19), text) << key;
+    EXPECT_FALSE(tool.exited()) << key;
+    // It goes after its while, and the meter is back.
+    EXPECT_TRUE(rowshows(tool, 21, "Scroll")) << key << ": " << tool.screen().row(21);
+    tool.send("\x1b");
+    ASSERT_TRUE(tool.waitexit()) << key;
+    EXPECT_EQ(WEXITSTATUS(tool.status()), 0);
+  }
+}
+
+// The stops of a program in the background leave the alternate screen and
+// show the cursor, as a stop from the keyboard does; a signal past the file
+// size limit ends view with the terminal given back.
+TEST(ToolView, StopsAndTheFileSizeSignalGiveTheTerminalBack) {
+  for (const int sig : {SIGTTOU, SIGTTIN}) {
+    TempDir dir;
+    dir.write("review.txt", kShortSource);
+    PtyRun tool(PSRI_TOOL, dir.path(), PtyOptions{}, {"view", "review.txt"});
+    tool.settle();
+    const std::size_t before = tool.output().size();
+    tool.signal(sig);
+    tool.settle();
+    const std::string after = tool.output().substr(before);
+    const std::size_t leave = after.find("\x1b[?1049l");
+    EXPECT_NE(leave, std::string::npos) << sig;
+    EXPECT_NE(after.find("\x1b[?25h"), std::string::npos) << sig;
+    EXPECT_NE(after.find("\x1b[?1049h", leave), std::string::npos) << sig << ": entered again";
+    tool.send("\x1b");
+    ASSERT_TRUE(tool.waitexit()) << sig;
+  }
+  TempDir dir;
+  dir.write("review.txt", kShortSource);
+  PtyRun tool(PSRI_TOOL, dir.path(), PtyOptions{}, {"view", "review.txt"});
+  tool.settle();
+  tool.signal(SIGXFSZ);
+  ASSERT_TRUE(tool.waitexit());
+  EXPECT_TRUE(WIFSIGNALED(tool.status()));
+  EXPECT_TRUE(tool.screen().cursorvisible());
+  EXPECT_NE(tool.output().rfind("\x1b[?1049l"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace psri::tool

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "model.hpp"
 #include "platform/cp437.hpp"
@@ -619,21 +620,167 @@ TEST(ViewerE2E, Arguments) {
   expectrestored(run);
 }
 
+// Without colours, a cell its colours hide (a 75-column line's CR) stays
+// hidden: a blank, not its glyph.
+TEST(ViewerE2E, HiddenCellsStayHiddenWithoutColour) {
+  const struct {
+    const char* term;
+    std::vector<std::string> env;
+  } cases[] = {{"vt100", {}}, {"xterm-256color", {"NO_COLOR=1"}}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.write("REVIEW.DAT",
+              "0807060504031507140311Critic\x13Game\x13" + std::string(75, 'x') + "\r\n");
+    PtyOptions options;
+    options.term = c.term;
+    options.env = c.env;
+    PtyRun run(kProgram, dir.path(), options);
+    run.settle();
+    EXPECT_EQ(run.screen().row(2).find("\u266a"), std::string::npos)
+        << c.term << run.screen().row(2);
+    EXPECT_NE(run.screen().row(2).find(std::string(75, 'x') + " "), std::string::npos) << c.term;
+    run.send("\x1b");
+    ASSERT_TRUE(run.waitexit());
+  }
+}
+
 TEST(ViewerE2E, UnusableTerminalTypes) {
-  for (const char* term : {"dumb", "no-such-terminal-type"}) {
+  const struct {
+    const char* term;
+    const char* says;
+  } cases[] = {
+      {"dumb", "TERM 'dumb' can't place the cursor"},
+      {"no-such-terminal-type", "TERM 'no-such-terminal-type' is unknown"},
+      {"", "TERM is not set"},
+  };
+  for (const auto& c : cases) {
     TempDir dir;
     dir.write("REVIEW.DAT", sample());
     PtyOptions options;
+    options.term = c.term;
+    PtyRun run(kProgram, dir.path(), options);
+    ASSERT_TRUE(run.waitexit()) << c.term;
+    EXPECT_TRUE(WIFEXITED(run.status())) << c.term;
+    EXPECT_EQ(WEXITSTATUS(run.status()), 2) << c.term;
+    EXPECT_EQ(run.output(), "\r\nParvelin Single Review Interface\r\npsri: no usable terminal: " +
+                                std::string(c.says) + "\r\n");
+    EXPECT_TRUE(sametermios(run.termios(), run.startingtermios()));
+  }
+}
+
+// Emulators a server's terminfo may lack are drawn as xterm-256color, and
+// the viewer says so once it has given the terminal back.
+TEST(ViewerE2E, EmulatorsMissingFromTerminfo) {
+  for (const char* term : {"xterm-ghostty", "alacritty", "foot"}) {
+    TempDir dir;
+    const std::string file = sample();
+    dir.write("REVIEW.DAT", file);
+    PtyOptions options;
     options.term = term;
     PtyRun run(kProgram, dir.path(), options);
+    run.settle();
+    expectscreen(run.screen(), expected(file));
+    run.send("\x1b[B");
+    run.settle();
+    expectscreen(run.screen(), expected(file, {0, 80}));
+    run.send("\x1b");
     ASSERT_TRUE(run.waitexit()) << term;
-    EXPECT_TRUE(WIFEXITED(run.status())) << term;
-    EXPECT_EQ(WEXITSTATUS(run.status()), 2) << term;
-    EXPECT_EQ(
-        run.output().rfind("\r\nParvelin Single Review Interface\r\npsri: no usable terminal", 0),
-        0u)
-        << run.output();
-    EXPECT_TRUE(sametermios(run.termios(), run.startingtermios()));
+    EXPECT_EQ(WEXITSTATUS(run.status()), 0) << term;
+    const std::string note =
+        "psri: TERM '" + std::string(term) + "' is not in terminfo; drew as xterm-256color\r\n";
+    EXPECT_EQ(run.output().substr(run.output().size() - note.size()), note) << term;
+  }
+}
+
+// A bell in a name rings once when the names are printed, and a repaint
+// rings none again.
+TEST(ViewerE2E, BellsInTheNamesRingOnce) {
+  TempDir dir;
+  dir.write("REVIEW.DAT", std::string("0807060504031507140311Cri\atic\x13G\a\ame\x13text\r\n"));
+  PtyRun run(kProgram, dir.path());
+  run.settle();
+  const auto bells = [&] { return std::count(run.output().begin(), run.output().end(), '\a'); };
+  EXPECT_EQ(bells(), 3);
+  run.send("\x0c");  // Ctrl+L
+  run.settle();
+  run.signal(SIGWINCH);
+  run.settle();
+  EXPECT_EQ(bells(), 3);
+  run.send("\x1b");
+  ASSERT_TRUE(run.waitexit());
+}
+
+// Keys DOS gives codes the loop does nothing with: a character whose glyph
+// sits among the control codes, Alt+letter, Ctrl and Alt with the cursor
+// and page keys. The screen stays, and the viewer goes on until Esc.
+TEST(ViewerE2E, KeysThatOnlyRedraw) {
+  TempDir dir;
+  const std::string file = sample();
+  dir.write("REVIEW.DAT", file);
+  PtyRun run(kProgram, dir.path());
+  run.settle();
+  for (const char* key :
+       {"\xe2\x86\x90", "\x1bx", "\x1b[1;5A", "\x1b[6;5~", "\x1b[5;5~", "\x1b[1;3B", "\x1b[1;5B"}) {
+    run.send(key);
+    run.settle(100);
+    ASSERT_FALSE(run.exited()) << key;
+    expectscreen(run.screen(), expected(file));
+  }
+  run.send("\x1b[1;2B");  // Shift+Down is Down
+  run.settle();
+  expectscreen(run.screen(), expected(file, {0, 80}));
+  run.send("\x1b");
+  ASSERT_TRUE(run.waitexit());
+  EXPECT_EQ(WEXITSTATUS(run.status()), 0);
+}
+
+// A cursor key whose bytes arrive apart, within ESCDELAY, is the key; a
+// lone Esc still ends the viewer.
+TEST(ViewerE2E, EscDelayWaitsForTheRestOfAKey) {
+  TempDir dir;
+  const std::string file = sample();
+  dir.write("REVIEW.DAT", file);
+  PtyOptions options;
+  options.env = {"ESCDELAY=600"};
+  PtyRun run(kProgram, dir.path(), options);
+  run.settle();
+  run.send("\x1b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  run.send("[B");
+  run.settle();
+  ASSERT_FALSE(run.exited());
+  expectscreen(run.screen(), expected(file, {0, 80}));
+  run.send("\x1b");
+  ASSERT_TRUE(run.waitexit());
+  EXPECT_EQ(WEXITSTATUS(run.status()), 0);
+}
+
+// A terminal that answers the progressive keyboard protocol's query is
+// asked for Esc as CSI 27 u, which ends the viewer with no wait, and given
+// its modes back on the way out; one that does not answer is not asked.
+TEST(ViewerE2E, KeyboardProtocol) {
+  for (const bool answers : {true, false}) {
+    TempDir dir;
+    dir.write("REVIEW.DAT", sample());
+    PtyRun run(kProgram, dir.path());
+    run.settle();
+    EXPECT_NE(run.output().find("\x1b[?u"), std::string::npos);
+    if (answers) {
+      run.send("\x1b[?0u");
+      run.settle();
+      EXPECT_NE(run.output().find("\x1b[>1u"), std::string::npos);
+      run.send("\x1b[27u");
+    } else {
+      run.send("\x1b");
+    }
+    ASSERT_TRUE(run.waitexit()) << answers;
+    EXPECT_EQ(WEXITSTATUS(run.status()), 0);
+    const std::size_t pop = run.output().find("\x1b[<u");
+    EXPECT_EQ(pop != std::string::npos, answers);
+    if (answers) {
+      EXPECT_LT(pop, run.output().rfind("\x1b[2J")) << "popped before the screen is left";
+    }
+    expectrestored(run);
   }
 }
 

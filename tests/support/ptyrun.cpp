@@ -73,7 +73,11 @@ PtyRun::PtyRun(const std::string& program, const std::string& dir, const PtyOpti
     }
     close(master_);
     if (chdir(dir.c_str()) != 0) _exit(120);
-    setenv("TERM", options.term.c_str(), 1);
+    if (options.term.empty()) {
+      unsetenv("TERM");
+    } else {
+      setenv("TERM", options.term.c_str(), 1);
+    }
     if (options.colorterm.empty()) {
       unsetenv("COLORTERM");
     } else {

@@ -34,7 +34,7 @@ class TempDir {
 struct PtyOptions {
   int rows = 25;
   int cols = 80;
-  std::string term = "xterm-256color";
+  std::string term = "xterm-256color";  // empty: unset
   std::string colorterm = "truecolor";  // empty: unset
   std::string stdoutfile;               // empty: standard output is the terminal
   std::string locale = "C.UTF-8";       // LC_ALL

@@ -47,11 +47,12 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"pgdn", "\x1b[6~", {0, 81}}, KeyCase{"f1_ss3", "\x1bOP", {0, 59}},
         KeyCase{"f4_ss3", "\x1bOS", {0, 62}}, KeyCase{"f1_linux", "\x1b[[A", {0, 59}},
         KeyCase{"f5_tilde", "\x1b[15~", {0, 63}}, KeyCase{"f6_tilde", "\x1b[17~", {0, 64}},
-        KeyCase{"f10_tilde", "\x1b[21~", {0, 68}}, KeyCase{"ctrl_up_is_up", "\x1b[1;5A", {0, 72}},
+        KeyCase{"f10_tilde", "\x1b[21~", {0, 68}},
+        KeyCase{"ctrl_up_its_own", "\x1b[1;5A", {0, 141}},
         KeyCase{"shift_pgdn_is_pgdn", "\x1b[6;2~", {0, 81}}, KeyCase{"esc_alone", "\x1b", {27}},
         KeyCase{"two_escs", "\x1b\x1b", {27, 27}},
         KeyCase{"esc_then_key_sequence", "\x1b\x1b[B", {27, 0, 80}},
-        KeyCase{"alt_letter_is_esc_then_letter", "\x1bx", {27, 'x'}}, KeyCase{"enter", "\r", {13}},
+        KeyCase{"alt_letter_no_esc", "\x1bx", {0, 45}}, KeyCase{"enter", "\r", {13}},
         KeyCase{"tab", "\t", {9}}, KeyCase{"backspace_del", "\x7f", {8}},
         KeyCase{"backspace_bs", "\x08", {8}}, KeyCase{"ctrl_a_and_ctrl_z", "\x01\x1a", {1, 26}},
         KeyCase{"ctrl_c_is_a_code", "\x03", {3}},
@@ -61,7 +62,16 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"utf8_missing_from_cp437",
                 "\xe2\x82\xac"
                 "a",
-                {'a'}},  // € dropped
+                {0, 0, 'a'}},                                          // €: a key with no code
+        KeyCase{"utf8_glyph_among_controls", "\xe2\x86\x90", {0, 0}},  // ←, 27's glyph
+        KeyCase{"alt_utf8", "\x1b\xc3\xa9", {0, 0}}, KeyCase{"alt_enter", "\x1b\r", {0, 28}},
+        KeyCase{"alt_tab", "\x1b\t", {0, 165}}, KeyCase{"ctrl_alt_letter", "\x1b\x01", {0, 30}},
+        KeyCase{"protocol_esc", "\x1b[27u", {27}},
+        KeyCase{"protocol_alt_esc", "\x1b[27;3u", {0, 1}},
+        KeyCase{"protocol_alt_letter", "\x1b[113;3u", {0, 16}},
+        KeyCase{"protocol_ctrl_c", "\x1b[99;5u", {3}},
+        KeyCase{"protocol_answer_is_no_key", "\x1b[?0uq", {'q'}},
+        KeyCase{"modify_other_keys", "\x1b[27;5;99~", {3}},
         KeyCase{"utf8_broken",
                 "\xc3"
                 "a",
@@ -73,8 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"partial_sequence_dropped", "\x1b[1;", {}},
         KeyCase{"overlong_sequence_swallowed", "\x1b[" + std::string(100, '1') + "~k", {'k'}},
         KeyCase{"rxvt_shift_pgup", "\x1b[5$", {0, 73}},
-        KeyCase{"rxvt_ctrl_pgdn", "\x1b[6^", {0, 81}}, KeyCase{"rxvt_shift_up", "\x1b[a", {0, 72}},
-        KeyCase{"rxvt_ctrl_down", "\x1bOb", {0, 80}},
+        KeyCase{"rxvt_ctrl_pgdn", "\x1b[6^", {0, 118}}, KeyCase{"rxvt_shift_up", "\x1b[a", {0, 72}},
+        KeyCase{"rxvt_ctrl_down", "\x1bOb", {0, 145}},
         KeyCase{"linux_console_f5", "\x1b[[E", {0, 63}},
         KeyCase{"keys_in_a_row", "\x1b[B\x1b[Bj\x1b[6~", {0, 80, 0, 80, 'j', 0, 81}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -101,6 +111,15 @@ TEST(KeyDecoder, SequenceSplitAcrossReads) {
   ASSERT_TRUE(d.available());
   EXPECT_EQ(d.next(), 0);
   EXPECT_EQ(d.next(), 81);
+}
+
+TEST(KeyDecoder, ProtocolAnswerIsNoticed) {
+  KeyDecoder d;
+  EXPECT_FALSE(d.protocolanswered());
+  const std::string answer = "\x1b[?0u";
+  d.feed(reinterpret_cast<const std::uint8_t*>(answer.data()), answer.size());
+  EXPECT_TRUE(d.protocolanswered());
+  EXPECT_FALSE(d.available());
 }
 
 TEST(KeyDecoder, TerminfoSequencesAreKnown) {

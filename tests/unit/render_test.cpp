@@ -190,3 +190,24 @@ TEST(RenderText, HtmlAndAnsi) {
 
 }  // namespace
 }  // namespace psri
+
+namespace psri {
+namespace {
+
+// A line of 75 columns leaves its CR in the 76th cell, black on black. Where
+// colours are dropped, and in any text made to be copied or read, it is a
+// blank, never the ♪ that is its glyph.
+TEST(RenderText, HiddenCellsAreBlanksWhereColoursAreDropped) {
+  const std::string file =
+      "0807060504031507140311Critic\x13Game\x13" + std::string(75, 'x') + "\r\n";
+  const std::vector<Console> shots = tool::screens(file, {});
+  ASSERT_EQ(shots[0].character(78, 2), 13);  // the CR's cell: the window's 76th column
+  const std::string note = "\u266a";
+  EXPECT_EQ(render::toansi(shots, ColorMode::kNone).find(note), std::string::npos);
+  EXPECT_EQ(render::tohtml(shots, "t", "l").find(note), std::string::npos);
+  EXPECT_NE(render::toansi(shots, ColorMode::kTrueColor).find(note), std::string::npos)
+      << "with colours the cell is drawn as it is, its colours hiding it";
+}
+
+}  // namespace
+}  // namespace psri

@@ -61,6 +61,19 @@ TEST(Page, DataIsTheJsonOfItsCells) {
   EXPECT_EQ(data["glyphs"].get<std::string>().substr(0, 4), " \xe2\x98\xba");  // 0 blank, 1 a face
 }
 
+// The text layer holds what can be seen: a cell its colours hide (the CR
+// of a line of 75 columns) is left out of the text to copy and find.
+TEST(Page, TextLayerLeavesHiddenCellsOut) {
+  const std::string file =
+      "0807060504031507140311Critic\x13Game\x13" + std::string(75, 'x') + "\r\n";
+  const std::string page =
+      scrollpage(*loadreviewfile(file, static_cast<std::int64_t>(file.size())));
+  const std::size_t from = page.find("<div class=\"rows\">");
+  const std::string layer = page.substr(from, page.find("</main>") - from);
+  EXPECT_NE(layer.find("<div>" + std::string(75, 'x') + "</div>"), std::string::npos);
+  EXPECT_EQ(layer.find("\u266a"), std::string::npos);
+}
+
 TEST(Html, EscapesHostileText) {
   struct Case {
     std::string text, escaped;
