@@ -22,7 +22,7 @@ _psri_tool() {
       options+=" --source --review --help"
       ;;
     view) options="--source --review --help" ;;
-    site) options="--output -o --jobs -j --font --help" ;;
+    site) options="--output -o --jobs -j --font --follow-links --help" ;;
     *) return ;;
   esac
 

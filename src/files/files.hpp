@@ -43,7 +43,40 @@ struct WriteOptions {
   // writes many files (a site, which can be made again) syncs their folder
   // once at the end instead (syncfolder).
   bool durable = true;
+  // Only ever replace: a file of several links is replaced, not written
+  // through, and anything but a regular file (a FIFO, a device) is refused
+  // at once, so that a folder of the program's own files never writes into
+  // a file outside it or waits on a FIFO.
+  bool replaceonly = false;
 };
+
+// An output written in parts and put in place whole, as writefile would
+// put it (a symlink followed, mode, owner and group kept, a read-only file
+// refused without force), for one too large to hold in memory at once:
+// what is written goes to a temporary file that takes the output's place
+// at commit. Anything but a regular file (or nothing) at the name is
+// refused. Abandoned (or destroyed before commit), nothing of it stays.
+class StreamedOutput {
+ public:
+  StreamedOutput();
+  StreamedOutput(const StreamedOutput&) = delete;
+  StreamedOutput& operator=(const StreamedOutput&) = delete;
+  ~StreamedOutput();
+  [[nodiscard]] bool open(const std::string& path, std::string& why,
+                          const WriteOptions& options = {});
+  // Failures are kept for commit to report.
+  void write(std::string_view bytes);
+  [[nodiscard]] bool commit(std::string& why);
+
+ private:
+  struct State;
+  State* state_;
+};
+
+// Whether name is one of the temporary files psri-tool makes beside an
+// output (NAME.psri-tmp-XXXXXX): a run that finds one of its own left by
+// an earlier run that was killed may remove it.
+[[nodiscard]] bool istemporaryname(std::string_view name);
 
 // Syncs what was written into folder to disk; false with why on failure.
 [[nodiscard]] bool syncfolder(const std::string& folder, std::string& why);
@@ -116,7 +149,7 @@ void keepfilesizesignal();
 }
 
 // Removes path if it is a regular file, and nothing else: not a link, not
-// a folder.
+// a folder. (Below, as the tool's other path helpers.)
 inline void removeregular(const std::string& path) {
   std::error_code ec;
   const std::filesystem::path p = fspath(path);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "terminal/terminal.hpp"
 #ifdef __linux__
@@ -65,9 +66,9 @@ class FileWatch {
   [[nodiscard]] Stamp stamp() const;
   // The notifications' handle for the key wait, -1 for none.
   [[nodiscard]] std::intptr_t watchhandle() const;
-  // Watches the folders of the path and of the file it resolves to; false
-  // when a folder can't be watched (it is gone, or there are no
-  // notifications), and the file is then looked at every interval.
+  // Watches the folder of every name on the path's way to its file, links
+  // followed; false when none can be watched (there are no notifications),
+  // and the file is then looked at every interval.
   bool watch();
   void close();
   // Reads the notifications waiting; true when one concerns the file.
@@ -78,11 +79,18 @@ class FileWatch {
   // The folder's change notification, a waitable handle.
   void* change_ = nullptr;
 #else
-  // The names looked for in each folder: the path's own, and the one its
-  // symlinks lead to.
-  std::string linkname_, targetname_;
+  // Every name the path goes through, as resolved when it was last
+  // watched: each folder and link on the way, and the file, with the watch
+  // of the folder it stands in. A change of any of them may change what
+  // the path names.
+  struct Watched {
+    int watch;
+    std::string name;
+    bool file = false;  // the file itself, not a folder or a link on the way
+  };
+  std::vector<Watched> watched_;
   int fd_ = -1;
-  int linkwatch_ = -1, targetwatch_ = -1;
+  bool rewatch_ = false;  // a name on the way changed: resolve the path again
 #endif
   bool polling_ = false;     // no watch on the folders now
   bool folderlost_ = false;  // an event said a watched folder is gone

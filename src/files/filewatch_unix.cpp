@@ -16,27 +16,31 @@ namespace psri::tool {
 
 namespace {
 
-void splitpath(const std::string& path, std::string& dir, std::string& name) {
-  const std::size_t slash = path.rfind('/');
-  name = slash == std::string::npos ? path : path.substr(slash + 1);
-  dir = slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1);
-}
+// The most names a path's way may go through, links included, before it
+// is taken as a loop.
+constexpr int kMostNames = 64;
 
-// The path with its symlinks resolved, as far as they lead; the path itself
-// where they lead nowhere.
-std::string resolved(const std::string& path) {
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (!real) return path;
-  std::string out(real);
-  std::free(real);
-  return out;
+// Splits a path into its names, "." and empty ones left out.
+void addnames(const std::string& path, std::vector<std::string>& names, bool front) {
+  std::vector<std::string> parts;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    const std::size_t slash = path.find('/', at);
+    const std::string part =
+        path.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    if (slash == std::string::npos) break;
+    at = slash + 1;
+  }
+  names.insert(front ? names.begin() : names.end(), parts.begin(), parts.end());
 }
 
 }  // namespace
 
 void FileWatch::close() {
   if (fd_ >= 0) ::close(fd_);
-  fd_ = linkwatch_ = targetwatch_ = -1;
+  fd_ = -1;
+  watched_.clear();
 }
 
 bool FileWatch::watch() {
@@ -45,15 +49,53 @@ bool FileWatch::watch() {
   fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd_ < 0) return false;
   // The folders are watched, not the file, so that an editor's save by
-  // rename (a new file moved over the old) is seen too; a change of mode,
-  // a write left open and the folder's own removal are seen as well.
-  std::string dir;
-  splitpath(path_, dir, linkname_);
-  linkwatch_ = ::inotify_add_watch(fd_, dir.c_str(), kWatchedEvents);
-  std::string targetdir;
-  splitpath(resolved(path_), targetdir, targetname_);
-  targetwatch_ = ::inotify_add_watch(fd_, targetdir.c_str(), kWatchedEvents);
-  if (linkwatch_ >= 0 && targetwatch_ >= 0) return true;
+  // rename (a new file moved over the old) is seen too; every folder on
+  // the way is watched for its next name, and every link's target too, so
+  // that a link pointed elsewhere, or a folder moved and made again, is
+  // seen as well.
+  std::vector<std::string> rest;
+  addnames(path_, rest, false);
+  std::string base = !path_.empty() && path_[0] == '/' ? "/" : "";
+  bool complete = true;  // the way was followed to an existing file
+  for (int step = 0; !rest.empty() && step < kMostNames; ++step) {
+    const std::string name = rest.front();
+    rest.erase(rest.begin());
+    if (name == "..") {
+      const std::size_t slash = base.rfind('/');
+      base = base.empty()                 ? ".."
+             : slash == std::string::npos ? ""
+                                          : base.substr(0, slash ? slash : 1);
+      continue;
+    }
+    const std::string folder = base.empty() ? "." : base;
+    const int wd = ::inotify_add_watch(fd_, folder.c_str(), kWatchedEvents);
+    if (wd >= 0) watched_.push_back({wd, name});
+    std::string next = base;
+    if (!next.empty() && next != "/") next += '/';
+    next.append(name.data(), name.size());
+    struct stat st {};
+    if (::lstat(next.c_str(), &st) != 0) {
+      complete = false;  // not there yet: its folder's watch sees it come
+      break;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      base = next;
+      continue;
+    }
+    std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t n = ::readlink(next.c_str(), target.data(), target.size());
+    if (n <= 0) {
+      complete = false;
+      break;
+    }
+    const std::string link(target.data(), static_cast<std::size_t>(n));
+    if (link[0] == '/') base.assign(1, '/');
+    addnames(link, rest, true);
+  }
+  if (!watched_.empty()) {
+    watched_.back().file = complete && rest.empty();
+    return true;
+  }
   close();
 #endif
   return false;
@@ -79,12 +121,12 @@ bool FileWatch::readevents() {
   while ((n = ::read(fd_, buffer.data(), buffer.size())) > 0) {
     ours = takeevents(buffer.data(), static_cast<std::size_t>(n)) || ours;
   }
-  if (folderlost_) {
-    // The folder was removed or moved: look for the path every interval
-    // until a folder of its name can be watched again.
-    folderlost_ = false;
-    close();
-    polling_ = true;
+  if (folderlost_ || rewatch_) {
+    // A folder on the way was removed or moved, or a name on it changed:
+    // watch the path's way anew; look for it every interval while not even
+    // its first folder can be watched.
+    folderlost_ = rewatch_ = false;
+    polling_ = !watch();
     ours = true;
   }
 #endif
@@ -109,17 +151,24 @@ bool FileWatch::takeevents(const char* events, std::size_t size) {
     }
     if (e.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) folderlost_ = true;
     if (e.len == 0 || at > size) continue;
-    const bool named =
-        (e.wd == linkwatch_ && linkname_ == name) || (e.wd == targetwatch_ && targetname_ == name);
-    if (!named) continue;
+    std::size_t named = watched_.size();
+    for (std::size_t k = 0; k < watched_.size() && named == watched_.size(); ++k) {
+      if (watched_[k].watch == e.wd && watched_[k].name == name) named = k;
+    }
+    if (named == watched_.size()) continue;
+    // A folder or a link on the way, not the file: what the path names may
+    // be another file now.
+    const bool way = !watched_[named].file;
     if (e.mask == IN_MODIFY) {
       // A write goes on: read the file once it has been quiet a while.
       writing_ = true;
       lastwrite_ = Clock::now();
     } else {
       // Saved, replaced, removed, or its mode changed (a file made
-      // readable again reads anew).
+      // readable again reads anew); or a folder or link on the way
+      // changed, and the path is resolved again.
       ours = true;
+      if (way) rewatch_ = true;
     }
   }
 #endif

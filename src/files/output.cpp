@@ -6,6 +6,15 @@
 
 namespace psri::tool {
 
+namespace {
+
+bool replace(const system::Target& target, std::string_view bytes, bool durable, std::string& why) {
+  system::TempFile temp;
+  return temp.create(target, why) && temp.write(bytes, why) && temp.commit(durable, why);
+}
+
+}  // namespace
+
 bool writefile(const std::string& path, std::string_view bytes, std::string& why,
                const WriteOptions& options) {
   if (path == "-") return writestdout(bytes, why);
@@ -15,8 +24,12 @@ bool writefile(const std::string& path, std::string_view bytes, std::string& why
   }
   system::Target target;
   if (!system::probe(path, target, why)) return false;
+  if (options.replaceonly && target.kind == system::Kind::kStream) {
+    why = "not a regular file; not written";
+    return false;
+  }
   switch (target.kind) {
-    case system::Kind::kAbsent: return system::replace(target, bytes, options.durable, why);
+    case system::Kind::kAbsent: return replace(target, bytes, options.durable, why);
     case system::Kind::kDirectory: why = system::kIsDirectory; return false;
     // A FIFO or a device is written into, never replaced, or the shell's
     // redirection would lose the output.
@@ -31,8 +44,78 @@ bool writefile(const std::string& path, std::string_view bytes, std::string& why
   }
   // Every name of a file of several links keeps seeing it: written in
   // place, now that all of bytes is ready.
-  if (target.links > 1 && !target.denied) return system::writeinto(target, bytes, true, why);
-  return system::replace(target, bytes, options.durable, why);
+  if (target.links > 1 && !target.denied && !options.replaceonly) {
+    return system::writeinto(target, bytes, true, why);
+  }
+  return replace(target, bytes, options.durable, why);
+}
+
+struct StreamedOutput::State {
+  system::TempFile temp;
+  WriteOptions options;
+  std::string why;  // the first failure, for commit
+  bool open = false;
+};
+
+StreamedOutput::StreamedOutput() : state_(new State) {}
+
+StreamedOutput::~StreamedOutput() {
+  delete state_;
+}
+
+bool StreamedOutput::open(const std::string& path, std::string& why, const WriteOptions& options) {
+  system::Target target;
+  if (path.empty()) {
+    why = system::kNoSuchFile;
+    return false;
+  }
+  if (!system::probe(path, target, why)) return false;
+  if (target.kind == system::Kind::kDirectory) {
+    why = system::kIsDirectory;
+    return false;
+  }
+  if (target.kind == system::Kind::kStream) {
+    why = "not a regular file; not written";
+    return false;
+  }
+  if (target.denied && !options.force) {
+    why = system::kDeniedUnlessForced;
+    return false;
+  }
+  state_->options = options;
+  state_->open = state_->temp.create(target, why);
+  return state_->open;
+}
+
+void StreamedOutput::write(std::string_view bytes) {
+  if (state_->open && state_->why.empty()) (void)state_->temp.write(bytes, state_->why);
+}
+
+bool StreamedOutput::commit(std::string& why) {
+  if (!state_->open) {
+    why = state_->why.empty() ? "not open" : state_->why;
+    return false;
+  }
+  state_->open = false;
+  if (!state_->why.empty()) {
+    why = state_->why;
+    state_->temp.abandon();
+    return false;
+  }
+  return state_->temp.commit(state_->options.durable, why);
+}
+
+bool istemporaryname(std::string_view name) {
+  const std::string_view suffix = system::kTempSuffix;
+  const std::size_t at = name.rfind(suffix);
+  if (at == std::string_view::npos || at == 0 || name.size() != at + suffix.size() + 6) {
+    return false;
+  }
+  for (const char c : name.substr(at + suffix.size())) {
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alnum) return false;
+  }
+  return true;
 }
 
 }  // namespace psri::tool

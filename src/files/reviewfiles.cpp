@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <system_error>
 
 #include "files/files.hpp"
 
 namespace psri::tool {
+
+namespace fs = std::filesystem;
 
 bool reviewname(const std::string& name) {
   if (name.size() != 10) return false;
@@ -17,23 +20,124 @@ bool reviewname(const std::string& name) {
   return true;
 }
 
-std::vector<std::string> reviewfiles(const std::string& path, std::string& why) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (!fs::is_directory(fspath(path), ec)) return {path};
-  std::vector<std::string> found;
-  for (auto it = fs::recursive_directory_iterator(
-           fspath(path), fs::directory_options::skip_permission_denied, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    // Anything of the name but a folder is taken: one that is no readable
-    // file (a FIFO, a broken link) is then reported, not silently left out.
-    if (!it->is_directory(ec) && reviewname(utf8path(it->path().filename()))) {
-      found.push_back(utf8path(it->path()));
+namespace {
+
+// One walk: the path of the folder being read, grown and cut back a name
+// at a time, and for each level only the names of the folders still to
+// walk, so that memory grows with the depth; one folder open at a time.
+class Walker {
+ public:
+  Walker(const WalkOptions& options, Walk& walk) : options_(options), walk_(walk) {}
+
+  void start(const fs::path& root) {
+    std::error_code ec;
+    root_ = fs::weakly_canonical(root, ec);
+    if (ec) root_ = root;
+    if (!options_.skip.empty()) {
+      skip_ = fs::weakly_canonical(fspath(options_.skip), ec);
+      if (ec) skip_.clear();
+    }
+    current_ = root;
+    folder(0);
+  }
+
+ private:
+  void problem(const fs::path& path, std::string why, bool error) {
+    walk_.problems.push_back({utf8path(path), std::move(why), error});
+    if (error) walk_.unread.push_back(utf8path(path));
+  }
+
+  // Whether a link's target lies inside the folder walked.
+  bool inside(const fs::path& link) {
+    std::error_code ec;
+    const fs::path target = fs::canonical(link, ec);
+    if (ec) return true;  // a broken link: the file's read reports it
+    const auto [r, t] = std::mismatch(root_.begin(), root_.end(), target.begin(), target.end());
+    return r == root_.end();
+  }
+
+  // Walks current_, a folder depth levels below the root.
+  void folder(int depth) {
+    const fs::path& dir = current_;
+    if (depth > kMaxWalkDepth) {
+      problem(dir,
+              "deeper than the " + std::to_string(kMaxWalkDepth) + " folders a walk goes; not read",
+              true);
+      return;
+    }
+    std::error_code ec;
+    if (!skip_.empty() && fs::equivalent(dir, skip_, ec)) return;
+    // This folder's entries first, then its folders one by one: only the
+    // names of the folders still to walk stay while a deeper one is read.
+    std::vector<fs::path> folders;
+    fs::directory_iterator it(dir, ec);
+    if (ec) {
+      problem(dir, ec.message(), true);
+      return;
+    }
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+      if (ec) break;
+      const fs::path& p = it->path();
+      std::error_code kind;
+      const fs::file_status own = it->symlink_status(kind);
+      const bool link = fs::is_symlink(own);
+      if (link && !options_.followlinks && !inside(p)) {
+        const bool named = reviewname(utf8path(p.filename()));
+        const bool dir = fs::is_directory(fs::status(p, kind));
+        if (named || dir) {
+          problem(
+              p,
+              "a symbolic link that leads out of the folder; skipped (--follow-links follows it)",
+              false);
+        }
+        continue;
+      }
+      const bool isdir = link ? options_.followlinks && fs::is_directory(fs::status(p, kind))
+                              : fs::is_directory(own);
+      if (isdir) {
+        folders.push_back(p.filename());
+      } else if (reviewname(utf8path(p.filename()))) {
+        // Anything of the name but a folder is taken: one that is no readable
+        // file (a FIFO, a broken link) is then reported, not left out.
+        walk_.files.push_back(utf8path(p));
+      }
+    }
+    if (ec) problem(dir, ec.message(), true);
+    std::sort(folders.begin(), folders.end());
+    for (const fs::path& name : folders) {
+      current_ /= name;
+      folder(depth + 1);
+      current_ = current_.parent_path();
     }
   }
-  std::sort(found.begin(), found.end());
-  if (found.empty()) why = "no review file (review.dat in any case) in it";
-  return found;
+
+  const WalkOptions& options_;
+  Walk& walk_;
+  fs::path root_, skip_;
+  fs::path current_;  // the one path of the walk: a name longer at each level
+};
+
+}  // namespace
+
+Walk walkreviews(const std::string& path, const WalkOptions& options) {
+  Walk walk;
+  std::error_code ec;
+  if (!fs::is_directory(fspath(path), ec)) {
+    walk.files.push_back(path);
+    return walk;
+  }
+  Walker(options, walk).start(fspath(path));
+  std::sort(walk.files.begin(), walk.files.end());
+  return walk;
+}
+
+std::vector<std::string> reviewfiles(const std::string& path, std::string& why) {
+  Walk walk = walkreviews(path);
+  if (walk.files.empty()) {
+    why = walk.problems.empty() ? "no review file (review.dat in any case) in it"
+                                : walk.problems.front().path + ": " + walk.problems.front().why;
+  }
+  return std::move(walk.files);
 }
 
 }  // namespace psri::tool

@@ -4,6 +4,7 @@
 // The rules that use them are written once, in output.cpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,12 +39,38 @@ struct Target {
 [[nodiscard]] bool writeinto(const Target& target, std::string_view bytes, bool truncate,
                              std::string& why);
 
-// Writes bytes to a temporary file beside the target, gives it what the
-// target's file had (or a new file's mode), and puts it in the target's
-// place in one step. A signal that ends the program, or a failure, leaves
-// no temporary file. durable syncs it to disk before.
-[[nodiscard]] bool replace(const Target& target, std::string_view bytes, bool durable,
-                           std::string& why);
+// What every temporary file's name has after the name of the file it
+// will replace, and before its six random characters: a later run can
+// tell its own leftovers by it.
+inline constexpr const char* kTempSuffix = ".psri-tmp-";
+
+// A temporary file beside a target, for a replacement of the target whole:
+// made with O_CREAT | O_EXCL (CREATE_NEW) under a random name, given what
+// the target's file had (or a new file's mode), written, and put in the
+// target's place in one step; or removed. While it exists the handler of
+// the signals (console events) that end the program knows it and removes
+// it, and once one has come no temporary file is made any more.
+class TempFile {
+ public:
+  TempFile() = default;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile();  // removes the file unless it was committed
+
+  [[nodiscard]] bool create(const Target& target, std::string& why);
+  [[nodiscard]] bool write(std::string_view bytes, std::string& why);
+  // Closes it and puts it in the target's place; durable syncs it first.
+  [[nodiscard]] bool commit(bool durable, std::string& why);
+  // Closes and removes it.
+  void abandon() noexcept;
+
+ private:
+  void release(bool remove) noexcept;
+  std::intptr_t handle_ = -1;  // a descriptor, or a HANDLE
+  void* slot_ = nullptr;       // where the handler finds its name
+  std::string target_;
+  std::uint32_t attributes_ = 0;  // Windows: the attributes the target keeps
+};
 
 // The reasons both platforms give in the same words.
 inline constexpr const char* kIsDirectory = "Is a directory";

@@ -2,6 +2,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,10 +42,21 @@ std::array<TempSlot, kTempSlots> temps;
 std::mutex taking;
 std::condition_variable freed;
 
-// Async-signal-safe: unlink, then the signal's default action.
+// Once a signal that ends the program has come, no temporary file is made
+// any more; creating counts the threads making one right now (each with the
+// signals blocked, so the handler never waits for its own thread).
+std::atomic<int> ending{0};
+std::atomic<int> creating{0};
+static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
+
+// Async-signal-safe: no file made from now on, the ones being made waited
+// for, every one there unlinked, then the signal's default action.
 void oncleanupsignal(int sig) {
+  ending.store(1);
+  for (long spins = 0; creating.load() > 0 && spins < 1000000000L; ++spins) {
+  }
   for (const TempSlot& t : temps) {
-    if (t.set.load(std::memory_order_acquire)) ::unlink(t.path.data());
+    if (t.set.load()) ::unlink(t.path.data());
   }
   ::signal(sig, SIG_DFL);
   ::raise(sig);
@@ -55,15 +69,16 @@ sigset_t cleanupset() {
   return set;
 }
 
-// The temporary file's name for target: in its folder, the name with
-// ".XXXXXX" after it, the name cut where the whole would pass NAME_MAX.
+// The temporary file's pattern for target: in its folder, the name with
+// the temporary suffix and six random characters after it, the name cut
+// where the whole would pass NAME_MAX.
 std::string temporaryname(const std::string& target) {
-  constexpr std::size_t kSuffix = 7;  // ".XXXXXX"
+  const std::size_t suffix = std::strlen(system::kTempSuffix) + 6;
   const std::size_t slash = target.rfind('/');
   const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
   std::string name = target.substr(base);
-  if (name.size() + kSuffix > NAME_MAX) name.resize(NAME_MAX - kSuffix);
-  return target.substr(0, base) + name + ".XXXXXX";
+  if (name.size() + suffix > NAME_MAX) name.resize(NAME_MAX - suffix);
+  return target.substr(0, base) + name + system::kTempSuffix + "XXXXXX";
 }
 
 bool writeall(int fd, std::string_view bytes) {
@@ -177,23 +192,38 @@ bool writeinto(const Target& target, std::string_view bytes, bool truncate, std:
   return ok;
 }
 
-bool replace(const Target& target, std::string_view bytes, bool durable, std::string& why) {
+TempFile::~TempFile() {
+  abandon();
+}
+
+bool TempFile::create(const Target& target, std::string& why) {
   const std::string pattern = temporaryname(target.path);
-  const TempClaim claim;
-  TempSlot& temp = *claim;
+  auto* claim = new TempClaim;
+  TempSlot& temp = **claim;
   if (pattern.size() >= temp.path.size()) {
+    delete claim;
     why = std::strerror(ENAMETOOLONG);
     return false;
   }
   const sigset_t set = cleanupset();
   sigset_t old;
   ::pthread_sigmask(SIG_BLOCK, &set, &old);
-  std::memcpy(temp.path.data(), pattern.c_str(), pattern.size() + 1);
-  const int fd = ::mkstemp(temp.path.data());
-  if (fd >= 0) temp.set.store(1, std::memory_order_release);
+  creating.fetch_add(1);
+  int fd = -1;
+  if (ending.load()) {
+    errno = EINTR;  // the program is ending: nothing more is made
+  } else {
+    std::memcpy(temp.path.data(), pattern.c_str(), pattern.size() + 1);
+    // mkstemp: O_CREAT | O_EXCL under a random name, never through a link.
+    fd = ::mkstemp(temp.path.data());
+    if (fd >= 0) temp.set.store(1);
+  }
+  const int err = errno;
+  creating.fetch_sub(1);
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   if (fd < 0) {
-    why = std::strerror(errno);
+    delete claim;
+    why = std::strerror(err);
     return false;
   }
   // mkstemp makes the file private: give it the mode of the file it
@@ -209,21 +239,54 @@ bool replace(const Target& target, std::string_view bytes, bool durable, std::st
   } else {
     ::fchmod(fd, newfilemode());
   }
-  bool ok = writeall(fd, bytes) && (!durable || ::fsync(fd) == 0);
+  handle_ = fd;
+  slot_ = claim;
+  target_ = target.path;
+  return true;
+}
+
+bool TempFile::write(std::string_view bytes, std::string& why) {
+  if (writeall(static_cast<int>(handle_), bytes)) return true;
+  why = std::strerror(errno);
+  return false;
+}
+
+bool TempFile::commit(bool durable, std::string& why) {
+  const int fd = static_cast<int>(handle_);
+  handle_ = -1;
+  bool ok = !durable || ::fsync(fd) == 0;
   if (!ok) why = std::strerror(errno);
   if (::close(fd) != 0 && ok) {
     ok = false;
     why = std::strerror(errno);
   }
-  if (ok && ::rename(temp.path.data(), target.path.c_str()) != 0) {
+  TempSlot& temp = **static_cast<TempClaim*>(slot_);
+  if (ok && ::rename(temp.path.data(), target_.c_str()) != 0) {
     ok = false;
     why = std::strerror(errno);
   }
-  ::pthread_sigmask(SIG_BLOCK, &set, &old);
-  if (!ok) ::unlink(temp.path.data());
-  temp.set.store(0, std::memory_order_release);
-  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (ok) release(false);
   return ok;
+}
+
+void TempFile::abandon() noexcept {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+  handle_ = -1;
+  release(true);
+}
+
+void TempFile::release(bool remove) noexcept {
+  if (!slot_) return;
+  auto* claim = static_cast<TempClaim*>(slot_);
+  TempSlot& temp = **claim;
+  const sigset_t set = cleanupset();
+  sigset_t old;
+  ::pthread_sigmask(SIG_BLOCK, &set, &old);
+  if (remove) ::unlink(temp.path.data());
+  temp.set.store(0);
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  delete claim;
+  slot_ = nullptr;
 }
 
 bool probe(const std::string& path, Target& target, std::string& why) {
@@ -272,6 +335,21 @@ long readchunk(void* source, char* buffer, std::size_t size, std::string& why) {
     why = std::strerror(errno);
     return -1;
   }
+}
+
+// Whether a file that calls itself regular is the kernel's (/proc, /sys):
+// its content is made as it is read (a process's environment, its
+// memory), and it is never an input.
+bool kernelfile(int fd) {
+#ifdef __linux__
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return false;
+  constexpr long kProc = 0x9fa0, kSysfs = 0x62656572;  // PROC_SUPER_MAGIC, SYSFS_MAGIC
+  return fs.f_type == kProc || fs.f_type == kSysfs;
+#else
+  (void)fd;
+  return false;
+#endif
 }
 
 bool readfd(int fd, std::size_t limit, bool whole, bool regular, Input& in, std::string& why) {
@@ -344,7 +422,7 @@ bool readinput(const std::string& path, std::size_t limit, bool whole, Input& in
   } else if (S_ISDIR(st.st_mode)) {
     why = std::strerror(EISDIR);
     ok = false;
-  } else if (!S_ISREG(st.st_mode)) {
+  } else if (!S_ISREG(st.st_mode) || kernelfile(fd)) {
     why = "not a regular file";
     ok = false;
   } else if (whole && static_cast<std::uint64_t>(st.st_size) > limit) {

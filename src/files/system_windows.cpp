@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <random>
 #include <set>
 #include <string>
 
@@ -35,36 +36,38 @@ void restoreconsole() {
   if (console != INVALID_HANDLE_VALUE) ::SetConsoleMode(console, savedmode);
 }
 
-// The temporary file being written, for the console handler (which runs on
-// a thread of its own) to remove on Ctrl+C, Ctrl+Break or a close.
-// The handler is an ordinary thread, so the names are kept in a set under a
-// mutex: one for each write going on, whatever the number of threads.
+// The temporary files being written, for the console handler (which runs
+// on a thread of its own) to remove on Ctrl+C, Ctrl+Break or a close. The
+// handler is an ordinary thread, so the names are kept in a set under a
+// mutex: one for each write going on, whatever the number of threads. Once
+// the handler has run, no temporary file is made any more.
 std::mutex temping;
 std::set<std::wstring> temps;
-std::atomic<unsigned> tempcounter{0};
+bool ending = false;  // under temping
 
 BOOL WINAPI onconsoleevent(DWORD) noexcept {
   const std::lock_guard<std::mutex> lock(temping);
+  ending = true;
   for (const std::wstring& t : temps) ::DeleteFileW(t.c_str());
   temps.clear();
   return FALSE;  // and then the system's own ending of the program
 }
 
-// A temporary file's name, known to the handler while it exists.
-class TempName {
- public:
-  void set(const std::wstring& name) {
-    const std::lock_guard<std::mutex> lock(temping);
-    if (!name_.empty()) temps.erase(name_);
-    name_ = name;
-    if (!name_.empty()) temps.insert(name_);
-  }
-  ~TempName() { set(L""); }
-  [[nodiscard]] const std::wstring& name() const { return name_; }
-
- private:
-  std::wstring name_;
-};
+// Six random characters for a temporary file's name.
+std::wstring randomsuffix() {
+  static constexpr wchar_t kChars[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+  static std::mutex m;
+  static std::mt19937_64 random = [] {
+    std::random_device device;
+    return std::mt19937_64((static_cast<std::uint64_t>(device()) << 32) ^ device() ^
+                           ::GetTickCount64() ^
+                           (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 16));
+  }();
+  const std::lock_guard<std::mutex> lock(m);
+  std::wstring out;
+  for (int i = 0; i < 6; ++i) out += kChars[random() % 36];
+  return out;
+}
 
 // The system's reason for the last failure, in the words the Unix build
 // uses where there is one.
@@ -226,41 +229,58 @@ bool writeinto(const Target& target, std::string_view bytes, bool truncate, std:
   return ok;
 }
 
-bool replace(const Target& t, std::string_view bytes, bool durable, std::string& why) {
+TempFile::~TempFile() {
+  abandon();
+}
+
+bool TempFile::create(const Target& t, std::string& why) {
   std::wstring target;
   if (!widepath(t.path, target, why)) return false;
-  const DWORD attributes = t.kind == Kind::kRegular ? t.mode : INVALID_FILE_ATTRIBUTES;
   const std::size_t slash = target.find_last_of(L"\\/");
   const std::wstring folder = slash == std::wstring::npos ? L"." : target.substr(0, slash);
   std::wstring name = slash == std::wstring::npos ? target : target.substr(slash + 1);
   if (name.size() > 200) name.resize(200);
-  // A name of the target's with this process's id and a counter of its
-  // writes: tried until one is free. It is shared for deletion, so that
-  // the console handler can remove it while it is being written.
-  TempName temp;
+  std::wstring suffix;
+  (void)widen(kTempSuffix, suffix);
+  // CREATE_NEW under a random name, tried until one is free. It is shared
+  // for deletion, so that the console handler can remove it while it is
+  // being written.
   HANDLE created = INVALID_HANDLE_VALUE;
-  for (unsigned attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
-    wchar_t suffix[40];
-    std::swprintf(suffix, 40, L".%lx-%x.tmp", ::GetCurrentProcessId(), tempcounter.fetch_add(1));
-    temp.set(folder + L"\\" + name + suffix);
-    created = ::CreateFileW(temp.name().c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (created == INVALID_HANDLE_VALUE) {
-      const DWORD error = ::GetLastError();
-      temp.set(L"");
-      if (error != ERROR_FILE_EXISTS) {
-        ::SetLastError(error);
-        break;
-      }
+  std::wstring temp;
+  DWORD error = ERROR_FILE_EXISTS;
+  for (unsigned attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
+    temp = folder + L"\\" + name + suffix + randomsuffix();
+    const std::lock_guard<std::mutex> lock(temping);
+    if (ending) {
+      error = ERROR_OPERATION_ABORTED;
+      break;
     }
+    created = ::CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    error = created == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
+    if (created != INVALID_HANDLE_VALUE) temps.insert(temp);
   }
   if (created == INVALID_HANDLE_VALUE) {
-    why = lasterror();
+    why = lasterror(error);
     return false;
   }
-  Handle h(created);
-  bool ok = writeall(h.get(), bytes, why);
-  if (ok && durable && !::FlushFileBuffers(h.get())) {
+  handle_ = reinterpret_cast<std::intptr_t>(created);
+  slot_ = new std::wstring(temp);
+  target_ = t.path;
+  // The file's own attributes (hidden, read-only, archive) are kept.
+  attributes_ = t.kind == Kind::kRegular ? t.mode : INVALID_FILE_ATTRIBUTES;
+  return true;
+}
+
+bool TempFile::write(std::string_view bytes, std::string& why) {
+  return writeall(reinterpret_cast<HANDLE>(handle_), bytes, why);
+}
+
+bool TempFile::commit(bool durable, std::string& why) {
+  Handle h(reinterpret_cast<HANDLE>(handle_));
+  handle_ = -1;
+  bool ok = true;
+  if (durable && !::FlushFileBuffers(h.get())) {
     why = lasterror();
     ok = false;
   }
@@ -268,18 +288,39 @@ bool replace(const Target& t, std::string_view bytes, bool durable, std::string&
     why = lasterror();
     ok = false;
   }
-  // The file's own attributes (hidden, read-only, archive) are kept.
+  std::wstring target;
+  if (ok && !widepath(target_, target, why)) ok = false;
+  const auto attributes = static_cast<DWORD>(attributes_);
   if (ok && attributes != INVALID_FILE_ATTRIBUTES) {
     ::SetFileAttributesW(target.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
   }
   const DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
-  if (ok && !::MoveFileExW(temp.name().c_str(), target.c_str(), flags)) {
+  const std::wstring& temp = *static_cast<std::wstring*>(slot_);
+  if (ok && !::MoveFileExW(temp.c_str(), target.c_str(), flags)) {
     why = lasterror();
     ok = false;
   }
   if (ok && attributes != INVALID_FILE_ATTRIBUTES) ::SetFileAttributesW(target.c_str(), attributes);
-  if (!ok) ::DeleteFileW(temp.name().c_str());
+  if (ok) release(false);
   return ok;
+}
+
+void TempFile::abandon() noexcept {
+  if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = -1;
+  release(true);
+}
+
+void TempFile::release(bool remove) noexcept {
+  if (!slot_) return;
+  auto* temp = static_cast<std::wstring*>(slot_);
+  {
+    const std::lock_guard<std::mutex> lock(temping);
+    if (remove) ::DeleteFileW(temp->c_str());
+    temps.erase(*temp);
+  }
+  delete temp;
+  slot_ = nullptr;
 }
 
 }  // namespace system

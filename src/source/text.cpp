@@ -11,10 +11,11 @@ namespace psri::tool {
 namespace {
 
 // Characters that change the order in which a terminal shows the text
-// around them: marks, embeddings, overrides and isolates.
+// around them (marks, embeddings, overrides and isolates), or break its
+// line where no line ends (the line and paragraph separators).
 bool reorders(char32_t cp) {
   return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
-         (cp >= 0x2066 && cp <= 0x2069);
+         (cp >= 0x2066 && cp <= 0x2069) || cp == 0x2028 || cp == 0x2029;
 }
 
 }  // namespace

@@ -10,9 +10,10 @@
 namespace psri::tool {
 
 // The text with every character that a terminal would act on written out
-// instead: C0 controls and DEL as \xHH, C1 controls and the characters that
-// reorder text (bidirectional overrides and isolates) as U+HHHH, and bytes
-// that are not UTF-8 as \xHH. Everything else, other UTF-8 included, stays.
+// instead: C0 controls and DEL as \xHH, C1 controls (U+0085 among them),
+// the characters that reorder text (bidirectional overrides and isolates)
+// and the line and paragraph separators (U+2028, U+2029) as U+HHHH, and
+// bytes that are not UTF-8 as \xHH. Everything else, other UTF-8 included, stays.
 [[nodiscard]] std::string printable(std::string_view text);
 
 // CP437 bytes as the screen shows them, in UTF-8: every byte a glyph, never

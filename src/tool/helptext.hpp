@@ -150,7 +150,7 @@ inline constexpr const char* kView =
     "Exit status: 0 after Esc, 2 no PATH can be read or no usable terminal.\n";
 
 inline constexpr const char* kSite =
-    "usage: psri-tool site DIR -o OUT [--jobs N] [--font PSF]\n"
+    "usage: psri-tool site DIR -o OUT [--jobs N] [--font PSF] [--follow-links]\n"
     "\n"
     "Finds every review file in DIR (review.dat in any case, at any depth, in\n"
     "the order of their paths) and writes into OUT a page for each, as render\n"
@@ -161,14 +161,22 @@ inline constexpr const char* kSite =
     "check's warnings marked. The pages' names are made from the folders' names\n"
     "with every byte but letters, digits, '.', '_' and '-' replaced, so nothing\n"
     "is written outside OUT, and names stay as reviews come and go. A file that\n"
-    "can't be read is listed as such and skipped. The run shows its progress on a\n"
-    "terminal and ends with a summary line.\n"
+    "can't be read is listed as such and skipped; so is a folder that can't be\n"
+    "read, or lies more than 256 folders deep, and a symbolic link that leads\n"
+    "out of DIR. OUT is never walked, even inside DIR. site replaces only its\n"
+    "own files in OUT, never writing through a link or into a FIFO, and removes\n"
+    "only files its manifest (.psri-site.json) lists that still hold what it\n"
+    "wrote; pages below a folder it could not read are kept. The run shows its\n"
+    "progress on a terminal and ends with a summary line.\n"
     "\n"
     "  -o, --output OUT  the folder to write the site into (made if missing)\n"
     "  -j, --jobs N      pages made by N threads (default: one per core); the\n"
     "                    site is the same bytes whatever N\n"
     "  --font PSF        the font the pages draw the screen in (as render's)\n"
+    "  --follow-links    follow symbolic links that lead out of DIR, to files\n"
+    "                    and folders: what they point at is published\n"
     "\n"
-    "Exit status: 0 done, 1 some files could not be read, 2 OUT can't be written.\n";
+    "Exit status: 0 done, 1 some files or folders could not be read or were\n"
+    "skipped, 2 OUT can't be written.\n";
 
 }  // namespace psri::tool::help

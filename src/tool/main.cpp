@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,7 +91,7 @@ struct Options {
   std::vector<std::string> args;  // the operands
   std::optional<std::string> output, png, html, font, colors, row, jobs;
   bool wrap = false, json = false, ansi = false, pages = false, narrow = false, help = false;
-  bool force = false;
+  bool force = false, followlinks = false;
   Reading reading = Reading::kAuto;
   [[nodiscard]] WriteOptions write() const { return {force}; }
 };
@@ -107,6 +109,7 @@ enum OptionId {
   kColors,
   kSource,
   kReview,
+  kFollowLinks,
 };
 
 // How many operands a command takes.
@@ -164,6 +167,7 @@ bool parse(int argc, char** argv, const Command& command, Options& o, int& statu
       case kColors: o.colors = optarg; break;
       case kSource: o.reading = Reading::kSource; break;
       case kReview: o.reading = Reading::kReview; break;
+      case kFollowLinks: o.followlinks = true; break;
       case ':': status = usageerror(argv[0], "option '" + given + "' needs a value"); return false;
       default: status = usageerror(argv[0], "unknown option '" + given + "'"); return false;
     }
@@ -432,12 +436,13 @@ int site(const Options& o) {
     say(fontpath, why);
     return kFailure;
   }
+  options.followlinks = o.followlinks;
   SiteReport report;
   if (!writesite(o.args[0], *o.output, report, options)) return kFailure;
   if (!writestdout("psri-tool: " + sitesummary(report, *o.output) + "\n", why)) {
     return writefailed("-", why);
   }
-  return report.unreadable > 0 ? kFindings : kOk;
+  return report.unreadable > 0 || report.skipped > 0 ? kFindings : kOk;
 }
 
 const option kOutput{"output", required_argument, nullptr, 'o'};
@@ -485,7 +490,8 @@ const Command kCommands[] = {
      Operands::kOne,
      {kOutput,
       {"jobs", required_argument, nullptr, 'j'},
-      {"font", required_argument, nullptr, kFont}},
+      {"font", required_argument, nullptr, kFont},
+      {"follow-links", no_argument, nullptr, kFollowLinks}},
      "o:j:",
      help::kSite,
      site},
@@ -527,7 +533,17 @@ int main(int argc, char** argv) {
   std::vector<std::string> args;
   std::vector<char*> pointers;
   platformstart(argc, argv, args, pointers);
-  int status = run(argc, argv);
+  int status = kFailure;
+  // The last resort: whatever no command foresaw (memory gone, a system
+  // error the library throws) ends the program with a message, never an
+  // uncaught exception.
+  try {
+    status = run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    say("psri-tool", "out of memory");
+  } catch (const std::exception& e) {
+    say("psri-tool", e.what());
+  }
   // Whatever reached standard output must have been written.
   if (std::fclose(stdout) != 0 && status != kFailure) {
     say("standard output", std::strerror(errno));

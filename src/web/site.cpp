@@ -24,6 +24,7 @@
 #include "source/check.hpp"
 #include "source/text.hpp"
 #include "viewer/session.hpp"
+#include "web/manifest.hpp"
 #include "web/page.hpp"
 #include "web/scripts.hpp"
 
@@ -33,30 +34,10 @@ namespace {
 
 using nlohmann::json;
 
-// The list of the files site wrote into OUT, so that a later run removes
-// those of its own it no longer makes, and nothing else.
-constexpr const char* kManifest = ".psri-site.json";
-
 std::string ratingtext(double r) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", r);
   return text;
-}
-
-// A name the site writes: letters, digits, '.', '_' and '-', ending in
-// .html (a page, the index), .dat (a review file to download) or .js (the
-// search's words), not hidden. Only such names are ever taken from a manifest.
-bool sitename(const std::string& name) {
-  if (name.size() < 6 || name.size() > 200 || name.front() == '.') return false;
-  const auto ends = [&](const char* end) {
-    const std::size_t n = std::strlen(end);
-    return name.size() > n && name.compare(name.size() - n, n, end) == 0;
-  };
-  if (!ends(".html") && !ends(".dat") && !ends(".js")) return false;
-  return std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-           c == '_' || c == '-';
-  });
 }
 
 // A page's name from its review's folder below the site's root, never from
@@ -103,44 +84,34 @@ std::vector<std::string> pagenames(const std::vector<std::string>& folders) {
 
 namespace {
 
-// Writes one of the site's files into out; a symbolic link planted there
-// is refused, not followed. Returns "" or the message to give.
-std::string writeinto(const std::string& out, const std::string& name, const std::string& bytes) {
+// Writes one of the site's files into out: only ever a replacement of a
+// regular file, never through a link of any kind (a symbolic link planted
+// there is refused, a hard link replaced), never into a FIFO or a device.
+// Returns "" or the message to give; entry gets the file's size and hash.
+std::string writeinto(const std::string& out, const std::string& name, const std::string& bytes,
+                      ManifestEntry& entry) {
   const std::string target = out + "/" + name;
   std::string why;
   WriteOptions options;
   options.durable = false;  // the whole site is synced once, at the end
+  options.replaceonly = true;
   if (issymlink(target)) {
     why = "a symbolic link; not written";
   } else if (writefile(target, bytes, why, options)) {
+    entry.size = bytes.size();
+    entry.hash = filehash(bytes);
     return "";
   }
   return "psri-tool: " + printable(target) + ": " + why + "\n";
 }
 
-// The names the last run wrote, as its manifest lists them.
-std::set<std::string> lastwritten(const std::string& out) {
-  std::set<std::string> names;
-  Input in;
-  std::string why;
-  if (!readinput(out + "/" + kManifest, 1 << 20, true, in, why)) return names;
-  const json manifest = json::parse(in.bytes, nullptr, false);
-  if (!manifest.is_object() || !manifest.contains("files") || !manifest["files"].is_array()) {
-    return names;
-  }
-  for (const json& f : manifest["files"]) {
-    if (f.is_string() && sitename(f.get<std::string>())) names.insert(f.get<std::string>());
-  }
-  return names;
-}
-
-// Removes what the last run wrote and this one didn't: regular files of
-// the site's names only, never a link or anything else.
-void removestale(const std::string& out, const std::set<std::string>& before,
-                 const std::set<std::string>& now) {
-  for (const std::string& name : before) {
-    if (now.count(name)) continue;
-    removeregular(out + "/" + name);
+// Removes what an earlier run that was killed left of its temporary files
+// in out: regular files of their shape only.
+void removetemporaries(const std::string& out) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(fspath(out), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (istemporaryname(utf8path(it->path().filename()))) removeregular(utf8path(it->path()));
   }
 }
 
@@ -186,6 +157,11 @@ Entry readentry(const std::string& file, std::unique_ptr<ReviewFile>& review) {
   Entry e;
   Input in;
   if (!readinput(file, kMaxReviewBytes, false, in, e.why)) return e;
+  if (in.size > static_cast<std::int64_t>(kMaxReviewBytes)) {
+    // Its download would be cut at the bound: not published at all.
+    e.why = toolarge(kMaxReviewBytes) + "; not published";
+    return e;
+  }
   review = loadreviewfile(std::move(in.bytes), in.size);
   const ReviewHeader& h = review->loaded.header;
   e.readable = true;
@@ -220,8 +196,10 @@ class Progress {
  public:
   Progress(std::size_t total, const char* step)
       : total_(total), step_(step), shown_(stderristerminal()) {}
+  // The line is cleared with blanks, which every terminal and console
+  // shows as such, escape sequences or not.
   ~Progress() {
-    if (shown_ && drawn_) std::fputs("\r\x1b[K", stderr);
+    if (shown_ && drawn_) std::fprintf(stderr, "\r%*s\r", widest_, "");
   }
   void advance() {
     const std::size_t done = ++done_;
@@ -231,7 +209,8 @@ class Progress {
     if (done != total_ && now - last_ < std::chrono::milliseconds(100)) return;
     last_ = now;
     drawn_ = true;
-    std::fprintf(stderr, "\rsite: %s %zu/%zu", step_, done, total_);
+    const int n = std::fprintf(stderr, "\rsite: %s %zu/%zu", step_, done, total_) - 1;
+    if (n > widest_) widest_ = n;
     std::fflush(stderr);
   }
 
@@ -240,6 +219,7 @@ class Progress {
   const char* step_;
   bool shown_;
   bool drawn_ = false;
+  int widest_ = 0;
   std::atomic<std::size_t> done_{0};
   std::mutex mutex_;
   std::chrono::steady_clock::time_point last_{};
@@ -326,54 +306,50 @@ std::string indexsummary(const SiteReport& report, const std::string& where = ""
 // search.js, the words of every review's text in the index's order, written
 // as the reviews are read, so that a large collection's words are never all
 // in memory at once. It goes to a temporary file in the site's folder, which
-// takes search.js's place once complete.
+// takes search.js's place once complete, as every output does.
 class SearchFile {
  public:
-  SearchFile(const std::string& out)
-      : target_(out + "/search.js"),
-        temp_(out + "/.search.js." + std::to_string(processid()) + ".tmp"),
-        file_(fspath(temp_), std::ios::binary | std::ios::trunc) {
-    file_ << "window.psriWords = [";
-  }
-  SearchFile(const SearchFile&) = delete;
-  SearchFile& operator=(const SearchFile&) = delete;
-  ~SearchFile() {
-    if (!committed_) {
-      file_.close();
-      removeregular(temp_);
+  explicit SearchFile(const std::string& out) : target_(out + "/search.js") {
+    WriteOptions options;
+    options.durable = false;
+    if (issymlink(target_)) {
+      why_ = "a symbolic link; not written";
+    } else if (file_.open(target_, why_, options)) {
+      add("window.psriWords = [", false);
+      why_.clear();
     }
   }
   void add(const std::string& words) {
-    file_ << (first_ ? "" : ",")
-          << json(words).dump(-1, ' ', false, json::error_handler_t::replace);
-    first_ = false;
+    add(std::string(first_ ? "" : ",") +
+            json(words).dump(-1, ' ', false, json::error_handler_t::replace),
+        true);
   }
-  // Returns "" or the message to give.
-  std::string commit() {
-    file_ << "];\n";
-    file_.close();
-    std::string why;
-    std::error_code ec;
-    if (file_.fail()) {
-      why = "can't be written";
-    } else if (issymlink(target_)) {
-      why = "a symbolic link; not written";
-    } else {
-      std::filesystem::rename(fspath(temp_), fspath(target_), ec);
-      if (ec) why = ec.message();
+  // Returns "" or the message to give; entry gets the file's size and hash.
+  std::string commit(ManifestEntry& entry) {
+    if (why_.empty()) {
+      add("];\n", false);
+      if (file_.commit(why_)) {
+        entry.size = size_;
+        entry.hash = hexhash(hash_);
+        return "";
+      }
     }
-    if (why.empty()) {
-      committed_ = true;
-      return "";
-    }
-    return "psri-tool: " + printable(target_) + ": " + why + "\n";
+    return "psri-tool: " + printable(target_) + ": " + why_ + "\n";
   }
 
  private:
-  std::string target_, temp_;
-  std::ofstream file_;
+  void add(const std::string& bytes, bool word) {
+    file_.write(bytes);
+    hash_ = fnv1a(hash_, bytes);
+    size_ += bytes.size();
+    if (word) first_ = false;
+  }
+
+  std::string target_, why_;
+  StreamedOutput file_;
+  std::uint64_t hash_ = kFnvStart;
+  std::uint64_t size_ = 0;
   bool first_ = true;
-  bool committed_ = false;
 };
 
 }  // namespace
@@ -385,14 +361,24 @@ std::string sitesummary(const SiteReport& report, const std::string& out) {
 namespace {
 
 // What a run goes by: the review files below dir, their folders and their
-// pages' names, in the index's order, and what the last run wrote.
+// pages' names, in the index's order, what the walk could not read or
+// left out, and what the last run wrote.
 struct SitePlan {
   std::string dir, out;
   std::vector<std::string> files, folders, names;
-  std::set<std::string> before;
+  Walk walk;
+  std::vector<std::string>
+      unread;  // folders below dir the walk could not read, as folders are named
+  Manifest before;
   unsigned jobs = 1;
   const render::Font* font = nullptr;
 };
+
+// A folder's name below dir, as pages and the manifest name it: "." for dir.
+std::string relativefolder(const std::string& path, const std::string& dir) {
+  const std::string folder = utf8path(fspath(path).lexically_relative(fspath(dir)));
+  return folder.empty() ? "." : folder;
+}
 
 // Finds the reviews and makes out; false, after a message, when dir is no
 // folder or out can't be made.
@@ -405,20 +391,27 @@ bool plansite(const std::string& dir, const std::string& out, const SiteOptions&
                  fs::exists(fspath(dir), ec) ? std::strerror(ENOTDIR) : std::strerror(ENOENT));
     return false;
   }
-  std::string why;
-  plan.files = reviewfiles(dir, why);
   fs::create_directories(fspath(out), ec);
   if (ec || !fs::is_directory(fspath(out))) {
     std::fprintf(stderr, "psri-tool: %s: %s\n", printable(out).c_str(),
                  ec ? ec.message().c_str() : std::strerror(ENOTDIR));
     return false;
   }
+  // OUT is never part of the walk, even where it lies inside DIR.
+  plan.walk = walkreviews(dir, {options.followlinks, out});
+  plan.files = plan.walk.files;
   for (const std::string& file : plan.files) {
-    std::string folder = utf8path(fspath(file).parent_path().lexically_relative(fspath(dir)));
-    plan.folders.push_back(folder.empty() ? "." : folder);
+    plan.folders.push_back(relativefolder(utf8path(fspath(file).parent_path()), dir));
   }
+  for (const std::string& u : plan.walk.unread) plan.unread.push_back(relativefolder(u, dir));
   plan.names = pagenames(plan.folders);
-  plan.before = lastwritten(out);
+  std::string warning;
+  plan.before = readmanifest(out, warning);
+  if (!warning.empty()) {
+    std::fprintf(stderr, "psri-tool: %s: warning: %s\n",
+                 printable(out + "/" + kManifestName).c_str(), warning.c_str());
+  }
+  removetemporaries(out);
   plan.dir = dir;
   plan.out = out;
   plan.font = options.font;
@@ -435,6 +428,7 @@ class SiteRun {
         entries_(plan.files.size()),
         reviews_(plan.files.size()),
         messages_(plan.files.size()),
+        written_(plan.files.size()),
         progress_(plan.files.size(), "writing") {}
 
   // Reads the reviews a batch at a time, each batch's words going to
@@ -459,21 +453,25 @@ class SiteRun {
         }
       }
       // The last one read waits for its next neighbour, unless it is the last.
-      writeupto(start + n == count ? readable_.size()
-                                   : readable_.size() - (readable_.empty() ? 0 : 1));
+      const bool all = start + n == count;
+      writeupto(all ? readable_.size() : readable_.size() - (readable_.empty() ? 0 : 1));
     }
   }
 
   [[nodiscard]] const std::vector<Entry>& entries() const { return entries_; }
   [[nodiscard]] const std::vector<std::string>& messages() const { return messages_; }
+  // The page and the download of review i, as written.
+  [[nodiscard]] const std::pair<ManifestEntry, ManifestEntry>& written(std::size_t i) const {
+    return written_[i];
+  }
 
  private:
-  // Writes the pages of readable_[written_] up to readable_[end - 1].
+  // Writes the pages of readable_[done_] up to readable_[end - 1].
   void writeupto(std::size_t end) {
-    const std::size_t from = written_;
+    const std::size_t from = done_;
     if (end <= from) return;
     inparallel(end - from, plan_.jobs, [&](std::size_t k) { writepage(from + k); });
-    written_ = end;
+    done_ = end;
   }
 
   // The page of the k-th readable review, with its neighbours' links and its
@@ -491,8 +489,12 @@ class SiteRun {
     links.download = name.substr(0, name.size() - 5) + ".dat";
     links.downloadname = utf8path(fspath(plan_.files[i]).filename());
     std::unique_ptr<ReviewFile> review = std::move(reviews_[i]);
-    messages_[i] = writeinto(plan_.out, name, scrollpage(*review, {-1, plan_.font, &links}));
-    if (messages_[i].empty()) messages_[i] = writeinto(plan_.out, links.download, review->bytes);
+    auto& [page, download] = written_[i];
+    page.folder = download.folder = plan_.folders[i];
+    messages_[i] = writeinto(plan_.out, name, scrollpage(*review, {-1, plan_.font, &links}), page);
+    if (messages_[i].empty()) {
+      messages_[i] = writeinto(plan_.out, links.download, review->bytes, download);
+    }
     progress_.advance();
   }
 
@@ -500,15 +502,26 @@ class SiteRun {
   std::vector<Entry> entries_;
   std::vector<std::unique_ptr<ReviewFile>> reviews_;  // read, and not yet on a page
   std::vector<std::string> messages_;
+  std::vector<std::pair<ManifestEntry, ManifestEntry>> written_;
   std::vector<std::size_t> readable_;  // the readable reviews, in the index's order
-  std::size_t written_ = 0;            // readable_[0..written_) have their pages
+  std::size_t done_ = 0;               // readable_[0..done_) have their pages
   Progress progress_;
 };
+
+// What the walk could not read or left out, said a line each; the number
+// of them.
+int reportwalk(const Walk& walk) {
+  for (const Walk::Problem& p : walk.problems) {
+    std::fprintf(stderr, "psri-tool: %s: %s\n", printable(p.path).c_str(),
+                 printable(p.why).c_str());
+  }
+  return static_cast<int>(walk.problems.size());
+}
 
 // The index, search.js, the stale files' removal, the manifest and the one
 // sync of the whole site, after every page: false after a message.
 bool finishsite(const SitePlan& plan, const SiteRun& work, SearchFile& search, SiteReport& report) {
-  std::set<std::string> written;
+  Manifest now;
   std::string rows;
   bool ok = true;
   for (std::size_t i = 0; i < plan.files.size(); ++i) {
@@ -518,31 +531,29 @@ bool finishsite(const SitePlan& plan, const SiteRun& work, SearchFile& search, S
     } else if (work.messages()[i].empty()) {
       ++report.pages;
       if (!e.warnings.empty()) ++report.warned;
-      written.insert(plan.names[i]);
-      written.insert(plan.names[i].substr(0, plan.names[i].size() - 5) + ".dat");
+      now.files[plan.names[i]] = work.written(i).first;
+      now.files[plan.names[i].substr(0, plan.names[i].size() - 5) + ".dat"] =
+          work.written(i).second;
     } else {
       ok = false;
     }
     std::fputs(work.messages()[i].c_str(), stderr);
     rows += indexrow(i, e, plan.names[i], plan.folders[i]);
   }
+  report.skipped = reportwalk(plan.walk);
   if (!ok) return false;
-  const json manifest = [&] {
-    written.insert("search.js");
-    written.insert("index.html");
-    return json{{"written_by", "psri-tool site"},
-                {"files", json(std::vector<std::string>(written.begin(), written.end()))}};
-  }();
   for (const std::string& message :
-       {search.commit(),
-        writeinto(plan.out, "index.html", indexpage(rows, indexsummary(report)))}) {
+       {search.commit(now.files["search.js"]),
+        writeinto(plan.out, "index.html", indexpage(rows, indexsummary(report)),
+                  now.files["index.html"])}) {
     if (!message.empty()) {
       std::fputs(message.c_str(), stderr);
       return false;
     }
   }
-  removestale(plan.out, plan.before, written);
-  const std::string message = writeinto(plan.out, kManifest, manifest.dump(1) + "\n");
+  removestale(plan.out, plan.before, now, plan.unread);
+  ManifestEntry self;
+  const std::string message = writeinto(plan.out, kManifestName, manifestbytes(now), self);
   std::string why;
   if (!message.empty()) {
     std::fputs(message.c_str(), stderr);

@@ -20,12 +20,14 @@ namespace psri::tool {
 struct SiteReport {
   int pages = 0;
   int unreadable = 0;
-  int warned = 0;  // pages of reviews that check warns about
+  int warned = 0;   // pages of reviews that check warns about
+  int skipped = 0;  // parts of the tree not read or left out by rule, each reported
 };
 
 struct SiteOptions {
   unsigned jobs = 0;                   // threads; 0: one for each core
   const render::Font* font = nullptr;  // the pages' glyphs; none: monospace
+  bool followlinks = false;            // follow links that lead out of DIR
 };
 
 // The run's summary line, without the program's name: pages written,

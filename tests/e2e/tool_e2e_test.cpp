@@ -771,6 +771,18 @@ TEST(ToolView, SeesEveryWayAFileChanges) {
        "chmod 000 d/review.txt && sleep 0.5 && cat new.txt > d/review.txt && sleep 0.5 && "
        "chmod 644 d/review.txt"},
       {"write_left_open", "", "d/review.txt", "(cat new.txt; sleep 3) > d/review.txt &"},
+      {"link_pointed_elsewhere", "mkdir a b && mv d/review.txt b/ && ln -s ../b/review.txt a/l.txt",
+       "a/l.txt", "mkdir c && cp new.txt c/other.txt && ln -sfn ../c/other.txt a/l.txt"},
+      {"middle_link_of_a_chain",
+       "mkdir e f && mv d/review.txt f/ && ln -s ../e/mid.txt d/l.txt && "
+       "ln -s ../f/review.txt e/mid.txt",
+       "d/l.txt", "mkdir g && cp new.txt g/r.txt && ln -sfn ../g/r.txt e/mid.txt"},
+      {"folder_link_pointed_elsewhere", "mkdir r1 && mv d/review.txt r1/ && ln -s r1 top",
+       "top/review.txt", "mkdir r2 && cp new.txt r2/review.txt && ln -sfn r2 top"},
+      {"folder_moved_and_made_anew", "mkdir -p top/d && mv d/review.txt top/d/r.txt", "top/d/r.txt",
+       "mv top old && mkdir -p top/d && cp new.txt top/d/r.txt"},
+      {"folder_moved_and_written_later", "mkdir -p top/d && mv d/review.txt top/d/r.txt",
+       "top/d/r.txt", "mv top old && mkdir -p top/d && sleep 0.5 && cp new.txt top/d/r.txt"},
   };
   const std::string source = readexample("sample-review.txt");
   std::string renamed = source;
@@ -1026,3 +1038,100 @@ TEST(ToolView, StopsAndTheFileSizeSignalGiveTheTerminalBack) {
 
 }  // namespace
 }  // namespace psri::tool
+
+namespace {
+
+// A review file in the shell: REV FOLDER GAME writes FOLDER/REVIEW.DAT.
+const std::string kReviewShell =
+    "rev() { mkdir -p \"$1\" && printf '087.50910 68.51507140310Critic\\023%s\\023text\\r\\n' "
+    "\"$2\" > \"$1/REVIEW.DAT\"; }; ";
+
+// What site must never do with a collection from elsewhere and a folder a
+// web server reads: write, delete or publish outside its bounds, hang, or
+// lose a page silently. Each case sets a tree up, runs site, and checks
+// with the shell; `site` is the tool's command, `asnobody` runs a command
+// as an unprivileged user (root reads a folder of mode 000).
+TEST(ToolE2E, SitePublishesSafely) {
+  const std::string site = kTool + " site";
+  const std::string asnobody =
+      geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const struct {
+    const char* name;
+    std::string setup;
+    std::string command;
+    int status;
+    std::string check;  // a shell line that must succeed afterwards
+  } cases[] = {
+      {"temporary_names_cannot_be_planted",
+       "rev c/a A && mkdir o && echo victim > victim && python3 -c 'import os\n"
+       "for p in range(os.getpid(), os.getpid() + 4000): "
+       "os.symlink(\"../victim\", \"o/.search.js.%d.tmp\" % p)'",
+       site + " c -o o", 0,
+       "[ \"$(cat victim)\" = victim ] && [ -f o/search.js ] && [ ! -L o/search.js ]"},
+      {"stale_temporaries_of_ours_are_removed",
+       "rev c/a A && mkdir o && echo x > o/a.html.psri-tmp-Ab12Cd && echo mine > o/notes.backup1",
+       site + " c -o o", 0, "[ ! -e o/a.html.psri-tmp-Ab12Cd ] && [ -e o/notes.backup1 ]"},
+      {"links_out_of_the_collection_are_skipped",
+       "mkdir -p c/x c/y c/z && ln -s /etc/passwd c/x/REVIEW.DAT && "
+       "ln -s /proc/self/environ c/y/REVIEW.DAT && ln -s /etc c/z/etc && rev c/ok Ok",
+       "SECRET=hunter2 " + site + " c -o o", 1,
+       "[ ! -e o/x.dat ] && [ ! -e o/y.dat ] && ! grep -r hunter2 o && ! grep -rq root: o && "
+       "[ -e o/ok.html ]"},
+      {"followed_links_still_read_no_kernel_file",
+       "mkdir -p c/y && ln -s /proc/self/environ c/y/REVIEW.DAT && rev c/ok Ok",
+       "SECRET=hunter2 " + site + " c -o o --follow-links", 1, "! grep -r hunter2 o"},
+      {"an_unreadable_folder_is_reported_and_its_pages_kept",
+       "rev c/a A && rev c/b/deep B && chmod -R a+rwX . && " + asnobody + site +
+           " c -o o && "
+           "chmod 000 c/b",
+       asnobody + site + " c -o o", 1,
+       "chmod 755 c/b && [ -e o/b_deep.html ] && [ -e o/b_deep.dat ] && "
+       "grep -q b_deep.html o/.psri-site.json"},
+      {"a_tree_too_deep_is_reported",
+       "mkdir -p c && (cd c && for i in $(seq 300); do mkdir d && cd d; done) && rev c/ok Ok",
+       site + " c -o o", 1, "[ -e o/ok.html ]"},
+      {"a_fifo_at_the_manifest_is_refused_at_once",
+       "rev c/a A && mkdir o && mkfifo o/.psri-site.json", "timeout 20 " + site + " c -o o", 2,
+       "[ -p o/.psri-site.json ]"},
+      {"a_fifo_at_the_index_is_refused_at_once", "rev c/a A && mkdir o && mkfifo o/index.html",
+       "timeout 20 " + site + " c -o o", 2, "[ -p o/index.html ]"},
+      {"a_hard_link_in_out_is_replaced_not_written_through",
+       "rev c/a A && mkdir o && echo outside > outside && ln outside o/index.html && "
+       "ln outside o/a.html",
+       site + " c -o o", 0, "[ \"$(cat outside)\" = outside ] && grep -q Reviews o/index.html"},
+      {"a_manifest_edited_to_name_a_users_file_deletes_nothing",
+       "rev c/a A && " + site +
+           " c -o o && echo mine > o/user.html && "
+           "sed -i 's/\"index.html\"/\"user.html\"/' o/.psri-site.json",
+       site + " c -o o", 0, "[ \"$(cat o/user.html)\" = mine ]"},
+      {"an_invalid_manifest_warns_and_removes_nothing",
+       "rev c/a A && rev c/b B && " + site + " c -o o && rm -r c/b && echo '{' > o/.psri-site.json",
+       "(" + site + " c -o o 2>err.txt)", 0,
+       "[ -e o/b.html ] && grep -q 'psri-site.json: warning: ' err.txt"},
+      {"a_fatal_signal_leaves_no_temporary_file",
+       "for i in $(seq 2000); do rev c/i$((i / 100))/r$i R$i || exit 1; done",
+       site + " c -o o -j 8 & sleep 0.4; kill -TERM $!; wait $!; [ $? -eq 143 ]", 0,
+       "! ls -a o | grep -e psri-tmp -e '[.]tmp$'"},
+      {"short_names_are_removed_when_their_review_goes",
+       "rev c/x X && rev c/y Y && " + site + " c -o o && rm -r c/x", site + " c -o o", 0,
+       "[ ! -e o/x.html ] && [ ! -e o/x.dat ] && [ -e o/y.dat ]"},
+      {"out_inside_the_collection_is_never_walked",
+       "rev c X && " + site + " c -o c/o && " + site + " c -o c/o", site + " c -o c/o", 0,
+       "[ $(ls c/o/*.html | wc -l) -eq 2 ]"},
+      {"a_review_larger_than_the_bound_is_not_published",
+       "rev c/big Big && head -c 5000000 /dev/zero >> c/big/REVIEW.DAT && rev c/ok Ok",
+       site + " c -o o", 1, "[ ! -e o/big.dat ] && [ -e o/ok.dat ]"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const Result setup = run(dir, kReviewShell + c.setup);
+    ASSERT_EQ(setup.status, 0) << c.name << ": " << setup.out;
+    const Result r = run(dir, kReviewShell + c.command);
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.out;
+    const Result check = run(dir, c.check);
+    EXPECT_EQ(check.status, 0) << c.name << ": " << check.out << "\n" << r.out;
+    run(dir, "chmod -R u+rwX . 2>/dev/null");
+  }
+}
+
+}  // namespace

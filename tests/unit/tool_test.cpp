@@ -18,6 +18,7 @@
 #include "files/filewatch.hpp"
 #include "source/check.hpp"
 #include "source/reviewsource.hpp"
+#include "source/text.hpp"
 
 namespace psri::tool {
 namespace {
@@ -388,8 +389,7 @@ namespace {
 TEST(FileWatch, EventsThatConcernTheFile) {
   char pattern[] = "/tmp/psri-watch-XXXXXX";
   const std::string dir = mkdtemp(pattern);
-  const std::string path = dir + "/r.txt";
-  std::FILE* f = std::fopen(path.c_str(), "w");
+  std::FILE* f = std::fopen((dir + "/r.txt").c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
   struct Case {
@@ -408,11 +408,14 @@ TEST(FileWatch, EventsThatConcernTheFile) {
       {"a write going on", IN_MODIFY, "r.txt", false, true},
       {"events lost", IN_Q_OVERFLOW, "", true, true},
   };
+  // From the file's own folder, so that the path's way is one name in one
+  // folder: a new notification instance numbers that first watch 1.
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
   for (const Case& c : cases) {
     FileWatch watch;
-    watch.follow(path);
-    // A new notification instance numbers its first watch 1; the path's
-    // folder and its target's are one folder, so one watch.
+    watch.follow("r.txt");
     alignas(inotify_event) char events[sizeof(inotify_event) + 16] = {};
     inotify_event e{};
     e.wd = c.mask == IN_Q_OVERFLOW ? -1 : 1;
@@ -427,7 +430,38 @@ TEST(FileWatch, EventsThatConcernTheFile) {
     std::this_thread::sleep_for(std::chrono::milliseconds(FileWatch::kQuietMs + 20));
     EXPECT_EQ(watch.changed(), c.quiet) << c.what << ", once quiet";
   }
+  ASSERT_EQ(chdir(here), 0);
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace psri::tool
+
+namespace psri::tool {
+namespace {
+
+// What a terminal would act on is written out; other text stays.
+TEST(Text, PrintableWritesOutWhatATerminalActsOn) {
+  const struct {
+    std::string text, shown;
+  } cases[] = {
+      {"\x1b[31mred", "\\x1b[31mred"},
+      {"a\xc2\x85"
+       "b",
+       "aU+0085b"},  // NEL, a C1 control
+      {"a\xe2\x80\xa8"
+       "b",
+       "aU+2028b"},  // line separator
+      {"a\xe2\x80\xa9"
+       "b",
+       "aU+2029b"},  // paragraph separator
+      {"a\xe2\x80\xae"
+       "b",
+       "aU+202Eb"},  // right-to-left override
+      {"caf\xc3\xa9 \xe2\x94\x80", "caf\xc3\xa9 \xe2\x94\x80"},
+      {"\xff", "\\xff"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(printable(c.text), c.shown) << c.shown;
 }
 
 }  // namespace

@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: MIT
+#include "web/manifest.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "files/files.hpp"
+
+namespace psri::tool {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr int kVersion = 2;
+
+bool below(const std::string& folder, const std::string& top) {
+  if (top == "." || top.empty()) return true;
+  return folder == top || (folder.size() > top.size() && folder.compare(0, top.size(), top) == 0 &&
+                           folder[top.size()] == '/');
+}
+
+}  // namespace
+
+bool sitename(const std::string& name) {
+  const auto ends = [&](const char* end) {
+    const std::size_t n = std::strlen(end);
+    return name.size() > n && name.compare(name.size() - n, n, end) == 0;
+  };
+  if (name.empty() || name.size() > 200 || name.front() == '.') return false;
+  if (!ends(".html") && !ends(".dat") && !ends(".js")) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-';
+  });
+}
+
+std::uint64_t fnv1a(std::uint64_t h, std::string_view bytes) noexcept {
+  for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return h;
+}
+
+std::string hexhash(std::uint64_t h) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
+Manifest readmanifest(const std::string& out, std::string& warning) {
+  Manifest m;
+  const std::string path = out + "/" + kManifestName;
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(fspath(path), ec))) return m;
+  m.trusted = false;
+  Input in;
+  std::string why;
+  if (issymlink(path)) {
+    warning = "a symbolic link, not the site's manifest; nothing is removed";
+    return m;
+  }
+  if (!readinput(path, kMaxManifestBytes, true, in, why)) {
+    warning = why + "; nothing is removed";
+    return m;
+  }
+  const json j = json::parse(in.bytes, nullptr, false);
+  if (!j.is_object() || !j.contains("files") || !j["files"].is_array()) {
+    warning = "not a manifest psri-tool site wrote; nothing is removed";
+    return m;
+  }
+  if (!j.contains("version") || j["version"] != kVersion) {
+    warning =
+        "a manifest without sizes and hashes, from an older psri-tool; nothing is removed this "
+        "time";
+    return m;
+  }
+  for (const json& f : j["files"]) {
+    if (!f.is_object() || !f.contains("name") || !f["name"].is_string() || !f.contains("size") ||
+        !f["size"].is_number_unsigned() || !f.contains("hash") || !f["hash"].is_string() ||
+        !f.contains("folder") || !f["folder"].is_string()) {
+      warning = "a manifest with an entry that is not one; nothing is removed";
+      m.files.clear();
+      return m;
+    }
+    const std::string name = f["name"];
+    if (!sitename(name)) continue;
+    m.files[name] = {f["size"].get<std::uint64_t>(), f["hash"], f["folder"]};
+  }
+  m.trusted = true;
+  return m;
+}
+
+std::string manifestbytes(const Manifest& manifest) {
+  json files = json::array();
+  for (const auto& [name, e] : manifest.files) {
+    files.push_back({{"name", name}, {"size", e.size}, {"hash", e.hash}, {"folder", e.folder}});
+  }
+  const json j = {{"written_by", "psri-tool site"}, {"version", kVersion}, {"files", files}};
+  return j.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+void removestale(const std::string& out, const Manifest& before, Manifest& now,
+                 const std::vector<std::string>& unread) {
+  if (!before.trusted) return;
+  for (const auto& [name, e] : before.files) {
+    if (now.files.count(name)) continue;
+    const bool unseen =
+        !e.folder.empty() && std::any_of(unread.begin(), unread.end(),
+                                         [&](const std::string& u) { return below(e.folder, u); });
+    if (unseen) {
+      now.files[name] = e;  // still the page of a review that may be there
+      continue;
+    }
+    // Only a file that still holds what the last run wrote: never one the
+    // manifest was edited to name, nor one its owner changed since.
+    const std::string path = out + "/" + name;
+    Input in;
+    std::string why;
+    std::error_code ec;
+    const auto p = fspath(path);
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(p, ec))) continue;
+    if (std::filesystem::file_size(p, ec) != e.size || ec) continue;
+    if (!readinput(path, kMaxManifestBytes, true, in, why)) continue;
+    if (filehash(in.bytes) == e.hash) removeregular(path);
+  }
+}
+
+}  // namespace psri::tool
