@@ -36,7 +36,10 @@ install(FILES docs/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/li
         RENAME psri)
 install(FILES completions/psri-tool.bash
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME psri-tool)
-install(FILES completions/_psri-tool DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions)
+install(FILES completions/psri.bash
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME psri)
+install(FILES completions/_psri-tool completions/_psri
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions)
 
 # The Debian package is made by scripts/make-deb, with Debian's own tools.
 

@@ -1,12 +1,13 @@
 # SPDX-License-Identifier: MIT
 # bash completion for psri-tool: its commands, each command's options, file
-# names where a file is expected, and the colour modes after --colors=.
+# names where a file is expected (folders where a folder is), nothing where
+# a number is, and the colour modes after --colors=.
 
 _psri_tool() {
   local cur prev words cword
   _init_completion -n = || return
 
-  local commands="pack check unpack render view site"
+  local commands="new pack check unpack render view site"
   if [[ $cword -eq 1 ]]; then
     COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
     return
@@ -14,8 +15,9 @@ _psri_tool() {
 
   local options
   case ${words[1]} in
-    pack) options="--output -o --wrap --force --help" ;;
-    check) options="--json --source --review --help" ;;
+    new) options="--output -o --force --help" ;;
+    pack) options="--output -o --wrap --translit --force --help" ;;
+    check) options="--json --source --review --translit --help" ;;
     unpack) options="--output -o --force --help" ;;
     render)
       options="--png --html --ansi --row --pages --narrow --font --colors= --force"
@@ -33,7 +35,7 @@ _psri_tool() {
       ;;
   esac
   case $prev in
-    --row) return ;;
+    --row | --jobs | -j) return ;;  # a number: nothing to offer
     --output | -o | --png | --html | --font)
       _filedir
       return
@@ -45,7 +47,14 @@ _psri_tool() {
     return
   fi
   case ${words[1]} in
-    view | site) _filedir ;;
+    site) _filedir -d ;;  # a folder, and nothing else
+    view)
+      # Folders first: a folder of reviews is what view is mostly given;
+      # files where no folder fits.
+      _filedir -d
+      [[ ${#COMPREPLY[@]} -eq 0 ]] && _filedir
+      ;;
+    new) ;;  # a game's name
     *) _filedir ;;
   esac
 }

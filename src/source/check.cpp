@@ -244,7 +244,9 @@ std::string unpackedjson(std::string_view name, const std::vector<Diagnostic>& d
   for (const Diagnostic& d : diagnostics) {
     list.push_back({{"line", d.line},
                     {"column", d.column},
-                    {"severity", d.error ? "error" : "warning"},
+                    {"severity", d.error  ? "error"
+                                 : d.note ? "note"
+                                          : "warning"},
                     {"message", d.message}});
   }
   document["error"] = "the source does not pack";

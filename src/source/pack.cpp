@@ -117,9 +117,24 @@ std::vector<std::string_view> splitlines(std::string_view text, bool& ended) {
   return lines;
 }
 
+// What --translit writes for the typographic characters a word processor
+// puts in and code page 437 lacks.
+struct Translit {
+  char32_t from;
+  const char* to;
+};
+constexpr Translit kTranslits[] = {
+    {0x2018, "'"},    {0x2019, "'"},  {0x201A, "'"},   {0x201B, "'"},   {0x2032, "'"},
+    {0x201C, "\""},   {0x201D, "\""}, {0x201E, "\""},  {0x201F, "\""},  {0x2033, "\""},
+    {0x2010, "-"},    {0x2011, "-"},  {0x2012, "-"},   {0x2013, "-"},   {0x2014, "-"},
+    {0x2015, "-"},    {0x2212, "-"},  {0x2026, "..."}, {0x00A9, "(c)"}, {0x00AE, "(r)"},
+    {0x2122, "(tm)"}, {0x00A0, " "},  {0x2009, " "},   {0x202F, " "},   {0x2007, " "},
+    {0x00B4, "'"},
+};
+
 class Packer {
  public:
-  Packer(std::vector<Diagnostic>& d) : diagnostics_(d) {}
+  Packer(std::vector<Diagnostic>& d, bool translit) : diagnostics_(d), translit_(translit) {}
 
   void error(int line, int column, std::string message) {
     diagnostics_.push_back({line, column, true, std::move(message)});
@@ -162,8 +177,10 @@ class Packer {
     }
     const int byte = cp437::from_unicode(cp);
     if (byte < 0) {
+      const char* instead = transliteration(cp);
       error(line, column,
-            std::string("'") + shown + "' (" + codepoint + ") is not in code page 437");
+            std::string("'") + shown + "' (" + codepoint + ") is not in code page 437" +
+                (instead ? std::string("; --translit writes '") + instead + "' for it" : ""));
       return std::nullopt;
     }
     if (inname && byte < 0x20) {
@@ -188,7 +205,20 @@ class Packer {
       char32_t cp = 0;
       const std::size_t used = utf8::decode(text, cp);
       text.remove_prefix(used);
-      if (const auto b = character(cp, line, column, inname)) out += static_cast<char>(*b);
+      const char* instead = translit_ ? transliteration(cp) : nullptr;
+      if (instead && (cp437::from_unicode(cp) < 0 || cp == 0x00A0)) {
+        char shown[8] = {};
+        shown[utf8::encode(cp, shown)] = '\0';
+        char codepoint[16];
+        std::snprintf(codepoint, sizeof codepoint, "U+%04X", static_cast<unsigned>(cp));
+        diagnostics_.push_back(
+            {line, column, false,
+             std::string("'") + shown + "' (" + codepoint + ") written as '" + instead + "'",
+             true});
+        out += instead;
+      } else if (const auto b = character(cp, line, column, inname)) {
+        out += static_cast<char>(*b);
+      }
       ++column;
     }
     return out;
@@ -196,6 +226,7 @@ class Packer {
 
  private:
   std::vector<Diagnostic>& diagnostics_;
+  bool translit_ = false;
   bool failed_ = false;
 };
 
@@ -220,7 +251,9 @@ std::optional<std::string> ratingfield(std::string_view v, std::string& why, std
     const std::string raw = fieldbytes(v);
     const bool widthok = (raw.size() == 2 && raw[1] != '.') || (raw.size() == 3 && raw[1] == '.');
     if (!widthok) {
-      why = "a quoted rating is its field's bytes: 2 of them, or 3 with a '.' second";
+      why = "rating \"" + raw +
+            "\" is not a field's bytes; a quoted rating is 2 bytes, or 3 with a "
+            "'.' second";
       return std::nullopt;
     }
     double value = 0;
@@ -241,16 +274,22 @@ std::optional<std::string> ratingfield(std::string_view v, std::string& why, std
   for (char c : fraction) ok = ok && digit(c);
   if (point != std::string_view::npos && fraction.empty()) ok = false;
   if (!ok) {
-    why = "a rating is a number from 0 to 10, with at most one decimal";
+    why = "rating '" + std::string(v) +
+          "' is not a number; a rating is 0 to 10, with at most one "
+          "decimal";
     return std::nullopt;
   }
   if (fraction.size() > 1) {
-    why = "a rating has at most one decimal";
+    static constexpr const char* kCounts[] = {"two", "three", "four", "five", "six"};
+    const std::string count = fraction.size() - 2 < std::size(kCounts)
+                                  ? kCounts[fraction.size() - 2]
+                                  : std::to_string(fraction.size());
+    why = "rating '" + std::string(v) + "' has " + count + " decimals; a rating has at most one";
     return std::nullopt;
   }
   const int w = std::atoi(std::string(whole).c_str());
   if (w > 10 || (w == 10 && !fraction.empty() && fraction != "0")) {
-    why = "a rating runs from 0 to 10";
+    why = "rating '" + std::string(v) + "' is over 10; a rating runs from 0 to 10";
     return std::nullopt;
   }
   if (fraction.empty() || w == 10) {
@@ -267,7 +306,7 @@ std::optional<std::string> colorfield(std::string_view v, std::string& why, std:
     const std::string raw = fieldbytes(v);
     double value = 0;
     if (raw.size() != 2) {
-      why = "a quoted colour is its field's 2 bytes";
+      why = "colour \"" + raw + "\" is not a field's bytes; a quoted colour is its field's 2 bytes";
       return std::nullopt;
     }
     if (!fieldnumber(raw, value, false)) {
@@ -290,20 +329,26 @@ std::optional<std::string> colorfield(std::string_view v, std::string& why, std:
     std::optional<int> bg = 0;
     if (on != std::string::npos) bg = parsecolorname(v.substr(on + 4));
     if (!fg || !bg) {
-      why =
-          "a colour is a number from 0 to 99 or a name, with an optional 'on' and a "
-          "background; the names are";
+      const std::string_view wrong =
+          !fg ? (on == std::string::npos ? v : v.substr(0, on)) : v.substr(on + 4);
+      why = "unknown colour '" + std::string(wrong) +
+            "'; a colour is a number from 0 to 99 or a name, with an optional 'on' and a "
+            "background; the names are";
       for (int i = 0; i < 16; ++i) why += std::string(i == 0 ? " " : ", ") + kColorNames[i];
       return std::nullopt;
     }
     if (*bg > 7) {
-      why = "a background is one of the eight dark colours, black to lightgrey";
+      why = "background '" + std::string(v.substr(on + 4)) +
+            "' is a bright colour; a background is one of the eight dark colours, black to "
+            "lightgrey";
       return std::nullopt;
     }
     value = *fg + 16 * *bg;
   }
   if (value > 99) {
-    why = "a colour is stored in two digits, 0 to 99 (" + std::to_string(value) + " is too large)";
+    const std::string number = std::to_string(value);
+    why = "colour '" + std::string(v) + "' is " + (v == number ? "" : number + ", ") +
+          "over 99; a colour is stored in two digits, 0 to 99";
     return std::nullopt;
   }
   char field[12];
@@ -401,7 +446,8 @@ std::string namebytes(Packer& p, std::string_view value, int lineno, int valueco
 void headerline(Packer& p, std::string_view line, int lineno, HeaderValues& values) {
   const std::size_t colon = line.find(':');
   if (colon == std::string_view::npos) {
-    p.error(lineno, 1, "a header line is 'key: value'");
+    p.error(lineno, 1,
+            "'" + std::string(line.substr(0, 40)) + "' has no ':'; a header line is 'key: value'");
     return;
   }
   const std::string key = lower(trim(line.substr(0, colon)));
@@ -434,7 +480,8 @@ void headerline(Packer& p, std::string_view line, int lineno, HeaderValues& valu
       const int first = valuecolumn + (quoted(value) ? 1 : 0);
       if (field->size() > static_cast<std::size_t>(kNameBytes) && !quoted(value)) {
         p.error(lineno, first + kNameBytes,
-                "a name holds at most 29 bytes; this one has " + std::to_string(field->size()));
+                "name '" + std::string(value) + "' has " + std::to_string(field->size()) +
+                    " bytes; a name holds at most 29");
       } else if (field->size() > static_cast<std::size_t>(kNameBytes)) {
         // In quotes the bytes are kept as they stand, so that every file
         // can be written from its source; the viewer shows the first 29.
@@ -494,13 +541,14 @@ std::string textbytes(Packer& p, const std::vector<std::string_view>& lines, std
       pieces = wrapline(lines[t]);
     } else if (width > kRowCells) {
       p.warning(lineno, kRowCells + 1,
-                "the line is " + std::to_string(width) +
-                    " columns wide; the screen splits it after column 76, mid-word where a "
-                    "word stands there (--wrap wraps it at word boundaries)");
+                "the line is " + std::to_string(width) + " columns wide: " + kLineRule +
+                    "; the screen splits it after column 76 (--wrap wraps it at word "
+                    "boundaries)");
     } else if (width == kRowCells) {
       p.warning(lineno, kRowCells,
-                "the line fills all 76 columns, so its line break takes the next row and an "
-                "empty row follows it (--wrap keeps lines within 75 columns)");
+                std::string("the line is 76 columns wide: ") + kLineRule +
+                    "; its break takes the next row, left empty (--wrap keeps lines within 75 "
+                    "columns)");
     }
     for (std::size_t k = 0; k < pieces.size(); ++k) {
       starts.emplace_back(text.size(), lineno);
@@ -531,7 +579,7 @@ void checkcapacity(Packer& p, const std::string& file, const LineStarts& starts)
 
 bool pack(std::string_view source, const PackOptions& options, std::string& file,
           std::vector<Diagnostic>& diagnostics) {
-  Packer p(diagnostics);
+  Packer p(diagnostics, options.translit);
   if (source.substr(0, 3) == "\xEF\xBB\xBF") source.remove_prefix(3);  // a byte-order mark
   bool ended = false;
   const std::vector<std::string_view> lines = splitlines(source, ended);
@@ -555,6 +603,13 @@ bool pack(std::string_view source, const PackOptions& options, std::string& file
   if (p.failed()) return false;
   file = whole;
   return true;
+}
+
+const char* transliteration(char32_t cp) noexcept {
+  for (const Translit& t : kTranslits) {
+    if (t.from == cp) return t.to;
+  }
+  return nullptr;
 }
 
 }  // namespace psri::tool

@@ -42,7 +42,7 @@ bool lookslikesource(std::string_view bytes) {
   return i < bytes.size() && bytes[i] == ':';
 }
 
-Loaded loadinput(const Input& in, Reading reading) {
+Loaded loadinput(const Input& in, Reading reading, const PackOptions& options) {
   Loaded out;
   const bool source =
       reading == Reading::kSource || (reading == Reading::kAuto && lookslikesource(in.bytes));
@@ -51,7 +51,7 @@ Loaded loadinput(const Input& in, Reading reading) {
     return out;
   }
   std::string file;
-  if (!pack(in.bytes, {}, file, out.diagnostics)) return out;
+  if (!pack(in.bytes, options, file, out.diagnostics)) return out;
   const auto size = static_cast<std::int64_t>(file.size());
   out.review = loadreviewfile(std::move(file), size);
   out.review->fromsource = true;

@@ -56,6 +56,7 @@ struct Loaded {
   std::unique_ptr<ReviewFile> review;  // null when a source failed to pack
   std::vector<Diagnostic> diagnostics;
 };
-[[nodiscard]] Loaded loadinput(const Input& in, Reading reading);
+// A source is packed with options (its --translit).
+[[nodiscard]] Loaded loadinput(const Input& in, Reading reading, const PackOptions& options = {});
 
 }  // namespace psri::tool

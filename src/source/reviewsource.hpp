@@ -23,6 +23,7 @@ struct Diagnostic {
   int column = 0;  // 1-based, in characters; 0 for the whole line
   bool error = true;
   std::string message;
+  bool note = false;  // neither error nor warning: what was done (a transliteration)
 };
 
 // The text's byte 0 in a source: the picture of a NUL, which code page 437
@@ -31,7 +32,15 @@ inline constexpr char32_t kNullPicture = 0x2400;  // ␀
 
 struct PackOptions {
   bool wrap = false;  // wrap long text lines at word boundaries
+  // Replace what a word processor types and code page 437 lacks (curly
+  // quotes, dashes, an ellipsis, (c), non-breaking and thin spaces) by its
+  // nearest spelling in the code page, each replacement named in a note.
+  bool translit = false;
 };
+
+// The spelling in code page 437 of a character it lacks that --translit
+// replaces, or null.
+[[nodiscard]] const char* transliteration(char32_t cp) noexcept;
 
 // The source's header keys, one row per field of the review file, in file
 // order: what parsing, the missing-key check, unpack and check all go by.
@@ -57,6 +66,12 @@ inline constexpr std::array<SourceKey, 13> kSourceKeys = {{
     {"reviewer", FieldKind::kName, 0, "reviewer name"},
     {"game", FieldKind::kName, 1, "game name"},
 }};
+
+// The one rule for the text's width, as pack's warning, the README and the
+// manual say it, word for word.
+inline constexpr const char* kLineRule =
+    "a line of text holds at most 75 columns, since the window is 76 columns wide and each line "
+    "break takes a column of its own";
 
 // The longest reviewer name that stays inside the title line; a longer one
 // runs over the frame's top-right corner, and from 19 bytes on wraps onto

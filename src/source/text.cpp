@@ -60,8 +60,11 @@ void reportdiagnostics(const std::string& source, const std::vector<Diagnostic>&
     std::string where = source;
     if (d.line > 0) where += ":" + std::to_string(d.line);
     if (d.column > 0) where += ":" + std::to_string(d.column);
-    const std::string line =
-        printable(where) + ": " + (d.error ? "error: " : "warning: ") + printable(d.message) + "\n";
+    const std::string line = printable(where) + ": " +
+                             (d.error  ? "error: "
+                              : d.note ? "note: "
+                                       : "warning: ") +
+                             printable(d.message) + "\n";
     std::fputs(line.c_str(), stderr);
   }
 }

@@ -153,7 +153,11 @@ Step parse(const std::uint8_t* held, std::size_t length) noexcept {
     if (b < 0x40 || b > 0x7E) return {What::kDrop};
     int modifier = 0;
     for (std::size_t i = 2; i + 1 < length; ++i) {
-      modifier = held[i] == ';' ? 0 : modifier * 10 + (held[i] - '0');
+      if (held[i] == ';') {
+        modifier = 0;
+      } else if (modifier < 1000) {
+        modifier = modifier * 10 + (held[i] - '0');
+      }
     }
     if (b >= 'a' && b <= 'd') return scankey(keyof(b - 'a' + 'A', 1, {false, true, false}));
     return scankey(keyof(b, 1, modifiersof(modifier)));

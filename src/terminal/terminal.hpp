@@ -87,6 +87,13 @@ class Terminal : public KeySource {
 // terminal, one log), where a message must not run on from the output.
 [[nodiscard]] bool stdoutsharesstderr() noexcept;
 
+// Where the program's console is its own (on Windows: a double-click in
+// Explorer started it, and the window closes with it), says "Press any key
+// to close this window." and waits for a key, so that the last message can
+// be read; elsewhere, and where the program was started from a shell,
+// nothing. Called before an end with an error.
+void holdownconsole() noexcept;
+
 // How many colours the terminal on standard output shows, by what it tells
 // of itself; -1 when it tells nothing (no terminal, an unknown one).
 [[nodiscard]] int outputcolors() noexcept;

@@ -330,6 +330,9 @@ int outputcolors() noexcept {
   return terminfocolors(STDOUT_FILENO);
 }
 
+// A terminal window stays open after its program ends: nothing to hold.
+void holdownconsole() noexcept {}
+
 bool stdoutisterminal() noexcept {
   return ::isatty(STDOUT_FILENO) != 0;
 }

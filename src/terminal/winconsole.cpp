@@ -384,6 +384,28 @@ Terminal& systemterminal() noexcept {
   return console;
 }
 
+void holdownconsole() noexcept {
+  // The console is the program's own when no other process shares it (a
+  // shell would); its input must be the console, or nobody is there to
+  // press a key.
+  DWORD processes[2];
+  HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (::GetConsoleProcessList(processes, 2) != 1 || !::GetConsoleMode(in, &mode)) return;
+  static constexpr char kPrompt[] = "Press any key to close this window.";
+  DWORD written = 0;
+  ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), kPrompt, sizeof kPrompt - 1, &written, nullptr);
+  ::SetConsoleMode(in, ENABLE_EXTENDED_FLAGS);
+  ::FlushConsoleInputBuffer(in);
+  for (;;) {
+    INPUT_RECORD r{};
+    DWORD count = 0;
+    if (!::ReadConsoleInputW(in, &r, 1, &count) || count == 0) break;
+    if (r.EventType == KEY_EVENT && r.Event.KeyEvent.bKeyDown) break;
+  }
+  ::SetConsoleMode(in, mode);
+}
+
 bool stdoutisterminal() noexcept {
   DWORD mode = 0;
   return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;

@@ -12,6 +12,7 @@ inline constexpr const char* kUsage =
     "their screens.\n"
     "\n"
     "commands:\n"
+    "  new [GAME] [-o SOURCE]             a complete source to start a review from\n"
     "  pack SOURCE [-o FILE] [--wrap]     make a review file from its readable source\n"
     "  check [--json] FILE...             explain review files and warn about their faults\n"
     "  unpack FILE [-o SOURCE]            turn a review file back into its source\n"
@@ -31,11 +32,27 @@ inline constexpr const char* kUsage =
     "\n"
     "'psri-tool COMMAND --help' tells more of each.\n";
 
-inline constexpr const char* kPack =
-    "usage: psri-tool pack SOURCE [-o FILE] [--wrap]\n"
+inline constexpr const char* kNew =
+    "usage: psri-tool new [GAME] [-o SOURCE]\n"
     "\n"
-    "Writes the review file FILE (default REVIEW.DAT; '-' for standard output)\n"
-    "from SOURCE, UTF-8 text made of header lines, a blank line, and the text:\n"
+    "Writes a complete source for a review of GAME to standard output, or to\n"
+    "SOURCE: every header key with a value that packs and a comment saying\n"
+    "what it is, and a first paragraph of text. It packs with no warning:\n"
+    "\n"
+    "  psri-tool new 'Sample Quest' -o review.txt\n"
+    "  psri-tool pack review.txt -o REVIEW.DAT\n"
+    "\n"
+    "  -o, --output SOURCE  the file to write; one that exists is kept\n"
+    "  -f, --force          replace SOURCE where it exists\n";
+
+inline constexpr const char* kPack =
+    "usage: psri-tool pack SOURCE [-o FILE] [--wrap] [--translit] [--force]\n"
+    "\n"
+    "Writes the review file FILE ('-' for standard output; a folder: the\n"
+    "spelling of review.dat psri would open in it, else REVIEW.DAT) from\n"
+    "SOURCE, UTF-8 text made of header lines, a blank line, and the text.\n"
+    "Without -o it writes that spelling in the current folder, and never over a\n"
+    "file that is there (--force does). The source:\n"
     "\n"
     "  graphics: 8          the six ratings, 0 to 10 with at most one decimal:\n"
     "  music: 7.5             graphics, music, playability, scrolling, sound, overall\n"
@@ -59,15 +76,19 @@ inline constexpr const char* kPack =
     "Inside quotes, \\xHH is the byte HH, \\\\ a backslash and \\\" a quote.\n"
     "\n"
     "Anything that can't be written faithfully is an error naming its line and\n"
-    "column, and then no file is written or changed. A text line wider than 76\n"
-    "columns is split by the screen and gets a warning; --wrap wraps long lines\n"
-    "at word boundaries instead.\n"
+    "column, and then no file is written or changed. The text's width has one\n"
+    "rule: a line of text holds at most 75 columns, since the window is 76\n"
+    "columns wide and each line break takes a column of its own. A longer line\n"
+    "gets a warning; --wrap wraps long lines at word boundaries instead.\n"
     "\n"
     "  -o, --output FILE  the review file to write\n"
-    "      --wrap         wrap long text lines at word boundaries\n";
+    "      --wrap         wrap long text lines at word boundaries\n"
+    "      --translit     write curly quotes, dashes, ... and (c) as their nearest\n"
+    "                     spelling in code page 437, each named in a note\n"
+    "  -f, --force        replace the file without -o, or one not ours to write\n";
 
 inline constexpr const char* kCheck =
-    "usage: psri-tool check [--json] [--source | --review] FILE...\n"
+    "usage: psri-tool check [--json] [--source | --review] [--translit] FILE...\n"
     "\n"
     "Reads each FILE as the viewer does and lists the header field by field with\n"
     "its offset, bytes and value, and the text's size in rows. Warns about what a\n"
@@ -81,6 +102,7 @@ inline constexpr const char* kCheck =
     "                bytes and values, the text's length and rows, the warnings\n"
     "      --source  read every FILE as a source\n"
     "      --review  read every FILE as a review file\n"
+    "      --translit  pack a source as pack --translit does\n"
     "\n"
     "Exit status: the worst of the files: 0 clean, 1 with warnings (or a source\n"
     "with errors), 2 when a FILE can't be read.\n";

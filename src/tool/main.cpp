@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -28,6 +29,7 @@
 #include "render/psf.hpp"
 #include "render/screens.hpp"
 #include "source/check.hpp"
+#include "source/newsource.hpp"
 #include "source/reviewfile.hpp"
 #include "source/reviewsource.hpp"
 #include "source/text.hpp"
@@ -91,7 +93,7 @@ struct Options {
   std::vector<std::string> args;  // the operands
   std::optional<std::string> output, png, html, font, colors, row, jobs;
   bool wrap = false, json = false, ansi = false, pages = false, narrow = false, help = false;
-  bool force = false, followlinks = false;
+  bool force = false, followlinks = false, translit = false;
   Reading reading = Reading::kAuto;
   [[nodiscard]] WriteOptions write() const { return {force}; }
 };
@@ -110,10 +112,11 @@ enum OptionId {
   kSource,
   kReview,
   kFollowLinks,
+  kTranslit,
 };
 
 // How many operands a command takes.
-enum class Operands { kOne, kSome };
+enum class Operands { kOne, kSome, kNoneOrOne };
 
 struct Command {
   const char* name;
@@ -168,6 +171,7 @@ bool parse(int argc, char** argv, const Command& command, Options& o, int& statu
       case kSource: o.reading = Reading::kSource; break;
       case kReview: o.reading = Reading::kReview; break;
       case kFollowLinks: o.followlinks = true; break;
+      case kTranslit: o.translit = true; break;
       case ':': status = usageerror(argv[0], "option '" + given + "' needs a value"); return false;
       default: status = usageerror(argv[0], "unknown option '" + given + "'"); return false;
     }
@@ -185,7 +189,8 @@ struct Failure {
   std::vector<Diagnostic> diagnostics;
 };
 std::unique_ptr<ReviewFile> readreview(const std::string& path, Reading reading, int& status,
-                                       Failure* failure = nullptr) {
+                                       Failure* failure = nullptr,
+                                       const PackOptions& options = {}) {
   Input in;
   std::string why;
   if (!readinput(path, kMaxReviewBytes, false, in, why)) {
@@ -194,7 +199,7 @@ std::unique_ptr<ReviewFile> readreview(const std::string& path, Reading reading,
     if (failure) failure->why = why;
     return nullptr;
   }
-  Loaded loaded = loadinput(in, reading);
+  Loaded loaded = loadinput(in, reading, options);
   reportdiagnostics(path, loaded.diagnostics);
   if (!loaded.review) {
     status = kFindings;
@@ -204,16 +209,69 @@ std::unique_ptr<ReviewFile> readreview(const std::string& path, Reading reading,
   return std::move(loaded.review);
 }
 
-// Where pack writes without -o: the spelling of review.dat that psri would
-// open in the current folder, when there is one, else REVIEW.DAT.
-std::string defaultreview() {
+// Where pack writes into a folder ("" for the current one): the spelling
+// of review.dat that psri would open there, when there is one, else
+// REVIEW.DAT.
+std::string reviewin(const std::string& folder) {
+  const std::string prefix = folder.empty() ? "" : folder + (folder.back() == '/' ? "" : "/");
   std::string found;
-  return dos::openedname("review.dat", found) ? found : "REVIEW.DAT";
+  return dos::openedname((prefix + "review.dat").c_str(), found) ? found : prefix + "REVIEW.DAT";
+}
+
+// The output of a command that names its file itself: -o's name, or in a
+// folder -o names, the command's own name for it; without -o, inside.
+std::string outputpath(const Options& o, const std::string& inside,
+                       std::string (*infolder)(const std::string&)) {
+  if (!o.output) return inside;
+  std::error_code ec;
+  if (*o.output != "-" && std::filesystem::is_directory(fspath(*o.output), ec)) {
+    return infolder(*o.output);
+  }
+  return *o.output;
+}
+
+// An output the user did not name is never replaced without --force, as
+// gzip keeps a file it would write over: an original review file is not
+// lost to a pack run in the wrong folder. True when the run may go on.
+bool mayreplace(const Options& o, const std::string& output) {
+  std::error_code ec;
+  if (o.output || o.force ||
+      !std::filesystem::exists(std::filesystem::symlink_status(fspath(output), ec))) {
+    return true;
+  }
+  std::fprintf(stderr, "psri-tool: %s exists; -o %s or --force replaces it\n",
+               printable(output).c_str(), printable(output).c_str());
+  return false;
+}
+
+int newsource(const Options& o) {
+  const std::string source = tool::newsource(o.args.empty() ? "" : o.args[0]);
+  // The game's name must make a source that packs, as the rest does.
+  std::string file;
+  std::vector<Diagnostic> diagnostics;
+  if (!tool::pack(source, {}, file, diagnostics)) {
+    for (const Diagnostic& d : diagnostics) {
+      if (d.error) say(o.args.empty() ? "new" : o.args[0], d.message);
+    }
+    return kFindings;
+  }
+  const std::string output = o.output.value_or("-");
+  // A template never replaces a file, least of all an author's source.
+  std::error_code ec;
+  if (output != "-" && !o.force &&
+      std::filesystem::exists(std::filesystem::symlink_status(fspath(output), ec))) {
+    std::fprintf(stderr, "psri-tool: %s exists; --force replaces it\n", printable(output).c_str());
+    return kFindings;
+  }
+  std::string why;
+  if (!writefile(output, source, why, o.write())) return writefailed(output, why);
+  return kOk;
 }
 
 int pack(const Options& o) {
   const std::string& path = o.args[0];
-  const std::string output = o.output.value_or(defaultreview());
+  const std::string output = outputpath(o, reviewin(""), reviewin);
+  if (!mayreplace(o, output)) return kFindings;
   Input in;
   std::string why;
   if (!readinput(path, kMaxSourceBytes, true, in, why)) {
@@ -222,6 +280,7 @@ int pack(const Options& o) {
   }
   PackOptions opts;
   opts.wrap = o.wrap;
+  opts.translit = o.translit;
   std::string file;
   std::vector<Diagnostic> diagnostics;
   const bool ok = tool::pack(in.bytes, opts, file, diagnostics);
@@ -253,7 +312,9 @@ int check(const Options& o) {
     int filestatus = kOk;
     // With --json, one record for every input, those that can't be had too.
     Failure failure;
-    const auto review = readreview(path, o.reading, filestatus, &failure);
+    PackOptions packing;
+    packing.translit = o.translit;
+    const auto review = readreview(path, o.reading, filestatus, &failure, packing);
     if (!review && o.json) {
       out = (filestatus == kFailure ? unreadablejson(path, failure.why)
                                     : unpackedjson(path, failure.diagnostics)) +
@@ -290,7 +351,9 @@ int unpack(const Options& o) {
   std::vector<std::string> notes;
   const std::string source = tool::unpack(in.bytes, notes);
   for (const std::string& n : notes) say(path, "note: " + n);
-  const std::string output = o.output.value_or("-");
+  const std::string output = outputpath(o, "-", [](const std::string& folder) {
+    return folder + (folder.back() == '/' ? "" : "/") + "review.txt";
+  });
   if (!writefile(output, source, why, o.write())) return writefailed(output, why);
   return kOk;
 }
@@ -447,21 +510,23 @@ int site(const Options& o) {
 
 const option kOutput{"output", required_argument, nullptr, 'o'};
 const option kForce{"force", no_argument, nullptr, 'f'};
+const option kTranslitOption{"translit", no_argument, nullptr, kTranslit};
 const option kSourceOption{"source", no_argument, nullptr, kSource};
 const option kReviewOption{"review", no_argument, nullptr, kReview};
 
 const Command kCommands[] = {
+    {"new", "GAME", Operands::kNoneOrOne, {kOutput, kForce}, "o:f", help::kNew, newsource},
     {"pack",
      "SOURCE",
      Operands::kOne,
-     {kOutput, kForce, {"wrap", no_argument, nullptr, kWrap}},
+     {kOutput, kForce, {"wrap", no_argument, nullptr, kWrap}, kTranslitOption},
      "o:f",
      help::kPack,
      pack},
     {"check",
      "FILE",
      Operands::kSome,
-     {{"json", no_argument, nullptr, kJson}, kSourceOption, kReviewOption},
+     {{"json", no_argument, nullptr, kJson}, kSourceOption, kReviewOption, kTranslitOption},
      "",
      help::kCheck,
      check},
@@ -505,8 +570,10 @@ int runcommand(const Command& c, int argc, char** argv) {
   if (!parse(argc, argv, c, o, status)) return status;
   if (o.help) return show(c.help);
   const std::string operand = c.operand;
-  if (o.args.empty()) return usageerror(c.name, std::string(c.name) + " needs a " + operand);
-  if (c.operands == Operands::kOne && o.args.size() > 1) {
+  if (o.args.empty() && c.operands != Operands::kNoneOrOne) {
+    return usageerror(c.name, std::string(c.name) + " needs a " + operand);
+  }
+  if (c.operands != Operands::kSome && o.args.size() > 1) {
     return usageerror(c.name, std::string(c.name) + " takes one " + operand);
   }
   return c.handler(o);
@@ -523,6 +590,19 @@ int run(int argc, char** argv) {
   }
   if (!command.empty() && command[0] == '-') {
     return usageerror(nullptr, "unknown option '" + command + "'");
+  }
+  // Paths with no command, as a file or a folder dropped on the program
+  // gives them: each one that exists is shown as view would.
+  std::error_code ec;
+  if (std::filesystem::exists(fspath(command), ec)) {
+    std::vector<char*> viewargs{argv[0], const_cast<char*>("view")};
+    viewargs.insert(viewargs.end(), argv + 1, argv + argc);
+    viewargs.push_back(nullptr);
+    for (const Command& c : kCommands) {
+      if (std::string(c.name) == "view") {
+        return runcommand(c, static_cast<int>(viewargs.size()) - 2, viewargs.data() + 1);
+      }
+    }
   }
   return usageerror(nullptr, "unknown command '" + command + "'");
 }
@@ -549,5 +629,8 @@ int main(int argc, char** argv) {
     say("standard output", std::strerror(errno));
     status = kFailure;
   }
+  // A window of its own (a double-click, a file dropped on the program)
+  // stays until a key, so that a failure can be read.
+  if (status == kFailure) holdownconsole();
   return status;
 }

@@ -29,11 +29,13 @@ constexpr auto kLabelTime = std::chrono::seconds(2);
 constexpr std::uint8_t kCtrlC = 3;
 
 // The first pack error of a source, short enough for the row: its line and
-// the message up to its first explanation. check tells all of it.
+// the message up to its first explanation, which names the mistake (line 9:
+// unknown colour 'yelow'). check tells all of it.
 std::string shorterror(const std::vector<Diagnostic>& diagnostics) {
   for (const Diagnostic& d : diagnostics) {
     if (!d.error) continue;
-    std::string text = (d.line > 0 ? "line " + std::to_string(d.line) + ": " : "") + d.message;
+    const std::string first = d.message.substr(0, d.message.find("; "));
+    std::string text = (d.line > 0 ? "line " + std::to_string(d.line) + ": " : "") + first;
     return cutright(printable(text), kErrorWidth);
   }
   return "the source can't be packed";

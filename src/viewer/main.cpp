@@ -67,6 +67,8 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       std::fputs(kArgumentsNote, stderr);
     }
+    std::fflush(stdout);
+    holdownconsole();
     std::exit(1);
   }
   loadreview(review, openret);
@@ -82,6 +84,7 @@ int main(int argc, char** argv) {
     // starts a line of its own.
     const bool shared = stdoutsharesstderr();
     std::fprintf(stderr, "%spsri: no usable terminal: %s\n", shared ? "\n" : "", why);
+    holdownconsole();
     std::exit(2);
   }
   drawscreen(review, view);

@@ -105,9 +105,10 @@ void removestale(const std::string& out, const Manifest& before, Manifest& now,
   if (!before.trusted) return;
   for (const auto& [name, e] : before.files) {
     if (now.files.count(name)) continue;
+    const std::string& folder = e.folder;  // a lambda may not take a structured binding
     const bool unseen =
-        !e.folder.empty() && std::any_of(unread.begin(), unread.end(),
-                                         [&](const std::string& u) { return below(e.folder, u); });
+        !folder.empty() && std::any_of(unread.begin(), unread.end(),
+                                       [&](const std::string& u) { return below(folder, u); });
     if (unseen) {
       now.files[name] = e;  // still the page of a review that may be there
       continue;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ptyrun.hpp"
+#include "source/reviewsource.hpp"
 
 namespace {
 
@@ -146,8 +147,14 @@ TEST(ToolE2E, OutputPaths) {
       {"fifo_is_written_into", "mkfifo pipe && (cat pipe > fromfifo.dat &) && sleep 0.2",
        "pack good.txt -o pipe", 0, "sleep 0.2 && test -p pipe && cmp -s fromfifo.dat expected.dat",
        ""},
-      {"directory_is_an_error", "mkdir d", "pack good.txt -o d", 2, "test -d d",
-       "psri-tool: d: Is a directory"},
+      {"folder_gets_the_spelling_psri_opens_there", "mkdir d && echo old > d/review.dat",
+       "pack good.txt -o d", 0, "cmp -s d/review.dat expected.dat && ! test -e d/REVIEW.DAT", ""},
+      {"folder_gets_capitals_without_one", "mkdir d", "pack good.txt -o d/", 0,
+       "cmp -s d/REVIEW.DAT expected.dat", ""},
+      {"unpack_into_a_folder", "mkdir d", "unpack expected.dat -o d", 0,
+       "cmp -s d/review.txt good.txt", ""},
+      {"directory_is_an_error", "mkdir -p d/REVIEW.DAT", "pack good.txt -o d", 2,
+       "test -d d/REVIEW.DAT", "psri-tool: d/REVIEW.DAT: Is a directory"},
       {"dash_is_standard_output", "", "pack good.txt -o - > piped.dat", 0,
        "cmp -s piped.dat expected.dat", ""},
       {"dash_input_is_standard_input", "", "pack - -o stdin.dat < good.txt", 0,
@@ -159,7 +166,10 @@ TEST(ToolE2E, OutputPaths) {
        "cmp -s h1.dat expected.dat && cmp -s h2.dat expected.dat && "
        "test \"$(stat -c %h h1.dat)\" = 2",
        ""},
-      {"default_output_is_the_spelling_psri_opens", "echo old > review.dat", "pack good.txt", 0,
+      {"default_output_is_never_replaced", "echo old > review.dat", "pack good.txt", 1,
+       "test \"$(cat review.dat)\" = old && ! test -e REVIEW.DAT",
+       "psri-tool: review.dat exists; -o review.dat or --force replaces it"},
+      {"default_output_is_the_spelling_psri_opens", "echo old > review.dat", "pack good.txt -f", 0,
        "cmp -s review.dat expected.dat && ! test -e REVIEW.DAT", ""},
       {"default_output_without_one_is_capitals", "", "pack good.txt", 0,
        "cmp -s REVIEW.DAT expected.dat", ""},
@@ -175,8 +185,7 @@ TEST(ToolE2E, OutputPaths) {
     EXPECT_EQ(r.status, c.status) << c.name << ": " << r.out;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.name << ": " << r.out;
     EXPECT_EQ(run(dir, c.check).status, 0) << c.name;
-    EXPECT_EQ(run(dir, "ls -a | grep -c XXXXXX; ls -a | grep -E '\\.dat\\.[A-Za-z0-9]{6}$'").out,
-              "0\n")
+    EXPECT_EQ(run(dir, "ls -aR | grep -c -e XXXXXX -e psri-tmp-").out, "0\n")
         << c.name << ": a temporary file was left";
   }
 }
@@ -356,7 +365,8 @@ TEST(ToolE2E, CheckSeveralFilesJsonAndSources) {
   dir.write("bad.txt", "graphics: 12\n\ntext\n");
   r = run(dir, kTool + " check bad.txt");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("bad.txt:1:11: error: a rating runs from 0 to 10"), std::string::npos)
+  EXPECT_NE(r.out.find("bad.txt:1:11: error: rating '12' is over 10; a rating runs from 0 to 10"),
+            std::string::npos)
       << r.out;
 
   // A reviewer name that runs over the frame is warned of, by pack and check.
@@ -719,7 +729,7 @@ TEST(ToolView, FollowsItsSourceWhileItIsWritten) {
   std::string broken = inplace;
   broken.replace(broken.find("graphics: 8"), 11, "graphics: 12");
   dir.write("review.txt", broken);
-  EXPECT_TRUE(comestoshow(tool, 21, "a rating runs from 0 to 10")) << tool.screen().row(21);
+  EXPECT_TRUE(comestoshow(tool, 21, "rating '12' is over 10")) << tool.screen().row(21);
   tool.settle();
   EXPECT_FALSE(tool.exited());
   EXPECT_NE(tool.screen().row(21).find("line "), std::string::npos);
@@ -733,7 +743,7 @@ TEST(ToolView, FollowsItsSourceWhileItIsWritten) {
   tool.send("\x1b[B");
   tool.settle();
   EXPECT_NE(tool.screen().row(2), row2);
-  EXPECT_NE(tool.screen().row(21).find("a rating runs from 0 to 10"), std::string::npos);
+  EXPECT_NE(tool.screen().row(21).find("rating '12' is over 10"), std::string::npos);
   EXPECT_EQ(tool.output().find("\u00b7\u00b7", sent), std::string::npos);
   tool.send("\x1b[A");
   tool.settle();
@@ -879,7 +889,7 @@ TEST(ToolView, StartsOnABrokenSourceAndWaitsForItToPack) {
   EXPECT_FALSE(tool.exited());
   const std::string row = tool.screen().row(21);
   EXPECT_NE(row.find(" line "), std::string::npos) << row;
-  EXPECT_NE(row.find(": a rating runs from 0 to 10"), std::string::npos) << row;
+  EXPECT_NE(row.find(": rating '12' is over 10 "), std::string::npos) << row;
   EXPECT_EQ(tool.screen().row(1).find("Sample Quest"), std::string::npos);
   dir.write("review.txt", source);
   EXPECT_TRUE(comestoshow(tool, 1, "Game: Sample Quest")) << tool.screen().row(1);
@@ -978,6 +988,37 @@ TEST(ToolView, ShortReviewHoldsItsPlaceAcrossSaves) {
   ASSERT_TRUE(rowshows(tool, 19, "FIRST! row")) << tool.screen().row(19);
   dir.write("review.txt", kShortSource);
   ASSERT_TRUE(rowshows(tool, 19, "FIRST row")) << tool.screen().row(19);
+  tool.send("\x1b");
+  ASSERT_TRUE(tool.waitexit());
+}
+
+// Paths with no command, as a file dropped on the program gives them, are
+// viewed; a name that is neither a command nor a path is a usage error.
+TEST(ToolView, APathAloneIsViewed) {
+  TempDir dir;
+  dir.write("review.txt", kShortSource);
+  PtyRun tool(PSRI_TOOL, dir.path(), PtyOptions{}, {"review.txt"});
+  EXPECT_TRUE(rowshows(tool, 1, "Game: Short One"));
+  tool.send("\x1b");
+  ASSERT_TRUE(tool.waitexit());
+  EXPECT_EQ(WEXITSTATUS(tool.status()), 0);
+  const Result r = run(dir, kTool + " nosuch");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "psri-tool: unknown command 'nosuch'\nTry 'psri-tool --help'.\n");
+}
+
+// The short form of a mistake over the meter, as the README shows it.
+TEST(ToolView, ShortErrorNamesTheMistake) {
+  TempDir dir;
+  std::string source = "# a comment\n# another\n" + kShortSource;
+  source.replace(source.find("capitals: white"), 15, "capitals: yelow");
+  dir.write("review.txt", source);
+  PtyRun tool(PSRI_TOOL, dir.path(), PtyOptions{}, {"view", "review.txt"});
+  const std::string shown = "line 9: unknown colour 'yelow'";
+  EXPECT_TRUE(rowshows(tool, 21, shown + " ")) << tool.screen().row(21);
+  TempDir none;
+  EXPECT_NE(run(none, "cat '" + kExamples + "/../README.md'").out.find("`" + shown + "`"),
+            std::string::npos);
   tool.send("\x1b");
   ASSERT_TRUE(tool.waitexit());
 }
@@ -1131,6 +1172,58 @@ TEST(ToolE2E, SitePublishesSafely) {
     const Result check = run(dir, c.check);
     EXPECT_EQ(check.status, 0) << c.name << ": " << check.out << "\n" << r.out;
     run(dir, "chmod -R u+rwX . 2>/dev/null");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::string projectfile(const std::string& name) {
+  TempDir none;
+  return run(none, "cat '" + kExamples + "/../" + name + "'").out;
+}
+
+// The messages the README and the manual show are, letter for letter, what
+// the tool prints.
+TEST(ToolE2E, DocumentedMessagesAreWhatTheToolPrints) {
+  std::string bad = kGood;
+  bad.replace(bad.find("capitals: white"), 15, "capitals: yelow");
+  bad.replace(bad.find("music: 7.5"), 10, "music: 7.55");
+  std::string wide = kGood + std::string(76, 'w') + "\n";
+  const struct {
+    const char* name;
+    std::string setup, command, says;
+    bool manual;  // said in psri-tool(1) too
+  } cases[] = {
+      {"pack_keeps_an_existing_file", "echo old > REVIEW.DAT", "pack good.txt",
+       "psri-tool: REVIEW.DAT exists; -o REVIEW.DAT or --force replaces it", false},
+      {"a_rating_named_first", "", "check bad.txt",
+       "rating '7.55' has two decimals; a rating has at most one", false},
+      {"a_colour_named_first", "", "check bad.txt", "unknown colour 'yelow'", false},
+      {"the_width_rule", "", "check wide.txt", psri::tool::kLineRule, true},
+  };
+  // Both as running text: a sentence may be broken over lines.
+  const auto running = [](std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+  };
+  const std::string readme = running(projectfile("README.md"));
+  const std::string manual = running(projectfile("docs/psri-tool.1.in"));
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.write("good.txt", kGood);
+    dir.write("bad.txt", bad);
+    dir.write("wide.txt", wide);
+    if (!c.setup.empty()) {
+      ASSERT_EQ(run(dir, c.setup).status, 0) << c.name;
+    }
+    const Result r = run(dir, kTool + " " + c.command);
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.name << ": " << r.out;
+    EXPECT_NE(readme.find(c.says), std::string::npos) << c.name << ": not in the README";
+    if (c.manual) {
+      EXPECT_NE(manual.find(c.says), std::string::npos) << c.name << ": not in psri-tool(1)";
+    }
   }
 }
 

@@ -180,12 +180,27 @@ TEST(WindowsE2E, WindowSizes) {
 
 // No review file: the banner and the message, status 1. No console (as
 // from a service or a GUI parent): the one-line message, status 2.
+// Started in a console of its own (as a double-click in Explorer starts
+// it; under Wine, a program in a terminal with no Windows shell), the
+// viewer keeps the window until a key, so that its message can be read;
+// started from a shell (cmd), it ends at once.
 TEST(WindowsE2E, NoReviewFileAndNoConsole) {
   TempDir dir;
   PtyRun run = startwine(dir, kViewer);
+  ASSERT_TRUE(comestoshow(run, [&] {
+    return run.output().find("Press any key to close this window.") != std::string::npos;
+  })) << run.output();
+  EXPECT_FALSE(run.exited());
+  EXPECT_NE(run.output().find("Error opening/reading REVIEW.DAT"), std::string::npos);
+  run.send("x");
   ASSERT_TRUE(run.waitexit(30000));
   EXPECT_EQ(WEXITSTATUS(run.status()), 1);
   EXPECT_NE(run.output().find("Parvelin Single Review Interface"), std::string::npos);
+
+  PtyRun shell = startwine(dir, "cmd.exe", {"/c", kViewer});
+  ASSERT_TRUE(shell.waitexit(30000));
+  EXPECT_EQ(WEXITSTATUS(shell.status()), 1);
+  EXPECT_EQ(shell.output().find("Press any key"), std::string::npos);
 
   dir.write("REVIEW.DAT", sample());
   const std::string line = "cd '" + dir.path() + "' && setsid '" + kWineRun + "' '" + kPrefix +
@@ -214,6 +229,20 @@ TEST(WindowsE2E, ToolViewFollowsAnEditedSource) {
   ASSERT_TRUE(run.waitexit(30000));
   EXPECT_EQ(WEXITSTATUS(run.status()), 0);
   expectreadback(dir);
+}
+
+// A review file dropped on psri-tool.exe (its path as the only argument)
+// opens the view.
+TEST(WindowsE2E, ToolOpensADroppedPath) {
+  TempDir dir;
+  dir.write("REVIEW.DAT", sample());
+  PtyRun run = startwine(dir, kWinTool, {"REVIEW.DAT"});
+  ASSERT_TRUE(comestoshow(run, [&] {
+    return run.screen().row(1).find("Game: Sample Quest") != std::string::npos;
+  })) << run.screen().row(1);
+  run.send("\x1b");
+  ASSERT_TRUE(run.waitexit(30000));
+  EXPECT_EQ(WEXITSTATUS(run.status()), 0);
 }
 
 // The same commands on the same inputs give the same bytes and statuses

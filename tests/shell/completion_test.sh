@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # psri-tool's bash completion, loaded as bash-completion loads it, asked as
 # the shell asks it on Tab.
-#   completion_test.sh COMPLETION_FILE
+#   completion_test.sh COMPLETION_FILE PSRI_COMPLETION_FILE
 set -u
 source /usr/share/bash-completion/bash_completion
 source "$1"
@@ -21,6 +21,7 @@ complete_line() {
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   COMPREPLY=()
   _psri_tool psri-tool "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+  [[ ${#COMPREPLY[@]} -eq 0 ]] && return
   printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' '
 }
 expect() {
@@ -34,16 +35,32 @@ expect() {
   fi
 }
 
-expect "psri-tool " "--help --version check pack render site unpack view "
+expect "psri-tool " "--help --version check new pack render site unpack view "
 expect "psri-tool re" "render "
 expect "psri-tool render --" "--ansi --colors= --font --force --help --html --narrow --pages --png --review --row --source "
 expect "psri-tool render --colors=" "16 256 truecolor "
 expect "psri-tool render --colors=t" "truecolor "
-expect "psri-tool pack --" "--force --help --output --wrap "
+expect "psri-tool pack --" "--force --help --output --translit --wrap "
 expect "psri-tool check --j" "--json "
 expect "psri-tool pack rev" "review.txt "
 expect "psri-tool view d" "disk "
 expect "psri-tool unpack REVIEW.DAT -o R" "REVIEW.DAT "
+# Nothing after an option that takes a number; folders where one is asked for.
+expect "psri-tool site disk --jobs " ""
+expect "psri-tool site disk -j " ""
+expect "psri-tool render REVIEW.DAT --row " ""
+expect "psri-tool site " "disk "
+expect "psri-tool view " "disk "
+expect "psri-tool view R" "REVIEW.DAT "
+
+# psri itself takes --help and --version alone.
+source "$2"
+if [[ $(complete -p psri) == "complete -W '--help --version' psri" ]]; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+  echo "FAIL: psri: $(complete -p psri)"
+fi
 
 echo "completion: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

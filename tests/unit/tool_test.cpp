@@ -17,6 +17,7 @@
 #include "files/files.hpp"
 #include "files/filewatch.hpp"
 #include "source/check.hpp"
+#include "source/newsource.hpp"
 #include "source/reviewsource.hpp"
 #include "source/text.hpp"
 
@@ -85,7 +86,7 @@ struct PackError {
   std::string line;  // replaces the header line with the same key, or is added to the text
   int lineno;
   int column;
-  const char* words;  // part of the message
+  std::string words;  // how the message starts
 };
 
 std::string source(const std::string& replace, bool intext) {
@@ -101,28 +102,35 @@ std::string source(const std::string& replace, bool intext) {
   return s.substr(0, start) + replace + s.substr(end);
 }
 
+// Each error names its mistake first, quoted, so that the first columns a
+// short line shows say what is wrong; the explanation comes after it.
 TEST(Tool, PackErrorsNameLineAndColumn) {
   const PackError cases[] = {
-      {"rating_over_10", "graphics: 10.5", 1, 11, "0 to 10"},
-      {"rating_negative", "graphics: -1", 1, 11, "0 to 10"},
-      {"two_decimals", "music: 7.55", 2, 8, "one decimal"},
-      {"colour_over_99", "capitals: white on brown", 7, 11, "too large"},
-      {"colour_unknown", "capitals: pink", 7, 11, "a colour is"},
-      {"bright_background", "capitals: red on yellow", 7, 11, "background"},
-      {"name_too_long", "game: " + std::string(30, 'g'), 13, 36, "29 bytes"},
+      {"rating_over_10", "graphics: 10.5", 1, 11, "rating '10.5' is over 10; "},
+      {"rating_negative", "graphics: -1", 1, 11, "rating '-1' is not a number; "},
+      {"two_decimals", "music: 7.55", 2, 8, "rating '7.55' has two decimals; "},
+      {"colour_over_99", "capitals: white on brown", 7, 11,
+       "colour 'white on brown' is 111, over 99; "},
+      {"colour_unknown", "capitals: pink", 7, 11, "unknown colour 'pink'; "},
+      {"background_unknown", "capitals: red on blu", 7, 11, "unknown colour 'blu'; "},
+      {"bright_background", "capitals: red on yellow", 7, 11,
+       "background 'yellow' is a bright colour; "},
+      {"name_too_long", "game: " + std::string(30, 'g'), 13, 36,
+       "name '" + std::string(30, 'g') + "' has 30 bytes; "},
       {"name_control",
        "reviewer: a\xe2\x99\xaa"
        "b",
-       12, 12, "control byte 13"},
-      {"not_cp437", "x \xe2\x82\xac", 16, 3, "not in code page 437"},
-      {"tab_in_text", "a\tb", 16, 2, "tab"},
-      {"note_is_a_line_break", "\xe2\x99\xaa", 16, 1, "line break"},
-      {"unknown_key", "colour: 7", 1, 1, "unknown key"},
+       12, 12, "'\xe2\x99\xaa' is the control byte 13"},
+      {"not_cp437", "x \xe2\x82\xac", 16, 3, "'\xe2\x82\xac' (U+20AC) is not in code page 437"},
+      {"tab_in_text", "a\tb", 16, 2, "a tab"},
+      {"note_is_a_line_break", "\xe2\x99\xaa", 16, 1, "'\xe2\x99\xaa' is byte 13"},
+      {"unknown_key", "colour: 7", 1, 1, "unknown key 'colour'"},
+      {"no_colon", "graphics 7", 1, 1, "'graphics 7' has no ':'; "},
   };
   for (const PackError& c : cases) {
     const bool intext = c.lineno == 16;
-    const std::string src = c.name == std::string("unknown_key") ? c.line + "\n" + source("", true)
-                                                                 : source(c.line, intext);
+    const bool first = c.name == std::string("unknown_key") || c.name == std::string("no_colon");
+    const std::string src = first ? c.line + "\n" + source("", true) : source(c.line, intext);
     std::string file = "untouched";
     std::vector<Diagnostic> d;
     EXPECT_FALSE(pack(src, {}, file, d)) << c.name;
@@ -131,7 +139,7 @@ TEST(Tool, PackErrorsNameLineAndColumn) {
     EXPECT_TRUE(d[0].error) << c.name;
     EXPECT_EQ(d[0].line, c.lineno) << c.name << ": " << d[0].message;
     EXPECT_EQ(d[0].column, c.column) << c.name << ": " << d[0].message;
-    EXPECT_NE(d[0].message.find(c.words), std::string::npos) << c.name << ": " << d[0].message;
+    EXPECT_EQ(d[0].message.rfind(c.words, 0), 0u) << c.name << ": " << d[0].message;
   }
 }
 
@@ -462,6 +470,66 @@ TEST(Text, PrintableWritesOutWhatATerminalActsOn) {
       {"\xff", "\\xff"},
   };
   for (const auto& c : cases) EXPECT_EQ(printable(c.text), c.shown) << c.shown;
+}
+
+}  // namespace
+}  // namespace psri::tool
+
+namespace psri::tool {
+namespace {
+
+// new's source packs as it is, with no warning, and explains every key.
+TEST(Tool, NewSourcePacksWithNoWarning) {
+  for (const char* game : {"", "Sample Quest"}) {
+    const std::string source = newsource(game);
+    std::string file;
+    std::vector<Diagnostic> d;
+    EXPECT_TRUE(pack(source, {}, file, d)) << game;
+    EXPECT_TRUE(d.empty()) << game << ": " << (d.empty() ? "" : d[0].message);
+    for (const SourceKey& k : kSourceKeys) {
+      const std::size_t at = source.find("\n" + std::string(k.key) + ": ");
+      ASSERT_NE(at, std::string::npos) << k.key;
+      const std::size_t previous = source.rfind('\n', at - 1);
+      EXPECT_EQ(source[previous + 1], '#') << k.key << " has no comment before it";
+    }
+  }
+  EXPECT_NE(newsource("Sample Quest").find("game: Sample Quest\n"), std::string::npos);
+}
+
+// What a word processor types becomes the nearest CP437 spelling with
+// --translit, each in a note; without it, the error names the option.
+TEST(Tool, TranslitWritesTheNearestSpelling) {
+  const std::string head =
+      "graphics: 8\nmusic: 7\nplayability: 9\nscrolling: 6\nsound: 5\noverall: 8\n"
+      "capitals: white\nlowercase: lightgrey\ndigits: yellow\nother: cyan\nmeter: yellow\n"
+      "reviewer: Critic\ngame: Typed\n\n";
+  const struct {
+    std::string typed, written;
+  } cases[] = {
+      {"\xe2\x80\x9cHi\xe2\x80\x9d", "\"Hi\""},
+      {"it\xe2\x80\x99s", "it's"},
+      {"a \xe2\x80\x94 b \xe2\x80\x93 c", "a - b - c"},
+      {"wait\xe2\x80\xa6", "wait..."},
+      {"\xc2\xa9 1994", "(c) 1994"},
+      {"no\xc2\xa0"
+       "break",
+       "no break"},
+  };
+  for (const auto& c : cases) {
+    std::string file;
+    std::vector<Diagnostic> d;
+    PackOptions options;
+    options.translit = true;
+    ASSERT_TRUE(pack(head + c.typed + "\n", options, file, d)) << c.written;
+    EXPECT_NE(file.find(c.written + "\r\n"), std::string::npos) << c.written;
+    ASSERT_FALSE(d.empty()) << c.written;
+    EXPECT_TRUE(d[0].note) << c.written;
+    std::vector<Diagnostic> without;
+    if (c.typed.find("\xc2\xa0") == std::string::npos) {
+      EXPECT_FALSE(pack(head + c.typed + "\n", {}, file, without)) << c.written;
+      EXPECT_NE(without[0].message.find("--translit writes"), std::string::npos) << c.written;
+    }
+  }
 }
 
 }  // namespace

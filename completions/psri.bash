@@ -1,0 +1,3 @@
+# SPDX-License-Identifier: MIT
+# bash completion for psri: it reads no arguments but --help and --version.
+complete -W "--help --version" psri
