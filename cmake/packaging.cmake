@@ -13,7 +13,7 @@ endforeach()
 find_program(GZIP_PROGRAM gzip REQUIRED)
 set(PSRI_GZIPPED)
 foreach(source ${PROJECT_BINARY_DIR}/man/psri.1 ${PROJECT_BINARY_DIR}/man/psri-tool.1
-               ${PROJECT_SOURCE_DIR}/docs/changelog)
+               ${PROJECT_SOURCE_DIR}/debian/changelog)
   get_filename_component(name ${source} NAME)
   set(gz ${PROJECT_BINARY_DIR}/gz/${name}.gz)
   add_custom_command(
@@ -27,12 +27,12 @@ endforeach()
 add_custom_target(compressed_docs ALL DEPENDS ${PSRI_GZIPPED})
 install(FILES ${PROJECT_BINARY_DIR}/gz/psri.1.gz ${PROJECT_BINARY_DIR}/gz/psri-tool.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md LICENSE docs/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md LICENSE debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_BINARY_DIR}/gz/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
         RENAME changelog.gz)
 install(FILES examples/REVIEW.DAT examples/sample-review.txt
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-install(FILES docs/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+install(FILES debian/psri.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
         RENAME psri)
 install(FILES completions/psri-tool.bash
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME psri-tool)
