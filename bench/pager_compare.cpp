@@ -72,6 +72,16 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// VmHWM of a running process, in KiB, from /proc/PID/status.
+double vmhwm(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6);
+  }
+  return 0;
+}
+
 Run measure(const std::string& program, const std::vector<std::string>& args,
             const std::string& dir, const char* quit) {
   Run r;
@@ -95,10 +105,12 @@ Run measure(const std::string& program, const std::vector<std::string>& args,
       r.bytes[key.name].push_back(static_cast<double>(written));
     }
   }
+  // The program's own peak, while it still runs: the rusage of a child
+  // counts the fork it was started from, which inflates a small program.
+  r.peakkb = vmhwm(run.pid());
   run.send(quit);
   r.ok = run.waitexit(kMaxWaitMs);
   const struct rusage& u = run.usage();
-  r.peakkb = static_cast<double>(u.ru_maxrss);
   r.cpums = (static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
              static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0);
   return r;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "layout/formatter.hpp"
 
+#include <array>
 #include <cstdio>
 
 #include "platform/files.hpp"
@@ -33,6 +34,16 @@ FormatStats formattext(std::int16_t openret, const ReviewHeader& header, std::ui
   std::int32_t formloop = 0;
   std::int16_t linenum = 0;
 
+  // The text is read in one call and laid out from memory: each pass takes
+  // one byte and a line break skips one more, so the passes the buffer
+  // holds take at most two bytes a cell. A pass past the text's last byte
+  // reads nothing and leaves its cell as it was, as a read at the end of
+  // the file does; the file is left where those reads would leave it.
+  std::array<std::uint8_t, 2 * kFormCells> text;
+  const int got = dos::read(openret, text.data(), static_cast<unsigned>(text.size()));
+  const std::int32_t available = got > 0 ? got : 0;
+  std::int32_t at = 0;  // the position in the text the passes have reached
+
   // One pass per cell up to and including cell revlength. The passes past
   // the last byte read nothing and leave trailing cells of character 0 in
   // the colour of "other" characters.
@@ -43,7 +54,7 @@ FormatStats formattext(std::int16_t openret, const ReviewHeader& header, std::ui
   while (formloop <= 2 * static_cast<std::int64_t>(revlength)) {
     if (formloop >= kFormBytes) break;
     if (++linenum > kRowCells) linenum = 1;
-    dos::read(openret, &formdat[formloop], 1);
+    if (at < available) formdat[formloop] = text[static_cast<std::size_t>(at++)];
     if (formdat[formloop] == kCarriageReturn) {
       // The rest of the row becomes blanks, from the CR's own cell up to
       // column 75. A CR in column 76 writes nothing and stays a CR cell with
@@ -58,17 +69,18 @@ FormatStats formattext(std::int16_t openret, const ReviewHeader& header, std::ui
       formloop += spaceloop;
       grow(revlength, spaceloop / 2);
       // The byte after the CR (the LF of CR LF) is skipped unseen.
-      dos::lseek(openret, 1, SEEK_CUR);
+      ++at;
     } else {
       formdat[formloop + 1] = static_cast<std::uint8_t>(colorclass(formdat[formloop], header));
     }
     formloop += 2;
   }
   if (revlength > kFormCells) revlength = kFormCells;
+  dos::lseek(openret, textstart + at, SEEK_SET);
   FormatStats stats;
-  const std::int32_t at = dos::tell(openret);
-  stats.textread = (at < textend ? at : textend) - textstart;
-  stats.cut = at < textend;
+  const std::int32_t end = textstart + at;
+  stats.textread = (end < textend ? end : textend) - textstart;
+  stats.cut = end < textend;
   return stats;
 }
 

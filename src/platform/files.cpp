@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "platform/systemfiles.hpp"
 
@@ -18,18 +20,21 @@ namespace {
 constexpr std::size_t kSlots = 8;
 constexpr std::size_t kBufferSize = 64 * 1024;
 
-// All zeros until claimed, so that each thread's slots start as zeroed
-// memory rather than as a copy of an image.
+// A file's slot. Its read buffer is allocated when a file is opened in it
+// (a view of memory needs none) and freed when it is closed: thread-local
+// storage is set up whole for every thread, so eight 64 KiB buffers held
+// in it would be half a megabyte of memory touched at each thread's start,
+// the viewer's included, for the one file it reads.
 struct Slot {
   bool used = false;
-  int fd = 0;                            // -1 for a memory view
-  const std::uint8_t* memory = nullptr;  // the view's bytes
-  std::int64_t length = 0;               // the view's length
-  std::int64_t position = 0;             // the logical position
-  std::int64_t bufferstart = 0;          // file offset of buffer[0]
-  std::size_t bufferfill = 0;            // valid bytes in buffer
-  std::int64_t end = 0;                  // where a read found the end, once it has; -1 before
-  std::array<std::uint8_t, kBufferSize> buffer{};
+  int fd = 0;                              // -1 for a memory view
+  const std::uint8_t* memory = nullptr;    // the view's bytes
+  std::int64_t length = 0;                 // the view's length
+  std::int64_t position = 0;               // the logical position
+  std::int64_t bufferstart = 0;            // file offset of buffer[0]
+  std::size_t bufferfill = 0;              // valid bytes in buffer
+  std::int64_t end = 0;                    // where a read found the end, once it has; -1 before
+  std::unique_ptr<std::uint8_t[]> buffer;  // kBufferSize bytes for a file; none for a view
 };
 
 // Each thread has files of its own: psri-tool reads and lays out reviews on
@@ -54,6 +59,13 @@ std::int16_t claim(int fd, const std::uint8_t* memory, std::int64_t length) noex
     s.bufferstart = 0;
     s.bufferfill = 0;
     s.end = -1;
+    if (fd >= 0) {
+      s.buffer.reset(new (std::nothrow) std::uint8_t[kBufferSize]);
+      if (!s.buffer) {
+        s.used = false;
+        return -1;
+      }
+    }
     return static_cast<std::int16_t>(i + 1);
   }
   return -1;
@@ -65,7 +77,7 @@ bool refill(Slot& s) noexcept {
   // text's last byte cost no system call.
   if (s.end >= 0 && s.position >= s.end) return false;
   if (system::seek(s.fd, s.position) < 0) return false;
-  const int n = system::read(s.fd, s.buffer.data(), s.buffer.size());
+  const int n = system::read(s.fd, s.buffer.get(), kBufferSize);
   s.bufferstart = s.position;
   s.bufferfill = n > 0 ? static_cast<std::size_t>(n) : 0;
   if (n == 0) s.end = s.position;
@@ -112,19 +124,28 @@ int read(std::int16_t handle, void* destination, unsigned count) noexcept {
   if (!s) return -1;
   auto* out = static_cast<std::uint8_t*>(destination);
   unsigned done = 0;
+  // A run of bytes at a time: what the view or the buffer holds from the
+  // position on, copied whole.
   while (done < count) {
+    const std::uint8_t* from = nullptr;
+    std::int64_t ready = 0;
     if (s->fd < 0) {
-      if (s->position >= s->length) break;
-      out[done++] = s->memory[s->position++];
-      continue;
+      from = s->memory + s->position;
+      ready = s->length - s->position;
+      if (ready <= 0) break;
+    } else {
+      const std::int64_t into = s->position - s->bufferstart;
+      if (into < 0 || into >= static_cast<std::int64_t>(s->bufferfill)) {
+        if (!refill(*s)) break;
+        continue;
+      }
+      from = s->buffer.get() + into;
+      ready = static_cast<std::int64_t>(s->bufferfill) - into;
     }
-    const std::int64_t into = s->position - s->bufferstart;
-    if (into < 0 || into >= static_cast<std::int64_t>(s->bufferfill)) {
-      if (!refill(*s)) break;
-      continue;
-    }
-    out[done++] = s->buffer[static_cast<std::size_t>(into)];
-    ++s->position;
+    const auto n = static_cast<unsigned>(std::min<std::int64_t>(ready, count - done));
+    std::memcpy(out + done, from, n);
+    done += n;
+    s->position += n;
   }
   return static_cast<int>(done);
 }
@@ -162,7 +183,7 @@ std::int64_t readuntil(std::int16_t handle, std::uint8_t stop, void* destination
         if (!refill(*s)) return before;
         continue;
       }
-      data = s->buffer.data() + into;
+      data = s->buffer.get() + into;
       available = s->bufferfill - static_cast<std::size_t>(into);
     }
     const void* hit = std::memchr(data, stop, available);
@@ -223,6 +244,7 @@ void close(std::int16_t handle) noexcept {
   s->used = false;
   s->fd = -1;
   s->memory = nullptr;
+  s->buffer.reset();
 }
 
 }  // namespace psri::dos

@@ -60,6 +60,7 @@ class PtyRun {
   void resize(int rows, int cols);
 
   [[nodiscard]] int status() const { return status_; }  // as waitpid gives it
+  [[nodiscard]] pid_t pid() const { return pid_; }
   // What the program used, once it has ended.
   [[nodiscard]] const struct rusage& usage() const { return usage_; }
   // When the program was started, and when its output last arrived.
