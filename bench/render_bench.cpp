@@ -19,7 +19,7 @@ namespace {
 using namespace psri;
 
 // The sample's first view, with its text's rows run on until the buffer is
-// full.
+// full: the window full of text, as a picture of a review mostly is.
 const Console& fullscreen() {
   static Review review;
   static View view;
@@ -29,6 +29,7 @@ const Console& fullscreen() {
     s << in.rdbuf();
     loadreview(review, test::repeatedrows(s.str(), kMaxRows));
     drawscreen(review, view);
+    drawview(review, view);
     return true;
   }();
   (void)loaded;

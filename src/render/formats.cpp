@@ -12,8 +12,13 @@ namespace psri::render {
 
 namespace {
 
-// Deflate's level for PNG pictures (see encodepng).
-constexpr int kPngLevel = 9;
+// Deflate's level for PNG pictures (see encodepng), chosen by measure
+// against ansilove on the same screen, a window full of text at 640x400
+// (perf stat -r 30 of each program): ansilove 17.9 ms for 8,759 bytes;
+// level 9 18.8 ms for 8,241; level 7 7.8 ms for 8,659; level 6 6.7 ms for
+// 8,834. Level 7 is the fastest that is no larger; PNG's row filters don't
+// help a 4-bit palette picture.
+constexpr int kPngLevel = 7;
 
 std::string utf8(std::uint8_t byte) {
   char u[4];

@@ -53,8 +53,18 @@ TEST(RenderE2E, OutputMatchesGoldenFiles) {
   };
   for (const Case& c : cases) {
     ASSERT_EQ(run(dir, kTool + " render " + review + " " + c.args), 0) << c.args;
-    EXPECT_TRUE(dir.read(c.output) == readgolden(c.golden))
-        << c.args << " differs from " << c.golden;
+    if (c.output.find(".png") != std::string::npos) {
+      // A picture by its pixels: how deflate packs them may change.
+      psri::test::RgbImage got, want;
+      ASSERT_TRUE(psri::test::readpng(dir.path() + "/" + c.output, got)) << c.args;
+      ASSERT_TRUE(psri::test::readpng(kGolden + "/" + c.golden, want)) << c.golden;
+      EXPECT_EQ(got.width, want.width) << c.args;
+      EXPECT_EQ(got.height, want.height) << c.args;
+      EXPECT_TRUE(got.rgb == want.rgb) << c.args << " differs from " << c.golden;
+    } else {
+      EXPECT_TRUE(dir.read(c.output) == readgolden(c.golden))
+          << c.args << " differs from " << c.golden;
+    }
   }
 }
 
