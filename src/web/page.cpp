@@ -271,15 +271,60 @@ std::string pagetitle(const ReviewFile& review) {
   return (game.empty() ? "" : game + " - ") + "psri";
 }
 
+namespace {
+
+// One line that tells what the review is: the game, the reviewer, the six
+// ratings, for a search engine's summary and a link's preview.
+std::string description(const ReviewHeader& h) {
+  const std::string game = displayedname(h.gamename.data());
+  const std::string reviewer = displayedname(h.authorname.data());
+  std::string text = (game.empty() ? std::string("A game") : game) +
+                     (reviewer.empty() ? "" : ", reviewed by " + reviewer) + ":";
+  for (int i = 0; i < kRatings; ++i) {
+    char rating[32];
+    std::snprintf(rating, sizeof rating, "%g", h.rates[static_cast<std::size_t>(i)]);
+    text += std::string(i ? ", " : " ") + kRatingNames[i] + " " + rating;
+  }
+  return text;
+}
+
+// The page's head: its title, what a search engine and a link's preview
+// show of it, its icon and its address.
+std::string pagehead(const ReviewFile& review, const PageLinks* links) {
+  const std::string game = gametitle(review);
+  const std::string title = links && !links->sitetitle.empty()
+                                ? (game.empty() ? "" : game + " - ") + links->sitetitle
+                                : pagetitle(review);
+  const std::string about = description(review.loaded.header);
+  std::string head =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
+      render::escapehtml(title) + "</title>\n<meta name=\"description\" content=\"" +
+      render::escapehtml(about) + "\">\n";
+  if (links) {
+    head += "<meta property=\"og:title\" content=\"" + render::escapehtml(title) + "\">\n" +
+            "<meta property=\"og:description\" content=\"" + render::escapehtml(about) + "\">\n";
+    if (!links->image.empty()) {
+      head += "<meta property=\"og:image\" content=\"" + render::escapehtml(links->image) + "\">\n";
+    }
+    if (!links->favicon.empty()) {
+      head += "<link rel=\"icon\" type=\"image/png\" href=\"" +
+              render::escapehtml(links->favicon) + "\">\n";
+    }
+    if (!links->canonical.empty()) {
+      head += "<link rel=\"canonical\" href=\"" + render::escapehtml(links->canonical) + "\">\n";
+    }
+  }
+  return head + "<style>\n" + kStyle + "</style>\n</head>\n<body>\n";
+}
+
+}  // namespace
+
 std::string scrollpage(const ReviewFile& review, const PageOptions& options) {
   std::string layer;
   const PageCells cells = pagecells(review.loaded, options.row, layer);
   const std::string game = gametitle(review);
-  std::string page =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-      render::escapehtml(pagetitle(review)) + "</title>\n<style>\n" + kStyle +
-      "</style>\n</head>\n<body>\n";
+  std::string page = pagehead(review, options.links);
   if (options.links) page += navigation(*options.links);
   page += "<main>\n" + heading(review.loaded.header) +
           "<div class=\"fit\" id=\"fit\"><div class=\"screen\" id=\"screen\">"

@@ -17,6 +17,10 @@ struct PageLinks {
   std::string index = "index.html";
   std::string previous, previoustitle, next, nexttitle;
   std::string download, downloadname;
+  std::string sitetitle;  // the site's name: the page's title is "GAME - SITE"
+  std::string image;      // a picture of the first screen beside the page, for OpenGraph
+  std::string favicon;    // the site's icon
+  std::string canonical;  // the page's absolute address, where the site has a base address
 };
 
 struct PageOptions {

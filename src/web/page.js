@@ -102,10 +102,9 @@
   }
   win.addEventListener("scroll", function () {
     if (win.scrollTop === (top - d.low) * cellh) return;  // where the view put it
-    // Scrolled by the browser to a match, which it puts in the middle:
-    // the first view from here that shows that row.
-    var row = Math.round(win.scrollTop / cellh) + d.low + Math.floor(L.windowrows / 2);
-    go(row > top + below ? row - below : row < top ? row : top);
+    // Scrolled by the browser, to a match of its find or a text fragment:
+    // the view shows exactly the rows the layer now shows.
+    go(Math.round(win.scrollTop / cellh) + d.low);
     place();
   });
   // A selection that reaches a row outside the view (the browser's find

@@ -20,6 +20,7 @@
 
 #include "files/files.hpp"
 #include "files/reviewfiles.hpp"
+#include "platform/utf8.hpp"
 #include "render/formats.hpp"
 #include "source/check.hpp"
 #include "source/text.hpp"
@@ -40,16 +41,43 @@ std::string ratingtext(double r) {
   return text;
 }
 
+// The Latin letters with marks of U+00C0 to U+017F as the ASCII letters
+// under them ('_' for none), so that a folder named "Výběr 94" gives a page
+// named Vyber_94.html.
+constexpr const char* kLatin =
+    "AAAAAAACEEEEIIII"  // U+00C0
+    "DNOOOOO_OUUUUYTs"  // U+00D0
+    "aaaaaaaceeeeiiii"  // U+00E0
+    "dnooooo_ouuuuyty"  // U+00F0
+    "AaAaAaCcCcCcCcDd"  // U+0100
+    "DdEeEeEeEeEeGgGg"  // U+0110
+    "GgGgHhHhIiIiIiIi"  // U+0120
+    "IiJjJjKkkLlLlLlL"  // U+0130
+    "lLlNnNnNnnNnOoOo"  // U+0140
+    "OoOoRrRrRrSsSsSs"  // U+0150
+    "SsTtTtTtUuUuUuUu"  // U+0160
+    "UuUuWwYyYZzZzZzs";  // U+0170
+
 // A page's name from its review's folder below the site's root, never from
-// its place in the list, so that it stays when others come and go: every
-// byte but letters, digits, '.', '_' and '-' replaced, "issue01/orbital"
-// as issue01_orbital.html, the root's own review as review.html.
+// its place in the list, so that it stays when others come and go: letters
+// with marks as their plain letters, every other byte but letters, digits,
+// '.', '_' and '-' replaced, "issue01/orbital" as issue01_orbital.html,
+// the root's own review as review.html.
 std::string stem(const std::string& folder) {
   std::string name;
-  for (const char c : folder == "." ? std::string("review") : folder) {
-    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '.' || c == '_' || c == '-';
-    name += keep ? c : '_';
+  std::string_view rest = folder == "." ? std::string_view("review") : std::string_view(folder);
+  while (!rest.empty()) {
+    char32_t cp = 0;
+    rest.remove_prefix(utf8::decode(rest, cp));
+    const bool keep = (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') ||
+                      (cp >= '0' && cp <= '9') || cp == '.' || cp == '_' || cp == '-';
+    if (keep) {
+      name += static_cast<char>(cp);
+    } else if (cp >= 0xC0 && cp <= 0x17F) {
+      name += kLatin[cp - 0xC0];
+    } else {
+      name += '_';
+    }
   }
   if (name.front() == '.') name.front() = '_';  // never hidden
   if (name.size() > 120) name.resize(120);

@@ -30,7 +30,8 @@ TEST(Site, PageNamesLast) {
       {{"index"}, {"index-090aa9ab.html"}},
       {{"V\xc3\xbd"
         "b\xc4\x9br 94"},
-       {"V__b__r_94.html"}},
+       {"Vyber_94.html"}},
+      {{"Caf\xc3\xa9", "Cafe"}, {"Cafe-cfc290a9.html", "Cafe-37376d68.html"}},
   };
   for (const Case& c : cases) EXPECT_EQ(pagenames(c.folders), c.names) << c.folders[0];
 }
