@@ -24,7 +24,10 @@ _psri_tool() {
       options+=" --source --review --help"
       ;;
     view) options="--source --review --help" ;;
-    site) options="--output -o --jobs -j --font --follow-links --help" ;;
+    site)
+      options="--output -o --jobs -j --font --follow-links --title --base-url --warnings"
+      options+=" --exclude --help"
+      ;;
     *) return ;;
   esac
 
@@ -36,6 +39,7 @@ _psri_tool() {
   esac
   case $prev in
     --row | --jobs | -j) return ;;  # a number: nothing to offer
+    --title | --base-url | --exclude) return ;;  # a text
     --output | -o | --png | --html | --font)
       _filedir
       return

@@ -20,6 +20,28 @@ bool reviewname(const std::string& name) {
   return true;
 }
 
+bool globmatch(std::string_view glob, std::string_view text) {
+  // The classic two-cursor match: on a mismatch, back to just after the
+  // last '*' with one more character given to it.
+  std::size_t g = 0, t = 0, star = std::string_view::npos, mark = 0;
+  while (t < text.size()) {
+    if (g < glob.size() && (glob[g] == '?' || glob[g] == text[t])) {
+      ++g;
+      ++t;
+    } else if (g < glob.size() && glob[g] == '*') {
+      star = g++;
+      mark = t;
+    } else if (star != std::string_view::npos) {
+      g = star + 1;
+      t = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (g < glob.size() && glob[g] == '*') ++g;
+  return g == glob.size();
+}
+
 namespace {
 
 // One walk: the path of the folder being read, grown and cut back a name
@@ -38,6 +60,7 @@ class Walker {
       if (ec) skip_.clear();
     }
     current_ = root;
+    start_ = root;
     folder(0);
   }
 
@@ -45,6 +68,18 @@ class Walker {
   void problem(const fs::path& path, std::string why, bool error) {
     walk_.problems.push_back({utf8path(path), std::move(why), error});
     if (error) walk_.unread.push_back(utf8path(path));
+  }
+
+  // Whether one of the excludes matches the path below the folder walked,
+  // or its name.
+  bool excluded(const fs::path& p) const {
+    if (options_.excludes.empty()) return false;
+    const std::string name = utf8path(p.filename());
+    const std::string below = utf8path(p.lexically_relative(start_));
+    for (const std::string& glob : options_.excludes) {
+      if (globmatch(glob, name) || globmatch(glob, below)) return true;
+    }
+    return false;
   }
 
   // Whether a link's target lies inside the folder walked.
@@ -78,6 +113,7 @@ class Walker {
     for (; it != fs::directory_iterator(); it.increment(ec)) {
       if (ec) break;
       const fs::path& p = it->path();
+      if (excluded(p)) continue;
       std::error_code kind;
       const fs::file_status own = it->symlink_status(kind);
       const bool link = fs::is_symlink(own);
@@ -115,6 +151,7 @@ class Walker {
   Walk& walk_;
   fs::path root_, skip_;
   fs::path current_;  // the one path of the walk: a name longer at each level
+  fs::path start_;    // the folder walked, as given
 };
 
 }  // namespace

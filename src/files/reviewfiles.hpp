@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace psri::tool {
@@ -22,7 +23,14 @@ struct WalkOptions {
   // A folder not to walk into (the site's own output, when it lies in the
   // collection); empty for none.
   std::string skip;
+  // Paths left out: globs ('*' any run, '?' one character, either across
+  // '/' as well) matched against each file's and folder's path below the
+  // folder walked, and against its name alone.
+  std::vector<std::string> excludes;
 };
+
+// Whether text matches the glob ('*' any run of characters, '?' one).
+[[nodiscard]] bool globmatch(std::string_view glob, std::string_view text);
 
 // What a walk found: the review files, in byte order of their paths, and
 // what it could not walk or chose to leave, each with its path and why.

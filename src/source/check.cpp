@@ -259,6 +259,10 @@ CheckReport check(const ReviewFile& r, std::string_view name) {
   const ReviewHeader& h = r.loaded.header;
   const std::int16_t colors[5] = {h.capscolor, h.lowcasecolor, h.numcolor, h.miscolor,
                                   h.scrollycolor};
+  // A header cut by the file's end is warned of with its fields below.
+  if (const char* why = notareview(r); why && !r.report.layout.truncated) {
+    c.report.warnings.emplace_back(why);
+  }
   c.report.listing = std::to_string(r.size) + " bytes\n";
   c.report.listing += "offset  " + padded("bytes", 30) + " " + padded("field", 19) + " value\n";
   for (const SourceKey& k : kSourceKeys) {
@@ -291,6 +295,23 @@ CheckReport check(const ReviewFile& r, std::string_view name) {
 
 CheckReport check(std::string_view file) {
   return check(*loadreviewfile(std::string(file), static_cast<std::int64_t>(file.size())));
+}
+
+// Why a file named review.dat plainly is no review file (a text file, an
+// empty one), or null: its header runs past its end, or not one of its
+// rating and colour fields is a number.
+const char* notareview(const ReviewFile& review) {
+  const HeaderLayout& l = review.report.layout;
+  if (l.truncated) return "not a review file: it ends inside the header";
+  for (const HeaderField& f : l.rates) {
+    double v = 0;
+    if (fieldnumber(std::string(review.field(f)), v)) return nullptr;
+  }
+  for (const HeaderField& f : l.colors) {
+    double v = 0;
+    if (fieldnumber(std::string(review.field(f)), v, false)) return nullptr;
+  }
+  return "not a review file: no rating or colour field is a number";
 }
 
 }  // namespace psri::tool

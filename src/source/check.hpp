@@ -17,6 +17,11 @@ struct CheckReport {
   std::string json;                   // the same as one JSON document, on one line
 };
 
+// Why a file plainly is no review file (a text file, an empty one) or null:
+// its header runs past its end, or not one of its rating and colour fields
+// is a number. check warns of it first; site makes no page of it.
+[[nodiscard]] const char* notareview(const ReviewFile& review);
+
 // name is the file's name as given, for the JSON document.
 [[nodiscard]] CheckReport check(const ReviewFile& review, std::string_view name = "");
 // The same for a review file's bytes.

@@ -173,6 +173,7 @@ inline constexpr const char* kView =
 
 inline constexpr const char* kSite =
     "usage: psri-tool site DIR -o OUT [--jobs N] [--font PSF] [--follow-links]\n"
+    "       [--title TEXT] [--base-url URL] [--warnings] [--exclude GLOB]...\n"
     "\n"
     "Finds every review file in DIR (review.dat in any case, at any depth, in\n"
     "the order of their paths) and writes into OUT a page for each, as render\n"
@@ -197,6 +198,13 @@ inline constexpr const char* kSite =
     "  --font PSF        the font the pages draw the screen in (as render's)\n"
     "  --follow-links    follow symbolic links that lead out of DIR, to files\n"
     "                    and folders: what they point at is published\n"
+    "  --title TEXT      the site's name: the index's heading, 'GAME - TEXT' as each\n"
+    "                    page's title (default: Reviews)\n"
+    "  --base-url URL    the site's address: a sitemap.xml of every page, and each\n"
+    "                    page's canonical address\n"
+    "  --warnings        show check's warnings in the index too (they always go to\n"
+    "                    standard error)\n"
+    "  --exclude GLOB    leave out paths below DIR that match ('*', '?'); repeatable\n"
     "\n"
     "Exit status: 0 done, 1 some files or folders could not be read or were\n"
     "skipped, 2 OUT can't be written.\n";

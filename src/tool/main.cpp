@@ -93,7 +93,9 @@ struct Options {
   std::vector<std::string> args;  // the operands
   std::optional<std::string> output, png, html, font, colors, row, jobs;
   bool wrap = false, json = false, ansi = false, pages = false, narrow = false, help = false;
-  bool force = false, followlinks = false, translit = false;
+  bool force = false, followlinks = false, translit = false, warnings = false;
+  std::optional<std::string> title, baseurl;
+  std::vector<std::string> excludes;
   Reading reading = Reading::kAuto;
   [[nodiscard]] WriteOptions write() const { return {force}; }
 };
@@ -113,6 +115,10 @@ enum OptionId {
   kReview,
   kFollowLinks,
   kTranslit,
+  kTitle,
+  kBaseUrl,
+  kWarnings,
+  kExclude,
 };
 
 // How many operands a command takes.
@@ -172,6 +178,10 @@ bool parse(int argc, char** argv, const Command& command, Options& o, int& statu
       case kReview: o.reading = Reading::kReview; break;
       case kFollowLinks: o.followlinks = true; break;
       case kTranslit: o.translit = true; break;
+      case kTitle: o.title = optarg; break;
+      case kBaseUrl: o.baseurl = optarg; break;
+      case kWarnings: o.warnings = true; break;
+      case kExclude: o.excludes.emplace_back(optarg); break;
       case ':': status = usageerror(argv[0], "option '" + given + "' needs a value"); return false;
       default: status = usageerror(argv[0], "unknown option '" + given + "'"); return false;
     }
@@ -500,6 +510,19 @@ int site(const Options& o) {
     return kFailure;
   }
   options.followlinks = o.followlinks;
+  options.warnings = o.warnings;
+  options.excludes = o.excludes;
+  if (o.title) {
+    if (o.title->empty()) return usageerror("site", "--title needs a text");
+    options.title = *o.title;
+  }
+  if (o.baseurl) {
+    const std::string& u = *o.baseurl;
+    if (u.rfind("https://", 0) != 0 && u.rfind("http://", 0) != 0) {
+      return usageerror("site", "--base-url takes an address starting with https:// or http://");
+    }
+    options.baseurl = u.back() == '/' ? u : u + "/";
+  }
   SiteReport report;
   if (!writesite(o.args[0], *o.output, report, options)) return kFailure;
   if (!writestdout("psri-tool: " + sitesummary(report, *o.output) + "\n", why)) {
@@ -556,7 +579,11 @@ const Command kCommands[] = {
      {kOutput,
       {"jobs", required_argument, nullptr, 'j'},
       {"font", required_argument, nullptr, kFont},
-      {"follow-links", no_argument, nullptr, kFollowLinks}},
+      {"follow-links", no_argument, nullptr, kFollowLinks},
+      {"title", required_argument, nullptr, kTitle},
+      {"base-url", required_argument, nullptr, kBaseUrl},
+      {"warnings", no_argument, nullptr, kWarnings},
+      {"exclude", required_argument, nullptr, kExclude}},
      "o:j:",
      help::kSite,
      site},

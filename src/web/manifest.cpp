@@ -30,7 +30,8 @@ bool sitename(const std::string& name) {
     return name.size() > n && name.compare(name.size() - n, n, end) == 0;
   };
   if (name.empty() || name.size() > 200 || name.front() == '.') return false;
-  if (!ends(".html") && !ends(".dat") && !ends(".js")) return false;
+  if (!ends(".html") && !ends(".dat") && !ends(".js") && !ends(".png") && !ends(".xml"))
+    return false;
   return std::all_of(name.begin(), name.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
            c == '_' || c == '-';

@@ -34,8 +34,8 @@ struct Manifest {
 };
 
 // A name the site writes: letters, digits, '.', '_' and '-', ending in
-// .html, .dat or .js, not hidden; only such names are taken from a
-// manifest.
+// .html, .dat, .js, .png or .xml, not hidden; only such names are taken
+// from a manifest.
 [[nodiscard]] bool sitename(const std::string& name);
 
 // Sixteen hex digits of the FNV-1a 64-bit hash of bytes; fnv1a goes on

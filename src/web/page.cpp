@@ -308,8 +308,8 @@ std::string pagehead(const ReviewFile& review, const PageLinks* links) {
       head += "<meta property=\"og:image\" content=\"" + render::escapehtml(links->image) + "\">\n";
     }
     if (!links->favicon.empty()) {
-      head += "<link rel=\"icon\" type=\"image/png\" href=\"" +
-              render::escapehtml(links->favicon) + "\">\n";
+      head += "<link rel=\"icon\" type=\"image/png\" href=\"" + render::escapehtml(links->favicon) +
+              "\">\n";
     }
     if (!links->canonical.empty()) {
       head += "<link rel=\"canonical\" href=\"" + render::escapehtml(links->canonical) + "\">\n";

@@ -22,6 +22,7 @@
 #include "files/reviewfiles.hpp"
 #include "platform/utf8.hpp"
 #include "render/formats.hpp"
+#include "render/screens.hpp"
 #include "source/check.hpp"
 #include "source/text.hpp"
 #include "viewer/session.hpp"
@@ -45,17 +46,17 @@ std::string ratingtext(double r) {
 // under them ('_' for none), so that a folder named "Výběr 94" gives a page
 // named Vyber_94.html.
 constexpr const char* kLatin =
-    "AAAAAAACEEEEIIII"  // U+00C0
-    "DNOOOOO_OUUUUYTs"  // U+00D0
-    "aaaaaaaceeeeiiii"  // U+00E0
-    "dnooooo_ouuuuyty"  // U+00F0
-    "AaAaAaCcCcCcCcDd"  // U+0100
-    "DdEeEeEeEeEeGgGg"  // U+0110
-    "GgGgHhHhIiIiIiIi"  // U+0120
-    "IiJjJjKkkLlLlLlL"  // U+0130
-    "lLlNnNnNnnNnOoOo"  // U+0140
-    "OoOoRrRrRrSsSsSs"  // U+0150
-    "SsTtTtTtUuUuUuUu"  // U+0160
+    "AAAAAAACEEEEIIII"   // U+00C0
+    "DNOOOOO_OUUUUYTs"   // U+00D0
+    "aaaaaaaceeeeiiii"   // U+00E0
+    "dnooooo_ouuuuyty"   // U+00F0
+    "AaAaAaCcCcCcCcDd"   // U+0100
+    "DdEeEeEeEeEeGgGg"   // U+0110
+    "GgGgHhHhIiIiIiIi"   // U+0120
+    "IiJjJjKkkLlLlLlL"   // U+0130
+    "lLlNnNnNnnNnOoOo"   // U+0140
+    "OoOoRrRrRrSsSsSs"   // U+0150
+    "SsTtTtTtUuUuUuUu"   // U+0160
     "UuUuWwYyYZzZzZzs";  // U+0170
 
 // A page's name from its review's folder below the site's root, never from
@@ -147,6 +148,7 @@ void removetemporaries(const std::string& out) {
 // that a site of thousands of reviews takes little memory.
 struct Entry {
   bool readable = false;
+  bool notreview = false;      // read, and plainly no review file: no page
   std::string why;             // why it could not be read
   std::string game, reviewer;  // as the title line shows them, UTF-8
   std::array<double, kRatings> rates{};
@@ -196,6 +198,12 @@ Entry readentry(const std::string& file, std::unique_ptr<ReviewFile>& review) {
   e.game = displayedname(h.gamename.data());
   e.reviewer = displayedname(h.authorname.data());
   e.rates = h.rates;
+  if (const char* why = notareview(*review)) {
+    e.readable = false;
+    e.notreview = true;
+    e.why = std::string(why) + "; skipped";
+    return e;
+  }
   e.warnings = check(*review).warnings;
   psri::Review laid = review->loaded;
   auto view = std::make_unique<View>();
@@ -257,7 +265,7 @@ using render::escapehtml;
 
 // The index's row of one review.
 std::string indexrow(std::size_t i, const Entry& e, const std::string& page,
-                     const std::string& folder) {
+                     const std::string& folder, bool warnings, bool thumbnail) {
   const std::string place = "<td data-v=\"" + escapehtml(printable(folder)) + "\">" +
                             escapehtml(printable(folder)) + "</td>";
   std::string row = "<tr data-i=\"" + std::to_string(i) + "\"";
@@ -267,9 +275,15 @@ std::string indexrow(std::size_t i, const Entry& e, const std::string& page,
     return row + place + "</tr>\n";
   }
   const std::string game = escapehtml(e.game), reviewer = escapehtml(e.reviewer);
-  row += "><td data-v=\"" + game + "\"><a href=\"" + page + "\">" +
-         (game.empty() ? std::string("(no name)") : game) + "</a>";
-  if (!e.warnings.empty()) {
+  row += "><td data-v=\"" + game + "\"><a href=\"" + page + "\">";
+  if (thumbnail) {
+    // The first screen, as archivists browse by it: loaded when it scrolls
+    // into view, its size known before.
+    row += "<img src=\"" + page.substr(0, page.size() - 5) +
+           ".png\" width=\"180\" height=\"100\" loading=\"lazy\" alt=\"\">";
+  }
+  row += (game.empty() ? std::string("(no name)") : game) + "</a>";
+  if (warnings && !e.warnings.empty()) {
     std::string all;
     for (const std::string& w : e.warnings) all += (all.empty() ? "" : "; ") + w;
     row += " <span class=\"warn\" title=\"" + escapehtml(all) +
@@ -283,7 +297,8 @@ std::string indexrow(std::size_t i, const Entry& e, const std::string& page,
   return row + place + "</tr>\n";
 }
 
-std::string indexpage(const std::string& rows, const std::string& summary) {
+std::string indexpage(const std::string& rows, const std::string& summary,
+                      const SiteOptions& options, bool favicon) {
   static constexpr const char* kColumns[][2] = {
       {"game", "Game"},       {"reviewer", "Reviewer"},       {"graphics", "Graphics"},
       {"music", "Music"},     {"playability", "Playability"}, {"scrolling", "Scrolling"},
@@ -296,7 +311,13 @@ std::string indexpage(const std::string& rows, const std::string& summary) {
   }
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-         "<title>Reviews - psri</title>\n<style>\n"
+         "<title>" +
+         escapehtml(options.title) + "</title>\n" +
+         (favicon ? "<link rel=\"icon\" type=\"image/png\" href=\"favicon.png\">\n" : "") +
+         (options.baseurl.empty() ? ""
+                                  : "<link rel=\"canonical\" href=\"" +
+                                        escapehtml(options.baseurl) + "index.html\">\n") +
+         "<style>\n"
          "body { margin: 0 8px; background: #000000; color: #AAAAAA;\n"
          "  font: 15px/1.5 \"DejaVu Sans Mono\", monospace; }\n"
          "h1 { color: #FFFFFF; font-size: 20px; }\n"
@@ -313,8 +334,9 @@ std::string indexpage(const std::string& rows, const std::string& summary) {
          "th[aria-sort=descending] button::after { content: \" \\25BC\"; }\n"
          "td { padding: 2px 9px; } td.n { text-align: right; }\n"
          "a { color: #55FFFF; } tr.unreadable td { color: #FF5555; } .warn { color: #FFFF55; }\n"
-         "</style>\n</head>\n<body>\n<main>\n<h1>Reviews</h1>\n<p id=\"summary\">" +
-         escapehtml(summary) +
+         "td img { vertical-align: middle; margin-right: 9px; }\n"
+         "</style>\n</head>\n<body>\n<main>\n<h1>" +
+         escapehtml(options.title) + "</h1>\n<p id=\"summary\">" + escapehtml(summary) +
          "</p>\n<p><label for=\"search\">Search games, reviewers and texts:</label>\n"
          "<input type=\"search\" id=\"search\"> <span id=\"found\" role=\"status\"></span></p>\n"
          "<div class=\"scroll\"><table id=\"reviews\">\n<thead><tr>" +
@@ -325,10 +347,15 @@ std::string indexpage(const std::string& rows, const std::string& summary) {
 
 // The index's line of figures: the reviews shown (written where, for the
 // run's own summary), those that can't be read, those check warns about.
-std::string indexsummary(const SiteReport& report, const std::string& where = "") {
+std::string indexsummary(const SiteReport& report, const std::string& where = "",
+                         bool warnings = true) {
   return std::to_string(report.pages) + " review" + (report.pages == 1 ? "" : "s") + where +
          (report.unreadable > 0 ? ", " + std::to_string(report.unreadable) + " unreadable" : "") +
-         (report.warned > 0 ? ", " + std::to_string(report.warned) + " with warnings" : "");
+         (report.notreviews > 0 ? ", " + std::to_string(report.notreviews) + " not review" +
+                                      (report.notreviews == 1 ? "" : "s") + ", skipped"
+                                : "") +
+         (warnings && report.warned > 0 ? ", " + std::to_string(report.warned) + " with warnings"
+                                        : "");
 }
 
 // search.js, the words of every review's text in the index's order, written
@@ -400,6 +427,7 @@ struct SitePlan {
   Manifest before;
   unsigned jobs = 1;
   const render::Font* font = nullptr;
+  const SiteOptions* options = nullptr;
 };
 
 // A folder's name below dir, as pages and the manifest name it: "." for dir.
@@ -426,7 +454,7 @@ bool plansite(const std::string& dir, const std::string& out, const SiteOptions&
     return false;
   }
   // OUT is never part of the walk, even where it lies inside DIR.
-  plan.walk = walkreviews(dir, {options.followlinks, out});
+  plan.walk = walkreviews(dir, {options.followlinks, out, options.excludes});
   plan.files = plan.walk.files;
   for (const std::string& file : plan.files) {
     plan.folders.push_back(relativefolder(utf8path(fspath(file).parent_path()), dir));
@@ -443,6 +471,7 @@ bool plansite(const std::string& dir, const std::string& out, const SiteOptions&
   plan.dir = dir;
   plan.out = out;
   plan.font = options.font;
+  plan.options = &options;
   plan.jobs = options.jobs > 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   return true;
 }
@@ -456,6 +485,7 @@ class SiteRun {
         entries_(plan.files.size()),
         reviews_(plan.files.size()),
         messages_(plan.files.size()),
+        warnings_(plan.files.size()),
         written_(plan.files.size()),
         progress_(plan.files.size(), "writing") {}
 
@@ -488,10 +518,12 @@ class SiteRun {
 
   [[nodiscard]] const std::vector<Entry>& entries() const { return entries_; }
   [[nodiscard]] const std::vector<std::string>& messages() const { return messages_; }
-  // The page and the download of review i, as written.
-  [[nodiscard]] const std::pair<ManifestEntry, ManifestEntry>& written(std::size_t i) const {
-    return written_[i];
-  }
+  [[nodiscard]] const std::vector<std::string>& warnings() const { return warnings_; }
+  // The files of review i, as written.
+  struct Written {
+    ManifestEntry page, download, picture;
+  };
+  [[nodiscard]] const Written& written(std::size_t i) const { return written_[i]; }
 
  private:
   // Writes the pages of readable_[done_] up to readable_[end - 1].
@@ -516,12 +548,32 @@ class SiteRun {
     const std::string& name = plan_.names[i];
     links.download = name.substr(0, name.size() - 5) + ".dat";
     links.downloadname = utf8path(fspath(plan_.files[i]).filename());
+    const std::string stemname = name.substr(0, name.size() - 5);
+    const SiteOptions& o = *plan_.options;
+    links.sitetitle = o.title;
+    links.favicon = plan_.font ? "favicon.png" : "";
+    links.image = plan_.font ? o.baseurl + stemname + ".png" : "";
+    links.canonical = o.baseurl.empty() ? "" : o.baseurl + name;
     std::unique_ptr<ReviewFile> review = std::move(reviews_[i]);
-    auto& [page, download] = written_[i];
-    page.folder = download.folder = plan_.folders[i];
-    messages_[i] = writeinto(plan_.out, name, scrollpage(*review, {-1, plan_.font, &links}), page);
+    Written& w = written_[i];
+    w.page.folder = w.download.folder = w.picture.folder = plan_.folders[i];
+    messages_[i] =
+        writeinto(plan_.out, name, scrollpage(*review, {-1, plan_.font, &links}), w.page);
     if (messages_[i].empty()) {
-      messages_[i] = writeinto(plan_.out, links.download, review->bytes, download);
+      messages_[i] = writeinto(plan_.out, links.download, review->bytes, w.download);
+    }
+    if (messages_[i].empty() && plan_.font) {
+      // The first screen, for a link's preview and the index's thumbnail.
+      const std::vector<Console> first = screens(*review, {});
+      const std::string png = render::encodepng(render::rasterize(first[0], *plan_.font, false));
+      messages_[i] = writeinto(plan_.out, stemname + ".png", png, w.picture);
+    }
+    if (!o.warnings) {
+      // An author's warnings are for the author, on standard error.
+      for (const std::string& warning : entries_[i].warnings) {
+        warnings_[i] +=
+            "psri-tool: " + printable(plan_.files[i]) + ": warning: " + printable(warning) + "\n";
+      }
     }
     progress_.advance();
   }
@@ -530,7 +582,8 @@ class SiteRun {
   std::vector<Entry> entries_;
   std::vector<std::unique_ptr<ReviewFile>> reviews_;  // read, and not yet on a page
   std::vector<std::string> messages_;
-  std::vector<std::pair<ManifestEntry, ManifestEntry>> written_;
+  std::vector<std::string> warnings_;  // check's, for standard error, where the site holds none
+  std::vector<Written> written_;
   std::vector<std::size_t> readable_;  // the readable reviews, in the index's order
   std::size_t done_ = 0;               // readable_[0..done_) have their pages
   Progress progress_;
@@ -548,32 +601,82 @@ int reportwalk(const Walk& walk) {
 
 // The index, search.js, the stale files' removal, the manifest and the one
 // sync of the whole site, after every page: false after a message.
+// The site's own icon: a code page 437 glyph (the face, 1) in the frame's
+// red on black, one cell of the VGA font.
+std::string favicon(const render::Font& font) {
+  render::Image image;
+  image.width = render::kCellWidth;
+  image.height = render::Font::kHeight;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const bool on = x < 8 && (font.glyphs[2][static_cast<std::size_t>(y)] & (0x80 >> x));
+      image.pixels.push_back(on ? 12 : 0);
+    }
+  }
+  return render::encodepng(image);
+}
+
+// sitemap.xml: every page's absolute address, for search engines.
+std::string sitemap(const SitePlan& plan, const Manifest& now) {
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
+  const auto url = [&](const std::string& name) {
+    xml += "<url><loc>" + escapehtml(plan.options->baseurl + name) + "</loc></url>\n";
+  };
+  url("index.html");
+  for (const auto& [name, entry] : now.files) {
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".html") == 0 && name != "index.html") {
+      url(name);
+    }
+  }
+  return xml + "</urlset>\n";
+}
+
+// The index, search.js, the icon, the sitemap, the stale files' removal,
+// the manifest and the one sync of the whole site, after every page: false
+// after a message.
 bool finishsite(const SitePlan& plan, const SiteRun& work, SearchFile& search, SiteReport& report) {
+  const SiteOptions& o = *plan.options;
   Manifest now;
   std::string rows;
   bool ok = true;
   for (std::size_t i = 0; i < plan.files.size(); ++i) {
     const Entry& e = work.entries()[i];
-    if (!e.readable) {
+    const std::string stemname = plan.names[i].substr(0, plan.names[i].size() - 5);
+    if (e.notreview) {
+      ++report.notreviews;
+    } else if (!e.readable) {
       ++report.unreadable;
     } else if (work.messages()[i].empty()) {
       ++report.pages;
       if (!e.warnings.empty()) ++report.warned;
-      now.files[plan.names[i]] = work.written(i).first;
-      now.files[plan.names[i].substr(0, plan.names[i].size() - 5) + ".dat"] =
-          work.written(i).second;
+      now.files[plan.names[i]] = work.written(i).page;
+      now.files[stemname + ".dat"] = work.written(i).download;
+      if (plan.font) now.files[stemname + ".png"] = work.written(i).picture;
     } else {
       ok = false;
     }
     std::fputs(work.messages()[i].c_str(), stderr);
-    rows += indexrow(i, e, plan.names[i], plan.folders[i]);
+    std::fputs(work.warnings()[i].c_str(), stderr);
+    if (!e.notreview) rows += indexrow(i, e, plan.names[i], plan.folders[i], o.warnings, plan.font);
   }
   report.skipped = reportwalk(plan.walk);
   if (!ok) return false;
-  for (const std::string& message :
-       {search.commit(now.files["search.js"]),
-        writeinto(plan.out, "index.html", indexpage(rows, indexsummary(report)),
-                  now.files["index.html"])}) {
+  std::vector<std::string> messages = {
+      search.commit(now.files["search.js"]),
+      writeinto(plan.out, "index.html",
+                indexpage(rows, indexsummary(report, "", o.warnings), o, plan.font),
+                now.files["index.html"])};
+  if (plan.font) {
+    messages.push_back(
+        writeinto(plan.out, "favicon.png", favicon(*plan.font), now.files["favicon.png"]));
+  }
+  if (!o.baseurl.empty()) {
+    messages.push_back(
+        writeinto(plan.out, "sitemap.xml", sitemap(plan, now), now.files["sitemap.xml"]));
+  }
+  for (const std::string& message : messages) {
     if (!message.empty()) {
       std::fputs(message.c_str(), stderr);
       return false;

@@ -20,14 +20,21 @@ namespace psri::tool {
 struct SiteReport {
   int pages = 0;
   int unreadable = 0;
-  int warned = 0;   // pages of reviews that check warns about
-  int skipped = 0;  // parts of the tree not read or left out by rule, each reported
+  int warned = 0;      // pages of reviews that check warns about
+  int skipped = 0;     // parts of the tree not read or left out by rule, each reported
+  int notreviews = 0;  // files of the name that plainly are no review files
 };
 
 struct SiteOptions {
   unsigned jobs = 0;                   // threads; 0: one for each core
   const render::Font* font = nullptr;  // the pages' glyphs; none: monospace
   bool followlinks = false;            // follow links that lead out of DIR
+  std::string title = "Reviews";       // the site's name: the index's heading, the pages' titles
+  // The site's address (https://example.org/reviews/): a sitemap.xml of every
+  // page, and each page's canonical address; empty for neither.
+  std::string baseurl;
+  bool warnings = false;              // check's warnings in the index too, not only on stderr
+  std::vector<std::string> excludes;  // globs of paths below DIR left out of the walk
 };
 
 // The run's summary line, without the program's name: pages written,

@@ -1228,3 +1228,63 @@ TEST(ToolE2E, DocumentedMessagesAreWhatTheToolPrints) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a reader of an archive site, and a search engine, gets of it: its
+// name, each page's summary, picture, icon and address; the author's
+// warnings kept from readers unless asked for; paths left out as asked;
+// files that are no review files given no page.
+TEST(ToolE2E, SiteForReadersAndSearchEngines) {
+  TempDir dir;
+  const std::string setup = kReviewShell +
+                            "rev c/a Alpha && rev c/skip Skipped && mkdir -p c/t && "
+                            "echo 'just text' > c/t/REVIEW.DAT && mkdir -p c/z && "
+                            "printf '087.50910 68.50007140310Critic\\023Zeta\\023text\\r\\n' > "
+                            "c/z/REVIEW.DAT";
+  ASSERT_EQ(run(dir, setup).status, 0);
+  const Result r =
+      run(dir, kTool +
+                   " site c -o o --title 'Disk Mag 94' --base-url https://example.org/mag "
+                   "--exclude skip");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("2 reviews written to o/index.html, 1 not review, skipped, 1 with warnings"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("psri-tool: c/t/REVIEW.DAT: not a review file: it ends inside the header"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("psri-tool: c/z/REVIEW.DAT: warning: "), std::string::npos) << r.out;
+  const std::string index = dir.read("o/index.html");
+  const std::string page = dir.read("o/a.html");
+  const struct {
+    const std::string& text;
+    const char* holds;
+  } holds[] = {
+      {index, "<title>Disk Mag 94</title>"},
+      {index, "<h1>Disk Mag 94</h1>"},
+      {index, "<link rel=\"icon\" type=\"image/png\" href=\"favicon.png\">"},
+      {index, "<img src=\"a.png\" width=\"180\" height=\"100\" loading=\"lazy\" alt=\"\">"},
+      {page, "<title>Alpha - Disk Mag 94</title>"},
+      {page,
+       "<meta name=\"description\" content=\"Alpha, reviewed by Critic: Graphics 8, Music 7.5"},
+      {page, "<meta property=\"og:image\" content=\"https://example.org/mag/a.png\">"},
+      {page, "<link rel=\"canonical\" href=\"https://example.org/mag/a.html\">"},
+      {page, "<link rel=\"icon\" type=\"image/png\" href=\"favicon.png\">"},
+  };
+  for (const auto& h : holds) EXPECT_NE(h.text.find(h.holds), std::string::npos) << h.holds;
+  EXPECT_EQ(index.find("Warning"), std::string::npos) << "a warning published";
+  EXPECT_EQ(index.find("Skipped"), std::string::npos) << "an excluded path published";
+  EXPECT_EQ(run(dir, "ls o").out,
+            "a.dat\na.html\na.png\nfavicon.png\nindex.html\nsearch.js\nsitemap.xml\nz.dat\nz.html\n"
+            "z.png\n");
+  EXPECT_NE(dir.read("o/sitemap.xml").find("<url><loc>https://example.org/mag/z.html</loc></url>"),
+            std::string::npos);
+  EXPECT_EQ(dir.read("o/a.png").substr(1, 3), "PNG");
+  // --warnings publishes them as before; no --base-url, no sitemap.
+  ASSERT_EQ(run(dir, kTool + " site c -o o2 --warnings").status, 0);
+  EXPECT_NE(dir.read("o2/index.html").find("Warning: "), std::string::npos);
+  EXPECT_EQ(run(dir, "ls o2/sitemap.xml 2>&1 | grep -c 'No such'").out, "1\n");
+}
+
+}  // namespace

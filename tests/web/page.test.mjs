@@ -316,7 +316,8 @@ test("the site: names that last, links, downloads, warnings, search, sorting kep
            " && mkfifo " + JSON.stringify(path.join(disk, "y", "REVIEW.DAT")));
   const site = (out, ...args) => {
     try {
-      return { status: 0, out: psri("site", "disk", "-o", out, ...args) };
+      // The index marks check's warnings only when asked to.
+      return { status: 0, out: psri("site", "disk", "-o", out, "--warnings", ...args) };
     } catch (e) {
       return { status: e.status, out: e.stdout };
     }
@@ -341,8 +342,10 @@ test("the site: names that last, links, downloads, warnings, search, sorting kep
   fs.writeFileSync(path.join(work, "site", "notes.html"), "mine\n");
   r = site("site");
   const files = fs.readdirSync(path.join(work, "site")).sort();
-  assert.deepEqual(files, [".psri-site.json", "a.dat", "a.html", "b_c____deep.dat", "b_c____deep.html",
-                           "index.html", "new.dat", "new.html", "notes.html", "search.js", "z.dat", "z.html"]);
+  assert.deepEqual(files, [".psri-site.json", "a.dat", "a.html", "a.png", "b_c____deep.dat",
+                           "b_c____deep.html", "b_c____deep.png", "favicon.png", "index.html",
+                           "new.dat", "new.html", "new.png", "notes.html", "search.js", "z.dat",
+                           "z.html", "z.png"]);
   assert.equal(fs.readFileSync(path.join(work, "site", "a.html"), "latin1"), before["a.html"],
     "a page whose neighbours stayed is the same bytes");
   const nolinks = (page) => page.replace(/<nav[^]*?<\/nav>/, "");
