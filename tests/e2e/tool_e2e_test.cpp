@@ -964,13 +964,8 @@ const std::string kShortSource =
     "meter: yellow on blue\nreviewer: Critic\ngame: Short One\n\n"
     "FIRST row of a short review.\nAnd a second.\n";
 
-bool rowshows(PtyRun& run, int row, const std::string& text, int maxms = 8000) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxms);
-  while (run.screen().row(row).find(text) == std::string::npos) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    run.settle(50, 100);
-  }
-  return true;
+bool rowshows(PtyRun& run, int row, const std::string& text) {
+  return ::view::comestoshow(run, row, text);
 }
 
 // A short review stays where the keys put it when its source is saved: at
