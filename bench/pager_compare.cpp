@@ -146,6 +146,25 @@ std::string readfile(const std::string& path) {
 
 }  // namespace
 
+// How long psri takes to end after Esc, from the key to its last output:
+// on a terminal that answered the progressive keyboard protocol's query,
+// Esc is CSI 27 u and needs no wait; elsewhere a lone ESC waits ESCDELAY
+// for the rest of a key.
+double escms(const std::string& dir, bool protocol) {
+  PtyOptions options;
+  options.colorterm = colorterm;
+  PtyRun run(PSRI_BINARY, dir, options);
+  run.settle(kQuietMs * 3, kMaxWaitMs);
+  if (protocol) {
+    run.send("\x1b[?0u");  // the terminal's answer: flags 0
+    run.settle(kQuietMs, kMaxWaitMs);
+  }
+  const auto sent = Clock::now();
+  run.send(protocol ? "\x1b[27u" : "\x1b");
+  if (!run.waitexit(kMaxWaitMs)) return -1;
+  return ms(run.lastoutput() - sent);
+}
+
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   int next = 2;
@@ -227,5 +246,17 @@ int main(int argc, char** argv) {
   }
   row("peak resident memory (KiB)", [](const Run& r) { return r.peakkb; });
   row("CPU time (ms)", [](const Run& r) { return r.cpums; });
+
+  // Esc, against the floor's echo of a key.
+  std::vector<double> instant, waited, echo;
+  for (int round = 0; round < rounds; ++round) {
+    instant.push_back(escms(dir.path(), true));
+    waited.push_back(escms(dir.path(), false));
+    echo.push_back(median(floor[static_cast<std::size_t>(round)].latencyms.at("Down")));
+  }
+  std::printf(
+      "\nEsc to the end: %.3f ms with the keyboard protocol (%.2f x the floor's echo of "
+      "%.3f ms), %.3f ms without (ESCDELAY's wait)\n",
+      median(instant), median(instant) / median(echo), median(echo), median(waited));
   return 0;
 }
