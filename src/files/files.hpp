@@ -98,9 +98,6 @@ class StreamedOutput {
 // Writes all of bytes to standard output; false with why on a failed write.
 [[nodiscard]] bool writestdout(std::string_view bytes, std::string& why);
 
-// The running program's process id, for names of temporary files.
-[[nodiscard]] long processid();
-
 // The read loop of readinput on every platform: chunks from read (which
 // returns the bytes read, 0 at the end, or -1 with why set), at most limit
 // bytes and one more to tell whether there are more, with the errors of a

@@ -373,16 +373,10 @@ void cleanuponsignals() {
   struct sigaction sa {};
   sa.sa_handler = oncleanupsignal;
   sigemptyset(&sa.sa_mask);
-  const auto handle = [&](int sig) {
-    struct sigaction old {};
-    // A signal the caller's parent set to be ignored stays ignored.
-    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
-    ::sigaction(sig, &sa, nullptr);
-  };
   // Past the file size limit (ulimit -f) a write fails with EFBIG, and the
   // temporary file is removed as after any failed write.
   forfatalsignals([&](int sig) {
-    if (sig != SIGXFSZ) handle(sig);
+    if (sig != SIGXFSZ) catchunlessignored(sig, sa);
   });
   ::sigaction(SIGXFSZ, nullptr, &foundfilesize);
   ::signal(SIGXFSZ, SIG_IGN);
@@ -437,10 +431,6 @@ bool readinput(const std::string& path, std::size_t limit, bool whole, Input& in
   }
   ::close(fd);
   return ok;
-}
-
-long processid() {
-  return static_cast<long>(::getpid());
 }
 
 bool stderristerminal() {

@@ -408,10 +408,6 @@ bool readinput(const std::string& path, std::size_t limit, bool whole, Input& in
   return readhandle(h.get(), limit, whole, true, in, why);
 }
 
-long processid() {
-  return static_cast<long>(::GetCurrentProcessId());
-}
-
 bool stderristerminal() {
   DWORD mode = 0;
   return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;

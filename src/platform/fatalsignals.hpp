@@ -24,4 +24,12 @@ void forfatalsignals(F f) {
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
 }
 
+// Installs action for sig, unless the program's parent set sig to be
+// ignored (nohup's SIGHUP): such a signal stays ignored.
+inline void catchunlessignored(int sig, const struct sigaction& action) noexcept {
+  struct sigaction old {};
+  if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+  ::sigaction(sig, &action, nullptr);
+}
+
 }  // namespace psri

@@ -79,14 +79,8 @@ void install(const TerminalHooks& terminal) noexcept {
   fatal.sa_flags = SA_RESETHAND;
   sigemptyset(&fatal.sa_mask);
   // Every signal whose default action ends the process (SIGKILL can't be
-  // caught), the real-time ones included. One that the parent set to be
-  // ignored (nohup's SIGHUP) stays ignored.
-  const auto catchfatal = [&](int sig) {
-    struct sigaction old {};
-    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
-    ::sigaction(sig, &fatal, nullptr);
-  };
-  forfatalsignals(catchfatal);
+  // caught), the real-time ones included.
+  forfatalsignals([&](int sig) { catchunlessignored(sig, fatal); });
   struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
   installstop();
