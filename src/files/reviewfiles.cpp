@@ -42,6 +42,13 @@ bool globmatch(std::string_view glob, std::string_view text) {
   return g == glob.size();
 }
 
+bool excluded(const WalkOptions& options, std::string_view name, std::string_view below) {
+  for (const std::string& glob : options.excludes) {
+    if (globmatch(glob, name) || globmatch(glob, below)) return true;
+  }
+  return false;
+}
+
 namespace {
 
 // One walk: the path of the folder being read, grown and cut back a name
@@ -74,12 +81,7 @@ class Walker {
   // or its name.
   bool excluded(const fs::path& p) const {
     if (options_.excludes.empty()) return false;
-    const std::string name = utf8path(p.filename());
-    const std::string below = utf8path(p.lexically_relative(start_));
-    for (const std::string& glob : options_.excludes) {
-      if (globmatch(glob, name) || globmatch(glob, below)) return true;
-    }
-    return false;
+    return tool::excluded(options_, utf8path(p.filename()), utf8path(p.lexically_relative(start_)));
   }
 
   // Whether a link's target lies inside the folder walked.
@@ -136,6 +138,9 @@ class Walker {
         // Anything of the name but a folder is taken: one that is no readable
         // file (a FIFO, a broken link) is then reported, not left out.
         walk_.files.push_back(utf8path(p));
+      } else if (options_.others &&
+                 (link ? fs::is_regular_file(fs::status(p, kind)) : fs::is_regular_file(own))) {
+        walk_.others.push_back(utf8path(p));
       }
     }
     if (ec) problem(dir, ec.message(), true);
@@ -166,15 +171,6 @@ Walk walkreviews(const std::string& path, const WalkOptions& options) {
   Walker(options, walk).start(fspath(path));
   std::sort(walk.files.begin(), walk.files.end());
   return walk;
-}
-
-std::vector<std::string> reviewfiles(const std::string& path, std::string& why) {
-  Walk walk = walkreviews(path);
-  if (walk.files.empty()) {
-    why = walk.problems.empty() ? "no review file (review.dat in any case) in it"
-                                : walk.problems.front().path + ": " + walk.problems.front().why;
-  }
-  return std::move(walk.files);
 }
 
 }  // namespace psri::tool

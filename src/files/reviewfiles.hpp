@@ -27,10 +27,18 @@ struct WalkOptions {
   // '/' as well) matched against each file's and folder's path below the
   // folder walked, and against its name alone.
   std::vector<std::string> excludes;
+  // Also gather every other regular file met (Walk::others), for a caller
+  // that looks into them as containers.
+  bool others = false;
 };
 
 // Whether text matches the glob ('*' any run of characters, '?' one).
 [[nodiscard]] bool globmatch(std::string_view glob, std::string_view text);
+
+// Whether one of options' excludes matches a path below the folder walked,
+// or its name alone.
+[[nodiscard]] bool excluded(const WalkOptions& options, std::string_view name,
+                            std::string_view below);
 
 // What a walk found: the review files, in byte order of their paths, and
 // what it could not walk or chose to leave, each with its path and why.
@@ -45,6 +53,8 @@ struct Walk {
   // The folders below which something could not be read, as found: their
   // reviews are not known to be gone.
   std::vector<std::string> unread;
+  // With WalkOptions::others, the regular files not named review.dat.
+  std::vector<std::string> others;
 };
 
 // Walks path: the path itself when it is no folder, else every file in it
@@ -52,9 +62,5 @@ struct Walk {
 // grows with the depth, not its square: one folder's names at a time for
 // each level. Links to folders are walked into only with followlinks.
 [[nodiscard]] Walk walkreviews(const std::string& path, const WalkOptions& options = {});
-
-// The review files a path stands for, as walkreviews finds them; why is
-// set when there are none.
-[[nodiscard]] std::vector<std::string> reviewfiles(const std::string& path, std::string& why);
 
 }  // namespace psri::tool

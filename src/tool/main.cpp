@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "containers/shelf.hpp"
 #include "files/files.hpp"
-#include "files/reviewfiles.hpp"
 #include "platform/files.hpp"
 #include "render/formats.hpp"
 #include "render/psf.hpp"
@@ -203,7 +203,7 @@ std::unique_ptr<ReviewFile> readreview(const std::string& path, Reading reading,
                                        const PackOptions& options = {}) {
   Input in;
   std::string why;
-  if (!readinput(path, kMaxReviewBytes, false, in, why)) {
+  if (!readpath(path, kMaxReviewBytes, false, in, why)) {
     say(path, why);
     status = kFailure;
     if (failure) failure->why = why;
@@ -315,9 +315,39 @@ std::string eachline(const std::string& name, const std::string& text) {
   return out;
 }
 
+// The review files check reads for its arguments: a file as it is, and for
+// a folder, an archive or a disk image, every review file inside, each
+// listed as a file of its own; what a walk could not read is said, and
+// counts as an input that can't be read.
+std::vector<std::string> checkinputs(const Options& o, int& worst) {
+  std::vector<std::string> inputs;
+  for (const std::string& a : o.args) {
+    if (a == "-") {
+      inputs.push_back(a);
+      continue;
+    }
+    const Walk walk = walkshelf(a, WalkOptions{false, "", {}, false});
+    for (const Walk::Problem& p : walk.problems) {
+      std::string why;
+      if (o.json && p.error) {
+        if (!writestdout(unreadablejson(p.path, p.why) + "\n", why)) say("standard output", why);
+      } else {
+        say(p.path, p.error ? p.why : "note: " + p.why);
+      }
+      if (p.error) worst = kFailure;
+    }
+    if (walk.files.empty() && walk.problems.empty()) {
+      say(a, "no review file (review.dat in any case) in it");
+      worst = kFailure;
+    }
+    inputs.insert(inputs.end(), walk.files.begin(), walk.files.end());
+  }
+  return inputs;
+}
+
 int check(const Options& o) {
   int worst = kOk;
-  for (const std::string& path : o.args) {
+  for (const std::string& path : checkinputs(o, worst)) {
     std::string out;
     int filestatus = kOk;
     // With --json, one record for every input, those that can't be had too.
@@ -354,7 +384,7 @@ int unpack(const Options& o) {
   const std::string& path = o.args[0];
   Input in;
   std::string why;
-  if (!readinput(path, kMaxReviewBytes, false, in, why)) {
+  if (!readpath(path, kMaxReviewBytes, false, in, why)) {
     say(path, why);
     return kFailure;
   }

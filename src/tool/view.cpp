@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "containers/shelf.hpp"
 #include "files/filewatch.hpp"
 #include "platform/keycodes.hpp"
 #include "screen/panels.hpp"
@@ -64,7 +65,7 @@ struct Viewer {
   // when the file can't be read at all.
   bool load(bool keep, std::string& why) {
     Input in;
-    if (!readinput(paths[current], kMaxReviewBytes, false, in, why)) {
+    if (!readpath(paths[current], kMaxReviewBytes, false, in, why)) {
       why = cutleft(printable(paths[current] + ": " + why), kErrorWidth);
       return false;
     }
@@ -93,7 +94,9 @@ struct Viewer {
 
   void switchto(std::size_t next) {
     current = next;
-    watch.follow(paths[current]);
+    // A review inside an archive or image changes with the file it lies in.
+    const std::string host = hostfile(paths[current]);
+    watch.follow(host.empty() ? paths[current] : host);
     view->outoffset = 0;
     keyed = false;
     bytes.clear();
@@ -149,7 +152,7 @@ struct Viewer {
     for (current = 0; current < paths.size(); ++current) {
       Input in;
       std::string unreadable;
-      if (readinput(paths[current], kMaxReviewBytes, false, in, unreadable)) return true;
+      if (readpath(paths[current], kMaxReviewBytes, false, in, unreadable)) return true;
       if (why.empty()) why = paths[current] + ": " + unreadable;
     }
     current = 0;

@@ -17,8 +17,8 @@
 #include <set>
 #include <thread>
 
+#include "containers/shelf.hpp"
 #include "files/files.hpp"
-#include "files/reviewfiles.hpp"
 #include "platform/utf8.hpp"
 #include "render/formats.hpp"
 #include "render/screens.hpp"
@@ -185,7 +185,7 @@ std::string textwords(const psri::Review& r) {
 Entry readentry(const std::string& file, std::unique_ptr<ReviewFile>& review) {
   Entry e;
   Input in;
-  if (!readinput(file, kMaxReviewBytes, false, in, e.why)) return e;
+  if (!readpath(file, kMaxReviewBytes, false, in, e.why)) return e;
   if (in.size > static_cast<std::int64_t>(kMaxReviewBytes)) {
     // Its download would be cut at the bound: not published at all.
     e.why = toolarge(kMaxReviewBytes) + "; not published";
@@ -453,7 +453,7 @@ bool plansite(const std::string& dir, const std::string& out, const SiteOptions&
     return false;
   }
   // OUT is never part of the walk, even where it lies inside DIR.
-  plan.walk = walkreviews(dir, {options.followlinks, out, options.excludes});
+  plan.walk = walkshelf(dir, {options.followlinks, out, options.excludes, false});
   plan.files = plan.walk.files;
   for (const std::string& file : plan.files) {
     plan.folders.push_back(relativefolder(utf8path(fspath(file).parent_path()), dir));

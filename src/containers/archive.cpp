@@ -1,0 +1,250 @@
+// SPDX-License-Identifier: MIT
+// Archives, read through libarchive from bytes in memory or on disk, never
+// extracted: zip, rar, 7z, lha, cab, tar (plain, gzip, bzip2, xz) and ISO
+// 9660 with its Joliet names. Only those formats and filters are enabled:
+// none that runs an outside program, and not mtree, whose text names files
+// on the reader's own disk.
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "containers/container.hpp"
+#include "platform/cp437.hpp"
+#include "platform/utf8.hpp"
+
+namespace psri::tool {
+
+namespace {
+
+// A name as the archive holds it, as UTF-8: libarchive's own conversion
+// where it has one (zip's UTF-8 flag, Joliet, rar and 7z's Unicode names),
+// else the bytes as they are when they are UTF-8, else as code page 437,
+// the DOS tools' character set.
+std::string entryname(archive_entry* e) {
+  if (const char* utf8 = archive_entry_pathname_utf8(e)) return utf8;
+  const char* raw = archive_entry_pathname(e);
+  if (!raw) return "";
+  const std::string_view bytes(raw);
+  bool valid = true;
+  for (std::string_view rest = bytes; !rest.empty() && valid;) {
+    char32_t cp = 0;
+    const std::size_t n = utf8::decode(rest, cp);
+    valid = cp != 0xFFFD || rest.substr(0, n) == "\xEF\xBF\xBD";
+    rest.remove_prefix(n);
+  }
+  if (valid) return std::string(bytes);
+  std::string out;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    char buffer[4];
+    out.append(buffer, utf8::encode(b < 0x80 ? char32_t{b} : cp437::kGlyphs[b], buffer));
+  }
+  return out;
+}
+
+class Archive final : public Container {
+ public:
+  Archive(const fat::Bytes& bytes, Budget& budget) : bytes_(bytes), budget_(budget) {}
+  ~Archive() override { close(); }
+  Archive(const Archive&) = delete;
+  Archive& operator=(const Archive&) = delete;
+
+  // Lists every member: the archive read through once, its data skipped.
+  bool list(std::string& why) {
+    if (!start(why)) return false;
+    archive_entry* e = nullptr;
+    for (;;) {
+      const int r = archive_read_next_header(a_, &e);
+      if (r == ARCHIVE_EOF) break;
+      if (r < ARCHIVE_WARN) {
+        const std::string failed = error();
+        if (members_.empty()) {
+          why = failed;
+          return false;
+        }
+        notes_.push_back({"", "the rest can't be read: " + failed});
+        break;
+      }
+      ++at_;
+      if (members_.size() >= kMaxMembers) {
+        notes_.push_back(
+            {"", "more than " + std::to_string(kMaxMembers) + " members; the rest not read"});
+        break;
+      }
+      // Data a compressed stream gives before the next header: skipping a
+      // member of a .tar.gz means inflating it.
+      if (static_cast<std::uint64_t>(archive_filter_bytes(a_, 0)) > budget_.left) {
+        notes_.push_back({"", "more than " + std::to_string(kMaxContainerBytes >> 20) +
+                                  " MiB decompressed; the rest not read"});
+        break;
+      }
+      Member m;
+      m.name = entryname(e);
+      const mode_t type = archive_entry_filetype(e);
+      // The container's own root, as ISO 9660 lists it: no member.
+      if (type == AE_IFDIR && m.name.find_first_not_of("./") == std::string::npos &&
+          m.name.find("..") == std::string::npos) {
+        continue;
+      }
+      if (archive_entry_hardlink(e) || type == AE_IFLNK) {
+        m.kind = Member::Kind::kLink;
+      } else if (type == AE_IFDIR) {
+        m.kind = Member::Kind::kFolder;
+      } else if (type == AE_IFREG) {
+        m.kind = Member::Kind::kFile;
+      } else {
+        m.kind = Member::Kind::kOther;
+      }
+      if (!membername(m.name)) m.kind = Member::Kind::kUnsafe;
+      m.size = archive_entry_size_is_set(e) ? archive_entry_size(e) : -1;
+      m.encrypted = archive_entry_is_encrypted(e) != 0;
+      if (m.kind == Member::Kind::kUnsafe) m.name = entryname(e);
+      members_.push_back(std::move(m));
+      entries_.push_back(at_);
+    }
+    return true;
+  }
+
+  bool read(std::size_t index, std::size_t limit, std::string& bytes, std::string& why) override {
+    const Member& m = members_[index];
+    if (m.encrypted) {
+      why = "encrypted; not read";
+      return false;
+    }
+    const std::int64_t entry = entries_[index];
+    // Reading on where the member was left; a member before the current
+    // one means a new pass from the start.
+    const bool on = a_ && at_ == entry && consumed_ == bytes.size() && bytes.size() > 0;
+    if (!on && (!a_ || at_ >= entry)) {
+      if (!start(why)) return false;
+    }
+    archive_entry* e = nullptr;
+    while (at_ < entry) {
+      if (archive_read_next_header(a_, &e) < ARCHIVE_WARN) {
+        why = error();
+        close();
+        return false;
+      }
+      ++at_;
+    }
+    if (!on) {
+      bytes.clear();
+      consumed_ = 0;
+    }
+    std::array<char, 65536> buffer;
+    while (bytes.size() <= limit) {
+      const std::size_t want = std::min(buffer.size(), limit + 1 - bytes.size());
+      const la_ssize_t n = archive_read_data(a_, buffer.data(), want);
+      if (n < 0) {
+        why = error();
+        close();
+        return false;
+      }
+      if (n == 0) break;
+      if (static_cast<std::uint64_t>(n) > budget_.left) {
+        why = "past the " + std::to_string(kMaxContainerBytes >> 20) +
+              " MiB read from one container; not read";
+        close();
+        return false;
+      }
+      budget_.left -= static_cast<std::uint64_t>(n);
+      bytes.append(buffer.data(), static_cast<std::size_t>(n));
+      consumed_ = bytes.size();
+    }
+    return true;
+  }
+
+ private:
+  std::string error() const {
+    const char* text = a_ ? archive_error_string(a_) : nullptr;
+    return text ? text : "can't be read";
+  }
+
+  void close() {
+    if (a_) archive_read_free(a_);
+    a_ = nullptr;
+  }
+
+  bool start(std::string& why) {
+    close();
+    a_ = archive_read_new();
+    at_ = -1;
+    position_ = 0;
+    if (!a_) {
+      why = "out of memory";
+      return false;
+    }
+    archive_read_support_filter_gzip(a_);
+    archive_read_support_filter_bzip2(a_);
+    archive_read_support_filter_xz(a_);
+    archive_read_support_filter_lzma(a_);
+    archive_read_support_format_zip(a_);
+    archive_read_support_format_7zip(a_);
+    archive_read_support_format_rar(a_);
+    archive_read_support_format_rar5(a_);
+    archive_read_support_format_lha(a_);
+    archive_read_support_format_cab(a_);
+    archive_read_support_format_iso9660(a_);
+    archive_read_support_format_tar(a_);
+    archive_read_set_seek_callback(a_, &Archive::seek);
+    if (archive_read_open2(a_, this, nullptr, &Archive::pull, &Archive::skip, nullptr) !=
+        ARCHIVE_OK) {
+      why = error();
+      close();
+      return false;
+    }
+    return true;
+  }
+
+  static la_ssize_t pull(archive*, void* self, const void** data) {
+    auto* me = static_cast<Archive*>(self);
+    const std::uint64_t left = me->bytes_.size() - std::min(me->position_, me->bytes_.size());
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(me->buffer_.size(), left));
+    if (n > 0 && !me->bytes_.readat(me->position_, me->buffer_.data(), n)) return -1;
+    me->position_ += n;
+    *data = me->buffer_.data();
+    return static_cast<la_ssize_t>(n);
+  }
+
+  static la_int64_t skip(archive*, void* self, la_int64_t request) {
+    auto* me = static_cast<Archive*>(self);
+    const std::uint64_t left = me->bytes_.size() - std::min(me->position_, me->bytes_.size());
+    const auto n =
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max<la_int64_t>(request, 0)), left);
+    me->position_ += n;
+    return static_cast<la_int64_t>(n);
+  }
+
+  static la_int64_t seek(archive*, void* self, la_int64_t offset, int whence) {
+    auto* me = static_cast<Archive*>(self);
+    const auto size = static_cast<la_int64_t>(me->bytes_.size());
+    la_int64_t to = offset;
+    if (whence == SEEK_CUR) to += static_cast<la_int64_t>(me->position_);
+    if (whence == SEEK_END) to += size;
+    if (to < 0 || to > size) return ARCHIVE_FATAL;
+    me->position_ = static_cast<std::uint64_t>(to);
+    return to;
+  }
+
+  const fat::Bytes& bytes_;
+  Budget& budget_;
+  archive* a_ = nullptr;
+  std::int64_t at_ = -1;               // the header read last, counted from 0
+  std::vector<std::int64_t> entries_;  // each member's header number
+  std::size_t consumed_ = 0;           // the bytes of the current member read so far
+  std::uint64_t position_ = 0;
+  std::array<char, 65536> buffer_{};
+};
+
+}  // namespace
+
+std::unique_ptr<Container> openarchive(const fat::Bytes& bytes, Budget& budget, std::string& why) {
+  auto a = std::make_unique<Archive>(bytes, budget);
+  if (!a->list(why)) return nullptr;
+  return a;
+}
+
+}  // namespace psri::tool
