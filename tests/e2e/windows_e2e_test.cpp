@@ -279,5 +279,35 @@ TEST(WindowsE2E, ToolOutputsMatchTheLinuxBuild) {
   }
 }
 
+// The Windows build reads disk images with the same reader, and says
+// plainly that archives are for the Linux build.
+TEST(WindowsE2E, ToolReadsDiskImagesAndSaysWhatItCannotRead) {
+  TempDir dir;
+  dir.write("REVIEW.DAT", sample());
+  const std::string make =
+      "cd '" + dir.path() +
+      "' && mkfs.fat -C -F 12 floppy.img 1440 >/dev/null && mmd -i floppy.img ::/GAMES && "
+      "mcopy -i floppy.img REVIEW.DAT ::/GAMES/REVIEW.DAT && zip -q set.zip REVIEW.DAT";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const std::string wine = "'" + kWineRun + "' '" + kPrefix + "' '" + kWinTool + "'";
+  const auto run = [&](const std::string& command) {
+    const std::string line =
+        "cd '" + dir.path() + "' && " + wine + " " + command + " >out.txt 2>&1";
+    const int status = std::system(line.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(run("check floppy.img"), 0) << dir.read("out.txt");
+  EXPECT_NE(dir.read("out.txt").find("floppy.img/GAMES/REVIEW.DAT: offset"), std::string::npos)
+      << dir.read("out.txt");
+  EXPECT_EQ(run("unpack floppy.img/games/review.dat -o member.txt"), 0) << dir.read("out.txt");
+  EXPECT_EQ(run("unpack REVIEW.DAT -o file.txt"), 0) << dir.read("out.txt");
+  EXPECT_EQ(dir.read("member.txt"), dir.read("file.txt"));
+  EXPECT_EQ(run("check set.zip"), 2);
+  EXPECT_NE(dir.read("out.txt").find(
+                "psri-tool: set.zip: archives are read by the Linux build; unpack it first"),
+            std::string::npos)
+      << dir.read("out.txt");
+}
+
 }  // namespace
 }  // namespace psri
