@@ -9,6 +9,7 @@
 #include <list>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include "containers/container.hpp"
 
@@ -47,30 +48,27 @@ class Kept {
   void put(const std::string& path, const Stamp& stamp, const std::string& bytes) {
     if (bytes.size() > kMaxKeptBytes / 4) return;
     const std::lock_guard lock(mutex_);
-    for (auto it = items_.begin(); it != items_.end(); ++it) {
-      if (it->path == path) {
-        bytes_ -= it->bytes.size();
-        items_.erase(it);
-        break;
-      }
+    if (const auto it = index_.find(path); it != index_.end()) {
+      bytes_ -= it->second->bytes.size();
+      items_.erase(it->second);
+      index_.erase(it);
     }
     items_.push_back({path, stamp, bytes});
+    index_[path] = std::prev(items_.end());
     bytes_ += bytes.size();
     while (bytes_ > kMaxKeptBytes) {
       bytes_ -= items_.front().bytes.size();
+      index_.erase(items_.front().path);
       items_.pop_front();
     }
   }
 
   bool get(const std::string& path, const Stamp& stamp, std::string& bytes) {
     const std::lock_guard lock(mutex_);
-    for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
-      if (it->path == path && it->stamp == stamp) {
-        bytes = it->bytes;
-        return true;
-      }
-    }
-    return false;
+    const auto it = index_.find(path);
+    if (it == index_.end() || !(it->second->stamp == stamp)) return false;
+    bytes = it->second->bytes;
+    return true;
   }
 
  private:
@@ -80,7 +78,8 @@ class Kept {
     std::string bytes;
   };
   std::mutex mutex_;
-  std::list<Item> items_;
+  std::list<Item> items_;  // the oldest first
+  std::unordered_map<std::string, std::list<Item>::iterator> index_;
   std::size_t bytes_ = 0;
 };
 

@@ -14,7 +14,7 @@ inline constexpr const char* kUsage =
     "commands:\n"
     "  new [GAME] [-o SOURCE]             a complete source to start a review from\n"
     "  pack SOURCE [-o FILE] [--wrap]     make a review file from its readable source\n"
-    "  check [--json] FILE...             explain review files and warn about their faults\n"
+    "  check [--json] PATH...             explain review files and warn about their faults\n"
     "  unpack FILE [-o SOURCE]            turn a review file back into its source\n"
     "  render FILE (--png OUT | --html OUT | --ansi) [--row N | --pages] [--narrow]\n"
     "         [--font PSF] [--colors=16|256|truecolor]\n"
@@ -26,6 +26,8 @@ inline constexpr const char* kUsage =
     "read too and packed in memory: a file whose first line starts with '#' or\n"
     "with 'word:' is a source. --source and --review force either reading.\n"
     "A '-' as FILE or SOURCE is standard input; as OUT, standard output.\n"
+    "A path may go on through archives and disk images as through folders\n"
+    "(shelf/issue05.zip/GAMES/REVIEW.DAT), and a walk of a folder goes into them.\n"
     "\n"
     "Exit status: 0 done, 1 a source with errors or check's warnings, 2 a usage\n"
     "error or a file that can't be read or written.\n"
@@ -88,8 +90,10 @@ inline constexpr const char* kPack =
     "  -f, --force        replace the file without -o, or one not ours to write\n";
 
 inline constexpr const char* kCheck =
-    "usage: psri-tool check [--json] [--source | --review] [--translit] FILE...\n"
+    "usage: psri-tool check [--json] [--source | --review] [--translit] PATH...\n"
     "\n"
+    "A PATH that is a folder, an archive or a disk image stands for every review\n"
+    "file inside it, each checked as a FILE of its own.\n"
     "Reads each FILE as the viewer does and lists the header field by field with\n"
     "its offset, bytes and value, and the text's size in rows. Warns about what a\n"
     "reader of the screen would not see as meant: a field that is not a number, a\n"
