@@ -310,7 +310,10 @@ class ShelfWalk {
           problem(inside, "a link inside the container; skipped", false);
           continue;
         case Member::Kind::kUnsafe:
-          problem(path, "a member named " + m.name + " would lead out of the container; skipped",
+          problem(path,
+                  m.name.empty()
+                      ? "a member with no name; skipped"
+                      : "a member named " + m.name + " would lead out of the container; skipped",
                   false);
           continue;
         case Member::Kind::kFolder:

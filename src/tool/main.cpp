@@ -336,7 +336,7 @@ std::vector<std::string> checkinputs(const Options& o, int& worst) {
       }
       if (p.error) worst = kFailure;
     }
-    if (walk.files.empty() && walk.problems.empty()) {
+    if (walk.files.empty()) {
       say(a, "no review file (review.dat in any case) in it");
       worst = kFailure;
     }

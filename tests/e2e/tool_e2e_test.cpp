@@ -301,7 +301,9 @@ TEST(ToolE2E, MessagesSayWhyAndShowNoControls) {
   std::string pink = kGood;
   pink.replace(pink.find("capitals: white"), 15, "capitals: pink");
   const Case cases[] = {
-      {"directory", "", "check /etc", "psri-tool: /etc: Is a directory", 2},
+      {"directory", "", "render --ansi /etc", "psri-tool: /etc: Is a directory", 2},
+      {"no_review_in_a_folder", "", "check .",
+       "psri-tool: .: no review file (review.dat in any case) in it", 2},
       {"missing", "", "check nothing.dat", "psri-tool: nothing.dat: No such file or directory", 2},
       {"not_regular", "", "check /dev/null", "psri-tool: /dev/null: not a regular file", 2},
       {"osc_in_a_key", title, "pack src.txt -o R.DAT", "unknown key '\\x1b]0;pwned\\x07'", 1},
