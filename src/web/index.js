@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The index's script: sorting by a column's button, kept in the address
-// (#sort=game, #sort=-overall) so that Back returns to it, and the search,
-// which keeps the rows whose game or reviewer holds every word typed, or
-// whose text has words that start so (from search.js, which site writes).
+// The index's script: sorting by a column's button, and the search, which
+// keeps the rows whose game or reviewer holds every word typed, or whose
+// text has words that start so (from search.js, which site writes). Both
+// are kept in the address (#q=dino&sort=-overall), so that Back, a reload
+// or a link returns to them.
 (function () {
   var table = document.getElementById("reviews"), body = table.tBodies[0];
   var heads = table.tHead.rows[0].cells, search = document.getElementById("search");
@@ -25,18 +26,30 @@
     rows.forEach(function (r) { body.appendChild(r); });
     heads[c].setAttribute("aria-sort", down ? "descending" : "ascending");
   }
-  function current() {
-    var m = /^#sort=(-?[a-z]+)$/.exec(location.hash);
-    return m ? m[1] : "";
+  // The address's state: the search's text and the sort's key.
+  function state() {
+    var q = "", sort = "";
+    location.hash.replace(/^#/, "").split("&").forEach(function (part) {
+      var eq = part.indexOf("=");
+      if (eq < 0) return;
+      var value = decodeURIComponent(part.slice(eq + 1).replace(/\+/g, " "));
+      if (part.slice(0, eq) === "q") q = value;
+      if (part.slice(0, eq) === "sort" && /^-?[a-z]+$/.test(value)) sort = value;
+    });
+    return { q: q, sort: sort };
+  }
+  function address(q, sort) {
+    var parts = [];
+    if (q) parts.push("q=" + encodeURIComponent(q));
+    if (sort) parts.push("sort=" + sort);
+    return parts.length ? "#" + parts.join("&") : location.pathname + location.search;
   }
   for (var h = 0; h < heads.length; h++) (function (head) {
     head.querySelector("button").addEventListener("click", function () {
-      var key = head.getAttribute("data-key"), now = current();
-      location.hash = "sort=" + (now === key ? "-" + key : key);
+      var key = head.getAttribute("data-key"), now = state();
+      location.hash = address(now.q, now.sort === key ? "-" + key : key).replace(/^#?/, "#");
     });
   })(heads[h]);
-  window.addEventListener("hashchange", function () { sortby(current()); });
-  sortby(current());
   var words = window.psriWords || [];
   function filter() {
     var terms = search.value.toLowerCase().split(/\s+/).filter(Boolean), shown = 0;
@@ -53,6 +66,21 @@
     });
     status.textContent = terms.length ? shown + " of " + body.rows.length + " shown" : "";
   }
-  search.addEventListener("input", filter);
-  filter();
+  // Each change of the search is the address's, in place: Back leaves the
+  // index rather than stepping through what was typed.
+  search.addEventListener("input", function () {
+    filter();
+    history.replaceState(null, "", address(search.value.trim(), state().sort));
+  });
+  function restore() {
+    var now = state();
+    search.value = now.q;
+    sortby(now.sort);
+    filter();
+  }
+  window.addEventListener("hashchange", restore);
+  // A page brought back from the browser's cache, with what the browser
+  // kept of the form, shows the address's state again.
+  window.addEventListener("pageshow", restore);
+  restore();
 })();

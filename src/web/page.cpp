@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "web/page.hpp"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -96,7 +98,22 @@ const std::string& constantdata() {
   return data;
 }
 
-// The font's glyphs in base64, made once for a run's font ("" for none).
+// Bytes compressed by zlib, in base64: the script inflates them with the
+// browser's own DecompressionStream("deflate"). The cells of a page are
+// runs of few values (the frame, blanks, a colour for each class of
+// character), so the largest page's 25 KB of cells come to 2 to 3 KB.
+std::string packed(const std::string& bytes) {
+  uLongf size = ::compressBound(static_cast<uLong>(bytes.size()));
+  std::string out(size, '\0');
+  if (::compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                  reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()),
+                  6) != Z_OK) {
+    return "";
+  }
+  return base64(reinterpret_cast<const std::uint8_t*>(out.data()), size);
+}
+
+// The font's glyphs, packed, made once for a run's font ("" for none).
 std::string fontdata(const render::Font* font) {
   if (!font) return "";
   thread_local render::Font last;
@@ -105,7 +122,7 @@ std::string fontdata(const render::Font* font) {
     last.glyphs = font->glyphs;
     std::string bytes;
     for (const auto& glyph : font->glyphs) bytes.append(glyph.begin(), glyph.end());
-    encoded = base64(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    encoded = packed(bytes);
   }
   return encoded;
 }
@@ -125,12 +142,19 @@ std::string rowtext(const std::uint8_t* cells) {
 constexpr const char* kRatingNames[kRatings] = {"Graphics",  "Music",     "Playability",
                                                 "Scrolling", "Sound F/X", "Overall"};
 
+// The page's look. On a desktop the screen is centred at the largest whole
+// scale that fits, the keys named under it. Where the browser is narrower
+// than the screen (a phone), the script sets "reading": the screen stays,
+// as the picture it is, and under it the ratings and the text layer show
+// as text at the browser's own size, in the review's colours (f: a
+// foreground, b: a background, as CGA numbers them).
 constexpr const char* kStyle =
     "body { margin: 0; background: #000000; color: #AAAAAA; font: 15px/1.5 monospace; }\n"
     "nav { padding: 4px 8px; } nav a { color: #55FFFF; margin-right: 1.5em; }\n"
+    "main { display: flex; flex-direction: column; align-items: center; }\n"
     ".sr { position: absolute; width: 1px; height: 1px; overflow: hidden; clip: rect(0 0 0 0);\n"
     "  white-space: nowrap; }\n"
-    ".fit { position: relative; overflow: hidden; width: 720px; height: 400px; }\n"
+    ".fit { position: relative; overflow: hidden; width: 720px; height: 400px; order: 1; }\n"
     ".screen { position: absolute; left: 0; top: 0; width: 720px; height: 400px;\n"
     "  transform-origin: 0 0; }\n"
     ".screen canvas { position: absolute; left: 0; top: 0; }\n"
@@ -138,7 +162,38 @@ constexpr const char* kStyle =
     "  overflow: hidden; overscroll-behavior: contain; }\n"
     ".window div { height: 16px; white-space: pre; font: 15px/16px monospace; }\n"
     ".drawn .window div { color: transparent; }\n"
-    ".window div::selection { background: rgba(85, 255, 255, 0.35); }\n";
+    ".window div::selection, .window span::selection { background: rgba(85, 255, 255, 0.35); }\n"
+    ".keys { order: 2; margin: 6px 0; } .ratings { order: 3; }\n"
+    ".reading .keys { display: none; }\n"
+    ".reading .ratings { position: static; width: auto; height: auto; overflow: visible;\n"
+    "  clip: auto; white-space: normal; align-self: stretch; margin: 0 8px;\n"
+    "  font-size: max(14px, 1rem); }\n"
+    ".ratings h2 { font-size: inherit; color: #FFFFFF; margin: 8px 0 0; }\n"
+    ".ratings ul { margin: 0; padding-left: 1.5em; }\n"
+    ".reading #window { position: static; order: 4; align-self: stretch; width: auto; height: "
+    "auto;\n"
+    "  overflow-x: auto; margin: 8px; }\n"
+    ".reading #window div { height: auto; min-height: 1.4em; font: max(14px, 1rem)/1.4 monospace;\n"
+    "  color: #AAAAAA; }\n"
+    "@media print { .keys { display: none; } }\n";
+
+// The colours of the reading text: the 16 foregrounds and 8 backgrounds.
+std::string colorclasses() {
+  std::string css;
+  for (std::size_t i = 0; i < palette::kCga.size(); ++i) {
+    char rule[96];
+    const auto& c = palette::kCga[i];
+    std::snprintf(rule, sizeof rule, ".reading #window .f%zu { color: #%02X%02X%02X; }\n", i, c.r,
+                  c.g, c.b);
+    css += rule;
+    if (i > 0 && i < 8) {
+      std::snprintf(rule, sizeof rule, ".reading #window .b%zu { background: #%02X%02X%02X; }\n", i,
+                    c.r, c.g, c.b);
+      css += rule;
+    }
+  }
+  return css;
+}
 
 // The meter row of every view from low to high: the columns in which any
 // two differ, each distinct run of them once.
@@ -164,9 +219,13 @@ void meterruns(const psri::Review& r, View& s, PageCells& c, std::int32_t high) 
   c.metercols = to - from + 1;
   std::map<std::string, int> distinct;
   for (const auto& m : meterrows) {
-    std::string run = base64(m.data() + 2 * from, static_cast<std::size_t>(2 * c.metercols));
+    std::string run(reinterpret_cast<const char*>(m.data()) + 2 * from,
+                    static_cast<std::size_t>(2 * c.metercols));
     const auto [it, added] = distinct.emplace(run, static_cast<int>(distinct.size()));
-    if (added) c.meters.push_back(std::move(run));
+    if (added) {
+      c.cells += run;
+      ++c.meters;
+    }
     c.meterat.push_back(it->second);
   }
 }
@@ -192,14 +251,14 @@ PageCells pagecells(const psri::Review& loaded, int row, std::string& layer) {
     if (at >= 0 && at < textrows) layer += rowtext(r->form.formdat() + at * kRowBytes);
     layer += "</div>";
   }
-  c.rows =
-      base64(r->form.formdat() + c.low * kRowBytes, static_cast<std::size_t>(c.shown) * kRowBytes);
-  meterruns(*r, *s, c, high);
   // The screen as it opens: the first view, or the row asked for.
   s->outoffset = row < 0 ? 0 : clampview(row * kRowBytes, r->revlength);
   drawview(*r, *s);
   c.top = s->outoffset / kRowBytes;
-  c.screen = base64(s->con.cells.data(), s->con.cells.size());
+  c.cells.assign(reinterpret_cast<const char*>(s->con.cells.data()), s->con.cells.size());
+  c.cells.append(reinterpret_cast<const char*>(r->form.formdat() + c.low * kRowBytes),
+                 static_cast<std::size_t>(c.shown) * kRowBytes);
+  meterruns(*r, *s, c, high);
   return c;
 }
 
@@ -207,7 +266,8 @@ PageCells pagecells(const psri::Review& loaded, int row, std::string& layer) {
 //
 // Written by hand around the constant part: the strings are base64 and
 // the rest numbers, so nothing needs escaping. Through nlohmann::json the
-// escaping scan of the 27 KB of base64 took a fifth of a site's time
+// escaping scan of the base64 (27 KB a page, before the cells were packed)
+// took a fifth of a site's time
 // (perf over site --jobs 1 of 2,000 full reviews: 12% in dump_escaped, 6%
 // in the scan for '<', 0.59-0.94 s of CPU against 1.00-1.46 s); a unit
 // test holds this writer to nlohmann's reading of it.
@@ -215,18 +275,14 @@ std::string pagedata(const PageCells& c, const render::Font* font) {
   const auto number = [](const char* key, long value) {
     return std::string(",\"") + key + "\":" + std::to_string(value);
   };
-  const auto strings = [](const std::vector<std::string>& items) {
-    std::string out = "[";
-    for (const std::string& item : items) out += (out.size() > 1 ? ",\"" : "\"") + item + "\"";
-    return out + "]";
-  };
   std::string meterat = "[";
   for (const int m : c.meterat) meterat += (meterat.size() > 1 ? "," : "") + std::to_string(m);
   meterat += "]";
-  return "{\"font\":\"" + fontdata(font) + "\"," + constantdata() + number("last", c.last) +
-         number("low", c.low) + ",\"meterat\":" + meterat + number("metercols", c.metercols) +
-         number("meterfrom", c.meterfrom) + ",\"meters\":" + strings(c.meters) + ",\"rows\":\"" +
-         c.rows + "\",\"screen\":\"" + c.screen + "\"" + number("top", c.top) + "}";
+  return "{\"cells\":\"" + packed(c.cells) + "\",\"font\":\"" + fontdata(font) + "\"," +
+         constantdata() + number("last", c.last) + number("low", c.low) +
+         ",\"meterat\":" + meterat + number("metercols", c.metercols) +
+         number("meterfrom", c.meterfrom) + number("meters", c.meters) + number("shown", c.shown) +
+         number("top", c.top) + "}";
 }
 
 namespace {
@@ -248,20 +304,20 @@ std::string navigation(const PageLinks& l) {
 }
 
 // What a screen reader reads before the text: the game and the reviewer,
-// the six ratings as numbers.
+// the six ratings as numbers (on a phone, shown under the screen).
 std::string heading(const ReviewHeader& h) {
   const std::string game = displayedname(h.gamename.data());
   const std::string reviewer = displayedname(h.authorname.data());
   std::string out = "<h1 class=\"sr\">" +
                     render::escapehtml((game.empty() ? std::string("A game") : game) +
                                        (reviewer.empty() ? "" : ", reviewed by " + reviewer)) +
-                    "</h1>\n<ul class=\"sr\" aria-label=\"Ratings, out of 10\">";
+                    "</h1>\n<div class=\"ratings sr\"><h2>Ratings, out of 10</h2><ul>";
   for (int i = 0; i < kRatings; ++i) {
     char rating[32];
     std::snprintf(rating, sizeof rating, "%g", h.rates[static_cast<std::size_t>(i)]);
     out += std::string("<li>") + kRatingNames[i] + ": " + rating + "</li>";
   }
-  return out + "</ul>\n";
+  return out + "</ul></div>\n";
 }
 
 }  // namespace
@@ -315,7 +371,8 @@ std::string pagehead(const ReviewFile& review, const PageLinks* links) {
       head += "<link rel=\"canonical\" href=\"" + render::escapehtml(links->canonical) + "\">\n";
     }
   }
-  return head + "<style>\n" + kStyle + "</style>\n</head>\n<body>\n";
+  static const std::string style = kStyle + colorclasses();
+  return head + "<style>\n" + style + "</style>\n</head>\n<body>\n";
 }
 
 }  // namespace
@@ -332,7 +389,9 @@ std::string scrollpage(const ReviewFile& review, const PageOptions& options) {
           render::escapehtml("The review screen of " + (game.empty() ? "a game" : game) +
                              "; arrow and page keys scroll it") +
           "\"></canvas><div class=\"window\" id=\"window\"><div class=\"rows\">" + layer +
-          "</div></div></div></div>\n</main>\n<script type=\"application/json\" id=\"screens\">" +
+          "</div></div></div></div>\n<p class=\"keys\" aria-hidden=\"true\">"
+          "\u2191 \u2193 scroll \u00b7 PgUp top \u00b7 PgDn end</p>\n</main>\n"
+          "<script type=\"application/json\" id=\"screens\">" +
           pagedata(cells, options.font) + "</script>\n<script>" + std::string(web::kPageJs) +
           "</script>\n</body>\n</html>\n";
   return page;

@@ -43,24 +43,26 @@ struct PageOptions {
 // reviewer and the ratings as numbers.
 [[nodiscard]] std::string scrollpage(const ReviewFile& review, const PageOptions& options = {});
 
-// What the page's script draws, made by the viewer's own code: the window's
-// rows from the lowest top row on, the meter row of every view, and the
-// screen as it opens.
+// What the page's script draws, made by the viewer's own code: the screen
+// as it opens, the window's rows from the lowest top row on, and the meter
+// row of every view.
 struct PageCells {
   std::int32_t low = 0, last = 0, top = 0;  // top rows: the lowest, the last page's, the first
   std::int32_t shown = 0;                   // text rows the window can show, blank ones included
-  std::string rows;                         // base64 of shown rows of cells from low on
-  std::vector<std::string> meters;          // base64 of each distinct run of meter cells
-  std::vector<int> meterat;                 // the meter of each top row from low on
-  int meterfrom = 0, metercols = 0;         // the columns in which the meters differ
-  std::string screen;                       // base64 of the opening screen
+  // The cells, one after another: the opening screen, shown rows of the
+  // window from low on, then each distinct run of meter cells.
+  std::string cells;
+  int meters = 0;                    // the distinct runs of meter cells
+  std::vector<int> meterat;          // the meter of each top row from low on
+  int meterfrom = 0, metercols = 0;  // the columns in which the meters differ
 };
 
 // The cells of a page that opens at row (-1: the first view), and its text
 // layer's rows as HTML into layer.
 [[nodiscard]] PageCells pagecells(const psri::Review& loaded, int row, std::string& layer);
-// The page's data for its script: the cells, the font, the palette and the
-// screen's measures, as one JSON object that may stand inside a <script>.
+// The page's data for its script: the cells and the font (each compressed
+// by zlib, in base64), the palette and the screen's measures, as one JSON
+// object that may stand inside a <script>.
 [[nodiscard]] std::string pagedata(const PageCells& cells, const render::Font* font);
 
 // The page's title: the game's name, then psri.

@@ -10,30 +10,38 @@
 // layer over the window: found, selected and copied as text, and read by a
 // screen reader in reading order. When the browser's find scrolls that
 // layer to a match, the view follows to the first view that shows it.
+// Where the browser is narrower than the screen, the layer leaves the
+// screen and shows under it as text, in the review's colours.
 (function () {
   var d = JSON.parse(document.getElementById("screens").textContent);
   var fit = document.getElementById("fit"), screen = document.getElementById("screen");
   var canvas = document.getElementById("cells"), win = document.getElementById("window");
+  var keys = document.querySelector(".keys");
   var g = canvas.getContext("2d");
   // The screen's measures: cells, rows and the text window's place.
   var L = d.layout, cw = L.cellwidth, cellh = L.cellheight;
   var width = L.columns * cw, height = L.rows * cellh;
   var rowbytes = 2 * L.rowcells, screenbytes = 2 * L.columns;
   var below = L.windowrows - 1;  // rows the window shows under its top row
+  var cells = null, rows = null, font = null, meters = [];
   function bytes(text) {
     var s = atob(text), a = new Uint8Array(s.length);
     for (var i = 0; i < s.length; i++) a[i] = s.charCodeAt(i);
     return a;
   }
-  var cells = bytes(d.screen), rows = bytes(d.rows), font = d.font ? bytes(d.font) : null;
-  var meters = d.meters.map(bytes);
+  // The cells and the font come compressed (zlib), inflated by the
+  // browser's own decoder.
+  function inflate(text) {
+    if (!text) return Promise.resolve(null);
+    var stream = new window.Blob([bytes(text)]).stream().pipeThrough(new window.DecompressionStream("deflate"));
+    return new window.Response(stream).arrayBuffer().then(function (b) { return new Uint8Array(b); });
+  }
   var rgb = d.palette.map(function (c) { return parseInt(c, 16); });
   var pixel = rgb.map(function (c) {
     return (0xFF000000 | ((c & 0xFF) << 16) | (c & 0xFF00) | (c >> 16)) >>> 0;
   });
   var css = rgb.map(function (c) { return "#" + (0x1000000 + c).toString(16).slice(1); });
-  var image = font ? g.createImageData(width, height) : null;
-  var px = font ? new Uint32Array(image.data.buffer) : null;
+  var image = null, px = null;
   function cell(x, y, ch, attr) {
     var fg = attr & 15, bg = (attr >> 4) & 7;
     if (!font) {
@@ -59,31 +67,56 @@
   function run(y, source, at, x, count) {
     for (var i = 0; i < count; i++) cell(x + i, y, source[at + 2 * i], source[at + 2 * i + 1]);
   }
-  var top = d.top;
-  // The window's rows and the meter row of the view at top.
-  function drawview() {
-    for (var i = 0; i < L.windowrows; i++) {
-      run(L.windowtop + i, rows, (top - d.low + i) * rowbytes, L.windowleft, L.rowcells);
+  // Screen rows from y on, count of them, drawn into the image and put on
+  // the canvas.
+  function show(y, count) {
+    if (font) g.putImageData(image, 0, 0, 0, y * cellh, width, count * cellh);
+  }
+  var top = d.top, meter = -1;
+  function windowrow(i) {
+    run(L.windowtop + i, rows, (top - d.low + i) * rowbytes, L.windowleft, L.rowcells);
+  }
+  // The window's rows from first on, count of them, and the meter row of
+  // the view at top where it changed.
+  function drawrows(first, count) {
+    for (var i = first; i < first + count; i++) windowrow(i);
+    show(L.windowtop + first, count);
+    var m = d.meterat[top - d.low];
+    if (m !== meter) {
+      meter = m;
+      run(L.meterrow, meters[m], 0, d.meterfrom, d.metercols);
+      show(L.meterrow, 1);
     }
-    run(L.meterrow, meters[d.meterat[top - d.low]], 0, d.meterfrom, d.metercols);
-    if (font) {
-      g.putImageData(image, 0, 0, 0, L.windowtop * cellh, width, (L.meterrow - L.windowtop + 1) * cellh);
+  }
+  // A move by fewer rows than the window holds: the rows that stay are
+  // copied on the canvas itself, and only those that came in are drawn.
+  function scrollby(delta) {
+    var n = Math.abs(delta);
+    if (n >= L.windowrows) {
+      drawrows(0, L.windowrows);
+      return;
     }
+    var x = L.windowleft * cw, y = L.windowtop * cellh, w = L.rowcells * cw;
+    var h = (L.windowrows - n) * cellh;
+    if (delta > 0) g.drawImage(canvas, x, y + n * cellh, w, h, x, y, w, h);
+    else g.drawImage(canvas, x, y, w, h, x, y + n * cellh, w, h);
+    drawrows(delta > 0 ? L.windowrows - n : 0, n);
   }
   function drawall() {
     if (!font) g.font = "15px monospace";
     for (var y = 0; y < L.rows; y++) run(y, cells, y * screenbytes, 0, L.columns);
-    if (font) g.putImageData(image, 0, 0);
-    drawview();
+    show(0, L.rows);
+    meter = d.meterat[top - d.low];
     screen.classList.add("drawn");
   }
   // The text layer's rows lie over the window's: the layer is scrolled to
   // the view, and its letters spaced to the cells' width.
-  var layer = win.firstElementChild;
+  var layer = win.firstElementChild, reading = false;
   g.font = getComputedStyle(layer).font;
-  layer.style.letterSpacing = (cw - g.measureText("MMMMMMMMMM").width / 10) + "px";
+  var spacing = (cw - g.measureText("MMMMMMMMMM").width / 10) + "px";
+  layer.style.letterSpacing = spacing;
   function place() {
-    win.scrollTop = (top - d.low) * cellh;
+    if (!reading) win.scrollTop = (top - d.low) * cellh;
   }
   // As the key loop clamps: to the last page, then to the top, which for a
   // text shorter than the window is low, below 0.
@@ -94,14 +127,15 @@
   }
   function go(t) {
     t = clamp(t);
-    if (t === top) return;
+    if (t === top || !rows) return;
+    var delta = t - top;
     top = t;
-    drawview();
+    scrollby(delta);
     place();
     history.replaceState(null, "", "#row=" + top);
   }
   win.addEventListener("scroll", function () {
-    if (win.scrollTop === (top - d.low) * cellh) return;  // where the view put it
+    if (reading || win.scrollTop === (top - d.low) * cellh) return;  // where the view put it
     // Scrolled by the browser, to a match of its find or a text fragment:
     // the view shows exactly the rows the layer now shows.
     go(Math.round(win.scrollTop / cellh) + d.low);
@@ -137,14 +171,14 @@
     go(moves[e.key]());
   });
   win.addEventListener("wheel", function (e) {
-    if (e.deltaY === 0) return;
+    if (reading || e.deltaY === 0) return;
     e.preventDefault();
     go(top + (e.deltaY > 0 ? 1 : -1));
   }, { passive: false });
   var touchy = null;
   win.addEventListener("touchstart", function (e) { touchy = e.touches[0].clientY; });
   win.addEventListener("touchmove", function (e) {
-    if (touchy === null) return;
+    if (reading || touchy === null) return;
     var step = cellh * scale, dy = touchy - e.touches[0].clientY;
     while (Math.abs(dy) >= step) {
       go(top + (dy > 0 ? 1 : -1));
@@ -153,14 +187,52 @@
     }
     e.preventDefault();
   }, { passive: false });
+  // The reading text's colours: each row's runs of one attribute, as the
+  // window's cells give them, made once, when the text is first read so.
+  var coloured = false;
+  function colour() {
+    if (coloured || !rows) return;
+    coloured = true;
+    for (var i = 0; i < rowdivs.length; i++) {
+      var div = rowdivs[i], text = div.textContent, at = i * rowbytes;
+      if (!text) continue;
+      div.textContent = "";
+      for (var x = 0; x < text.length;) {
+        var attr = rows[at + 2 * x + 1], end = x + 1;
+        while (end < text.length && rows[at + 2 * end + 1] === attr) end++;
+        var span = document.createElement("span");
+        span.className = "f" + (attr & 15) + ((attr >> 4) & 7 ? " b" + ((attr >> 4) & 7) : "");
+        span.textContent = text.slice(x, end);
+        div.appendChild(span);
+        x = end;
+      }
+    }
+  }
+  // Narrower than the screen: the text layer leaves the screen for the
+  // page, under the picture; wider, it goes back over the window.
+  var narrow = window.matchMedia("(max-width: 719.98px)");
+  function arrange() {
+    reading = narrow.matches || !rows;
+    document.body.classList.toggle("reading", reading);
+    if (reading) {
+      colour();
+      layer.style.letterSpacing = "";
+      if (win.parentNode !== fit.parentNode) fit.parentNode.insertBefore(win, fit.nextSibling);
+    } else {
+      layer.style.letterSpacing = spacing;
+      if (win.parentNode !== screen) screen.appendChild(win);
+    }
+    fitwindow();
+    place();
+  }
   // The screen fits the window, its proportions kept: drawn smaller where
   // the window is smaller, at whole multiples where it is larger.
   var scale = 1;
   function fitwindow() {
     var nav = document.querySelector("nav");
     var w = document.documentElement.clientWidth;
-    var h = window.innerHeight - (nav ? nav.offsetHeight : 0);
-    scale = Math.min(w / width, h / height);
+    var h = window.innerHeight - (nav ? nav.offsetHeight : 0) - (reading ? 0 : keys.offsetHeight + 12);
+    scale = Math.min(w / width, reading ? Infinity : h / height);
     if (scale >= 1) scale = Math.floor(scale);
     screen.style.transform = scale === 1 ? "" : "scale(" + scale + ")";
     // Whole pixels drawn larger stay sharp; smaller, they are smoothed.
@@ -170,8 +242,27 @@
   }
   window.addEventListener("resize", fitwindow);
   window.addEventListener("hashchange", fromaddress);
+  if (narrow.addEventListener) narrow.addEventListener("change", arrange);
   fitwindow();
-  drawall();
-  place();
-  fromaddress();
+  // A browser that can't inflate the cells shows the text as on a phone.
+  if (!window.DecompressionStream) {
+    arrange();
+    return;
+  }
+  Promise.all([inflate(d.cells), inflate(d.font)]).then(function (got) {
+    var all = got[0], at = L.rows * screenbytes, size = d.shown * rowbytes;
+    font = got[1];
+    cells = all.subarray(0, at);
+    rows = all.subarray(at, at + size);
+    for (var m = 0, from = at + size; m < d.meters; m++, from += 2 * d.metercols) {
+      meters.push(all.subarray(from, from + 2 * d.metercols));
+    }
+    if (font) {
+      image = g.createImageData(width, height);
+      px = new Uint32Array(image.data.buffer);
+    }
+    drawall();
+    arrange();
+    fromaddress();
+  });
 })();

@@ -334,6 +334,22 @@ std::string indexpage(const std::string& rows, const std::string& summary,
          "td { padding: 2px 9px; } td.n { text-align: right; }\n"
          "a { color: #55FFFF; } tr.unreadable td { color: #FF5555; } .warn { color: #FFFF55; }\n"
          "td img { vertical-align: middle; margin-right: 9px; }\n"
+         // Narrower than the table (a phone): a card for each review, the
+         // sort buttons in a row that wraps, each rating named.
+         "@media (max-width: 719.98px) {\n"
+         "  .scroll { overflow-x: visible; }\n"
+         "  table, tbody, tr, td { display: block; } thead tr { display: flex; flex-wrap: wrap; }\n"
+         "  tbody tr { border: 1px solid #555555; margin: 8px 0; padding: 6px 0; }\n"
+         "  td { padding: 1px 9px; } td.n { display: inline-block; text-align: left; }\n"
+         "  td:first-child img { display: block; margin: 4px 0; }\n"
+         "  td:nth-child(3)::before { content: \"Graphics \"; }\n"
+         "  td:nth-child(4)::before { content: \"Music \"; }\n"
+         "  td:nth-child(5)::before { content: \"Playability \"; }\n"
+         "  td:nth-child(6)::before { content: \"Scrolling \"; }\n"
+         "  td:nth-child(7)::before { content: \"Sound F/X \"; }\n"
+         "  td:nth-child(8)::before { content: \"Overall \"; }\n"
+         "  td:empty { display: none; }\n"
+         "}\n"
          "</style>\n</head>\n<body>\n<main>\n<h1>" +
          escapehtml(options.title) + "</h1>\n<p id=\"summary\">" + escapehtml(summary) +
          "</p>\n<p><label for=\"search\">Search games, reviewers and texts:</label>\n"

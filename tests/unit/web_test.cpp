@@ -2,6 +2,7 @@
 // The web room: pages' names, the page's data, and the one HTML escaper
 // against hostile text.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -42,6 +43,28 @@ std::unique_ptr<ReviewFile> review(const std::string& game) {
   return loadreviewfile(file, static_cast<std::int64_t>(file.size()));
 }
 
+// What the script's inflate makes of a packed string: base64, then zlib.
+std::string unpacked(const std::string& text) {
+  static const std::string digits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string raw;
+  std::uint32_t bits = 0;
+  int have = 0;
+  for (const char ch : text) {
+    if (ch == '=') break;
+    bits = (bits << 6) | static_cast<std::uint32_t>(digits.find(ch));
+    if ((have += 6) >= 8) raw += static_cast<char>((bits >> (have -= 8)) & 0xFF);
+  }
+  std::string out(1 << 20, '\0');
+  uLongf size = out.size();
+  if (::uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                   reinterpret_cast<const Bytef*>(raw.data()), raw.size()) != Z_OK) {
+    return "";
+  }
+  out.resize(size);
+  return out;
+}
+
 // The page's data is written by hand: it must read as nlohmann reads it.
 TEST(Page, DataIsTheJsonOfItsCells) {
   std::string layer;
@@ -52,9 +75,10 @@ TEST(Page, DataIsTheJsonOfItsCells) {
   EXPECT_EQ(data["last"], c.last);
   EXPECT_EQ(data["low"], c.low);
   EXPECT_EQ(data["top"], 3);
-  EXPECT_EQ(data["rows"], c.rows);
-  EXPECT_EQ(data["screen"], c.screen);
-  EXPECT_EQ(data["meters"], nlohmann::json(c.meters));
+  EXPECT_EQ(unpacked(data["cells"]), c.cells);
+  EXPECT_EQ(c.cells.size(), 4000u + c.shown * 152u + c.meters * 2u * c.metercols);
+  EXPECT_EQ(data["meters"], c.meters);
+  EXPECT_EQ(data["shown"], c.shown);
   EXPECT_EQ(data["meterat"], nlohmann::json(c.meterat));
   EXPECT_EQ(data["meterfrom"], c.meterfrom);
   EXPECT_EQ(data["metercols"], c.metercols);

@@ -23,8 +23,11 @@ function psri(...args) {
   return execFileSync(tool, args, { cwd: work, encoding: "utf8" });
 }
 
+// Opens a page; a review's page once its screen is drawn (its cells are
+// inflated after the page has loaded).
 async function open(page, file, hash = "") {
   await page.goto("file://" + path.join(work, file) + hash);
+  if (await page.$("#screen")) await page.waitForSelector("#screen.drawn");
 }
 
 // The share of the canvas's pixels that equal render --png's for the view
@@ -253,20 +256,43 @@ test("the whole text is in the page: found, copied across colours, read in order
   await page.close();
 });
 
-test("the screen fits the window: whole on a phone, 1:1 on a desktop", async () => {
+test("the screen fits the window: centred on a desktop, the text readable on a phone", async () => {
   const page = await browser.newPage();
   for (const [width, height, scale] of [[390, 844, 390 / 720], [1280, 800, 1], [1600, 900, 2],
-                                        [800, 300, 300 / 400]]) {
+                                        [800, 300, 0]]) {
     await page.setViewport({ width, height });
-    await open(page, "page.html");
-    const box = await page.$eval("#cells", (c) => {
-      const r = c.getBoundingClientRect();
-      return { x: r.x, y: r.y, width: r.width, height: r.height };
+    await open(page, "full.html");
+    const got = await page.evaluate(() => {
+      const box = (e) => { const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height, bottom: r.bottom + scrollY }; };
+      const rows = document.querySelectorAll("#window .rows div");
+      const keys = document.querySelector(".keys");
+      return {
+        screen: box(document.getElementById("cells")),
+        keys: keys.offsetHeight > 0 ? keys.textContent : "",
+        font: parseFloat(getComputedStyle(rows[0]).fontSize),
+        colour: getComputedStyle(rows[0].querySelector("span") || rows[0]).color,
+        last: box(rows[rows.length - 1]),
+        page: { width: document.documentElement.scrollWidth, height: document.documentElement.scrollHeight },
+      };
     });
-    assert.ok(Math.abs(box.width - 720 * scale) < 1, `${width}x${height}: width ${box.width}`);
+    const box = got.screen, at = `${width}x${height}`;
+    if (scale) assert.ok(Math.abs(box.width - 720 * scale) < 1, `${at}: width ${box.width}`);
     assert.ok(Math.abs(box.height / box.width - 400 / 720) < 0.01, "its proportions");
-    assert.ok(box.x >= 0 && box.x + box.width <= width + 0.5, "all of it across");
-    assert.ok(box.y >= 0 && box.y + box.height <= height + 0.5, "all of it down");
+    assert.ok(box.x >= 0 && box.x + box.width <= width + 0.5, at + ": all of it across");
+    assert.ok(box.y >= 0 && box.y + box.height <= height + 0.5, at + ": all of it down");
+    if (width >= 720) {
+      assert.ok(Math.abs(box.x + box.width / 2 - width / 2) <= 1, at + ": centred");
+      assert.equal(got.keys, "\u2191 \u2193 scroll \u00b7 PgUp top \u00b7 PgDn end", at + ": the keys named");
+    } else {
+      // The text under the screen: readable, in the review's colours,
+      // every row reachable, nothing wider than the phone but the rows.
+      assert.equal(got.keys, "", at + ": no keys to name");
+      assert.ok(got.font >= 14, `${at}: text at ${got.font}px`);
+      assert.equal(got.colour, "rgb(255, 255, 255)", at + ": the capitals' colour");
+      assert.ok(got.last.height > 0 && got.last.bottom <= got.page.height, at + ": the last row reachable");
+      assert.ok(got.page.width <= width, `${at}: the page is ${got.page.width}px wide`);
+      assert.ok((await page.$eval(".ratings", (r) => r.offsetHeight)) > 0, at + ": the ratings shown");
+    }
   }
   await page.close();
 });
@@ -274,7 +300,7 @@ test("the screen fits the window: whole on a phone, 1:1 on a desktop", async () 
 test("a page is light, and a key that moves nothing does no work", async () => {
   const size = fs.statSync(path.join(work, "full.html")).size;
   console.log(`# a page of the largest text: ${size} bytes`);
-  assert.ok(size <= 64 * 1024, `${size} bytes`);
+  assert.ok(size <= 32 * 1024, `${size} bytes`);
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 800 });
   await page.evaluateOnNewDocument(() => {
@@ -293,8 +319,11 @@ test("a page is light, and a key that moves nothing does no work", async () => {
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
   assert.deepEqual(await page.evaluate(() => [window.draws, window.changes, location.hash]), work0,
     "keys at the top: nothing drawn, nothing changed");
+  // A row's move draws the row that came in, and the meter where it
+  // changed: the rest is copied on the canvas.
   await page.keyboard.press("ArrowDown");
-  assert.equal(await page.evaluate(() => window.draws), work0[0] + 1, "one draw for a move");
+  const draws = await page.evaluate(() => window.draws) - work0[0];
+  assert.ok(draws >= 1 && draws <= 2, `${draws} draws for a move`);
   await page.close();
 });
 
@@ -404,6 +433,25 @@ test("the site: names that last, links, downloads, warnings, search, sorting kep
   await page.type("#search", "zet");
   await settle(page);
   assert.deepEqual(games(await table()), ["Zeta"]);
+  // The search is in the address with the sort, and comes back with it.
+  assert.equal(await page.evaluate(() => location.hash), "#q=zet&sort=-graphics");
+  await Promise.all([page.waitForNavigation(), page.click("#reviews a[href='z.html']")]);
+  await Promise.all([page.waitForNavigation(), page.goBack()]);
+  await sorted("#q=zet&sort=-graphics", "descending");
+  assert.equal(await page.$eval("#search", (s) => s.value), "zet");
+  assert.deepEqual(games(await table()), ["Zeta"], "the search after Back");
+  await open(page, "site/index.html", "#q=" + encodeURIComponent("new comer"));
+  assert.equal(await page.$eval("#search", (s) => s.value), "new comer");
+  // On a phone, a card for each review, nothing off the screen's side.
+  await page.setViewport({ width: 390, height: 844 });
+  await open(page, "site/index.html");
+  const cards = await page.evaluate(() => ({
+    width: document.documentElement.scrollWidth,
+    widest: Math.max(...Array.from(document.querySelectorAll("#reviews tr"), (tr) => tr.getBoundingClientRect().right)),
+    overall: getComputedStyle(document.querySelector("#reviews tbody tr td:nth-child(8)"), "::before").content,
+  }));
+  assert.ok(cards.width <= 390 && cards.widest <= 390, JSON.stringify(cards));
+  assert.equal(cards.overall, '"Overall "');
   await page.$eval("#search", (s) => { s.value = ""; });
   await page.type("#search", "lantern");
   await settle(page);
