@@ -74,7 +74,7 @@
   });
   function restore() {
     var now = state();
-    search.value = now.q;
+    if (search.value.trim() !== now.q) search.value = now.q;
     sortby(now.sort);
     filter();
   }

@@ -134,11 +134,19 @@
     place();
     history.replaceState(null, "", "#row=" + top);
   }
+  // A scroll the browser made before the cells were there (to a text
+  // fragment, as the page opens): the view goes there once they are.
+  var early = null;
   win.addEventListener("scroll", function () {
     if (reading || win.scrollTop === (top - d.low) * cellh) return;  // where the view put it
     // Scrolled by the browser, to a match of its find or a text fragment:
     // the view shows exactly the rows the layer now shows.
-    go(Math.round(win.scrollTop / cellh) + d.low);
+    var row = Math.round(win.scrollTop / cellh) + d.low;
+    if (!rows) {
+      early = row;
+      return;
+    }
+    go(row);
     place();
   });
   // A selection that reaches a row outside the view (the browser's find
@@ -250,6 +258,9 @@
     return;
   }
   Promise.all([inflate(d.cells), inflate(d.font)]).then(function (got) {
+    // Where the browser has scrolled the layer by now (the page has not
+    // placed it yet), its scroll event perhaps not yet sent.
+    if (win.scrollTop !== 0) early = Math.round(win.scrollTop / cellh) + d.low;
     var all = got[0], at = L.rows * screenbytes, size = d.shown * rowbytes;
     font = got[1];
     cells = all.subarray(0, at);
@@ -264,5 +275,7 @@
     drawall();
     arrange();
     fromaddress();
+    if (early !== null) go(early);
+    place();
   });
 })();

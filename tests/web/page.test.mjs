@@ -4,7 +4,7 @@
 // window and its weight; the site's index, links, search and names; axe-core
 // on both kinds of page.
 //   PSRI_TOOL=build/psri-tool PSRI_EXAMPLES=examples node --test page.test.mjs
-import { test, before, after } from "node:test";
+import { describe, test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, execSync } from "node:child_process";
 import fs from "node:fs";
@@ -67,16 +67,38 @@ async function pngmatch(page, file, row, shot = null) {
 const settle = (page) => page.evaluate(() => new Promise((r) =>
   requestAnimationFrame(() => requestAnimationFrame(() => r()))));
 
+// Back in the history, to the index, by the page's own history: puppeteer's
+// goBack over Firefox's BiDi waits for a navigation it never sees end.
+async function back(page) {
+  await page.evaluate(() => history.back());
+  await page.waitForFunction(() => /index\.html/.test(location.pathname) && document.readyState === "complete");
+}
+
 // The view's top row, as the page's address says it (read in the page, where
 // it is current).
 const hashrow = async (page) =>
   Number(/#row=(-?\d+)/.exec(await page.evaluate(() => location.hash))?.[1] ?? "0");
 
-before(async () => {
-  const chromium = execSync("command -v chromium || command -v chromium-browser", {
-    encoding: "utf8",
-    shell: "/bin/sh",
-  }).trim();
+// The two engines the pages are tested in: Debian's Chromium over CDP, and
+// Firefox ESR over WebDriver BiDi.
+const engines = ["chromium", "firefox"];
+
+function found(command) {
+  return execSync(command, { encoding: "utf8", shell: "/bin/sh" }).trim();
+}
+
+async function launch(engine) {
+  if (engine === "firefox") {
+    return puppeteer.launch({
+      browser: "firefox",
+      executablePath: found("command -v firefox-esr || command -v firefox"),
+      headless: true,
+      userDataDir: path.join(work, "profile-firefox"),
+      // No page kept for Back: after a page comes back from that cache,
+      // puppeteer's BiDi loses track of the tab's next navigation.
+      extraPrefsFirefox: { "browser.sessionhistory.max_total_viewers": 0 },
+    });
+  }
   const args = [
     "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
     "--disable-background-networking", "--disable-component-update", "--disable-sync",
@@ -84,12 +106,15 @@ before(async () => {
   ];
   // The sandbox can't start as root; for anyone else it stays on.
   if (process.getuid?.() === 0) args.push("--no-sandbox");
-  browser = await puppeteer.launch({
-    executablePath: chromium,
+  return puppeteer.launch({
+    executablePath: found("command -v chromium || command -v chromium-browser"),
     args,
     headless: true,
     userDataDir: path.join(work, "profile"),
   });
+}
+
+before(async () => {
   fs.copyFileSync(path.join(examples, "REVIEW.DAT"), path.join(work, "REVIEW.DAT"));
   psri("render", "REVIEW.DAT", "--html", "page.html");
   // A text shorter than the window: after the first key it sits at the
@@ -104,16 +129,19 @@ before(async () => {
   const [head, body] = [sample.slice(0, sample.indexOf("\n\n") + 2), sample.slice(sample.indexOf("\n\n") + 2)];
   let lines = [];
   while (lines.length < 105) lines = lines.concat(body.trimEnd().split("\n"));
+  lines[2] = "Only this row has the word Markalpha in it.";
   lines[60] = "Only this row has the word Zanzibarquill in it.";
+  lines[104] = "Only this row has the word Markomega in it.";
   fs.writeFileSync(path.join(work, "full.txt"), head + lines.slice(0, 105).join("\n") + "\n", "latin1");
   psri("pack", "full.txt", "-o", "FULL.DAT");
   psri("render", "FULL.DAT", "--html", "full.html");
 });
 
-after(async () => {
-  await browser?.close();
+after(() => {
   fs.rmSync(work, { recursive: true, force: true });
 });
+
+function tests(engine) {
 
 test("keys scroll the page as the viewer's keys scroll it, the picture the PNG's", async () => {
   const page = await browser.newPage();
@@ -145,7 +173,12 @@ test("keys scroll the page as the viewer's keys scroll it, the picture the PNG's
   await settle(page);
   assert.equal(await hashrow(page), 1, "the wheel over the ratings");
   assert.equal(await pngmatch(page, "REVIEW.DAT", 1), 1, "after the wheel");
-  // A swipe up by three rows' height moves three rows down.
+  // A swipe up by three rows' height moves three rows down (where the
+  // engine's remote protocol can touch: Firefox's BiDi can't).
+  if (engine !== "chromium") {
+    await page.close();
+    return;
+  }
   await page.setViewport({ width: 1280, height: 800, hasTouch: true });
   await page.touchscreen.touchStart(300, 250);
   await page.touchscreen.touchMove(300, 250 - 48);
@@ -242,7 +275,12 @@ test("the whole text is in the page: found, copied across colours, read in order
   }, coloured);
   assert.equal(copied, lines[coloured]);
   // What a screen reader is given: the game and reviewer, the ratings as
-  // numbers, then the text.
+  // numbers, then the text (the tree as Chromium gives it over CDP, which
+  // Firefox's BiDi has no call for).
+  if (engine !== "chromium") {
+    await page.close();
+    return;
+  }
   const tree = await page.accessibility.snapshot({ interestingOnly: false });
   const spoken = [];
   const walk = (n) => { if (n.name && n.role !== "RootWebArea") spoken.push(n.name); (n.children || []).forEach(walk); };
@@ -253,6 +291,28 @@ test("the whole text is in the page: found, copied across colours, read in order
   assert.match(all, /Music: 7\.5/);
   assert.ok(all.indexOf("Graphics: 8") < all.indexOf(lines[0].trim()), "the ratings before the text");
   assert.ok(all.includes(lines[rows - 1].trim()), "the last row too");
+  await page.close();
+});
+
+test("find and text fragments show the found row, at the top, the middle and the end", async () => {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 800 });
+  for (const [word, row] of [["Markalpha", 2], ["Zanzibarquill", 60], ["Markomega", 104]]) {
+    for (const how of ["find", "fragment"]) {
+      await page.goto("about:blank");
+      await open(page, "full.html", how === "fragment" ? "#:~:text=" + word : "");
+      if (how === "find") assert.equal(await page.evaluate((w) => window.find(w), word), true);
+      const shows = (r) => {
+        const m = /#row=(-?\d+)/.exec(location.hash);
+        const t = m ? Number(m[1]) : 0;
+        return t <= r && r <= t + 18;
+      };
+      await page.waitForFunction(shows, { timeout: 5000 }, row).catch(() => {});
+      const top = await hashrow(page);
+      assert.ok(top <= row && row <= top + 18, `${how} of ${word}: row ${row} at top ${top}`);
+      assert.equal(await pngmatch(page, "FULL.DAT", top), 1, `${how} of ${word}: the picture`);
+    }
+  }
   await page.close();
 });
 
@@ -272,11 +332,14 @@ test("the screen fits the window: centred on a desktop, the text readable on a p
         font: parseFloat(getComputedStyle(rows[0]).fontSize),
         colour: getComputedStyle(rows[0].querySelector("span") || rows[0]).color,
         last: box(rows[rows.length - 1]),
-        page: { width: document.documentElement.scrollWidth, height: document.documentElement.scrollHeight },
+        page: { width: document.documentElement.scrollWidth, height: document.documentElement.scrollHeight,
+                client: document.documentElement.clientWidth },
       };
     });
     const box = got.screen, at = `${width}x${height}`;
-    if (scale) assert.ok(Math.abs(box.width - 720 * scale) < 1, `${at}: width ${box.width}`);
+    // A phone's width, less a scroll bar where the engine draws one.
+    const across = width < 720 ? got.page.client : width;
+    if (scale) assert.ok(Math.abs(box.width - 720 * scale * across / width) < 1, `${at}: width ${box.width}`);
     assert.ok(Math.abs(box.height / box.width - 400 / 720) < 0.01, "its proportions");
     assert.ok(box.x >= 0 && box.x + box.width <= width + 0.5, at + ": all of it across");
     assert.ok(box.y >= 0 && box.y + box.height <= height + 0.5, at + ": all of it down");
@@ -329,6 +392,10 @@ test("a page is light, and a key that moves nothing does no work", async () => {
 
 test("the site: names that last, links, downloads, warnings, search, sorting kept", async () => {
   const disk = path.join(work, "disk");
+  // Each engine's run starts from no site and no collection.
+  for (const f of ["disk", "site", "site-1", "site-8", "victim", "index.keep"]) {
+    fs.rmSync(path.join(work, f), { recursive: true, force: true });
+  }
   const header = (rating, game, colours = "1507140310") =>
     Buffer.from(`0${rating}7.50910 68.5${colours}Critic\x13${game}\x13text about lanterns\r\n`, "latin1");
   fs.mkdirSync(path.join(disk, "a"), { recursive: true });
@@ -426,7 +493,7 @@ test("the site: names that last, links, downloads, warnings, search, sorting kep
                          ["Next: Zeta", "z.html"], ["Download the review file", "new.dat"]]);
   assert.equal(fs.readFileSync(path.join(work, "site", "new.dat"), "latin1"),
     header(7, "Newcomer").toString("latin1"));
-  await Promise.all([page.waitForNavigation(), page.goBack()]);
+  await back(page);
   await sorted("#sort=-graphics", "descending");
   assert.deepEqual(games(await table()), ["Beta", "Newcomer", "Alpha", "Zeta"], "the sort after Back");
   // The search: by game, by reviewer, by a word of the text.
@@ -435,8 +502,8 @@ test("the site: names that last, links, downloads, warnings, search, sorting kep
   assert.deepEqual(games(await table()), ["Zeta"]);
   // The search is in the address with the sort, and comes back with it.
   assert.equal(await page.evaluate(() => location.hash), "#q=zet&sort=-graphics");
-  await Promise.all([page.waitForNavigation(), page.click("#reviews a[href='z.html']")]);
-  await Promise.all([page.waitForNavigation(), page.goBack()]);
+  await open(page, "site/z.html");
+  await back(page);
   await sorted("#q=zet&sort=-graphics", "descending");
   assert.equal(await page.$eval("#search", (s) => s.value), "zet");
   assert.deepEqual(games(await table()), ["Zeta"], "the search after Back");
@@ -463,6 +530,17 @@ test("the site: names that last, links, downloads, warnings, search, sorting kep
   await page.close();
 });
 
+test("html-validate finds no error in the index, a site's page and a render page", () => {
+  if (engine !== engines[0]) return;  // the files are the same for both engines
+  const validate = path.join(path.dirname(axepath), "..", ".bin", "html-validate");
+  try {
+    execFileSync(validate, ["site/index.html", "site/a.html", "page.html", "full.html"],
+                 { cwd: work, encoding: "utf8" });
+  } catch (e) {
+    assert.fail(e.stdout + e.stderr);
+  }
+});
+
 test("axe-core finds no serious or critical violation", async () => {
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 800 });
@@ -480,3 +558,12 @@ test("axe-core finds no serious or critical violation", async () => {
   }
   await page.close();
 });
+}
+
+for (const engine of engines) {
+  describe(engine, () => {
+    before(async () => { browser = await launch(engine); });
+    after(async () => { await browser?.close(); browser = null; });
+    tests(engine);
+  });
+}
