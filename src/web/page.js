@@ -67,45 +67,48 @@
   function run(y, source, at, x, count) {
     for (var i = 0; i < count; i++) cell(x + i, y, source[at + 2 * i], source[at + 2 * i + 1]);
   }
-  // Screen rows from y on, count of them, drawn into the image and put on
-  // the canvas.
-  function show(y, count) {
-    if (font) g.putImageData(image, 0, 0, 0, y * cellh, width, count * cellh);
-  }
   var top = d.top, meter = -1;
   function windowrow(i) {
     run(L.windowtop + i, rows, (top - d.low + i) * rowbytes, L.windowleft, L.rowcells);
   }
   // The window's rows from first on, count of them, and the meter row of
-  // the view at top where it changed.
+  // the view at top where it changed; then the window and the meter put on
+  // the canvas at once.
   function drawrows(first, count) {
     for (var i = first; i < first + count; i++) windowrow(i);
-    show(L.windowtop + first, count);
     var m = d.meterat[top - d.low];
     if (m !== meter) {
       meter = m;
       run(L.meterrow, meters[m], 0, d.meterfrom, d.metercols);
-      show(L.meterrow, 1);
+    }
+    if (font) {
+      g.putImageData(image, 0, 0, 0, L.windowtop * cellh, width, (L.meterrow - L.windowtop + 1) * cellh);
     }
   }
   // A move by fewer rows than the window holds: the rows that stay are
-  // copied on the canvas itself, and only those that came in are drawn.
+  // moved within the image, and only those that came in are drawn. (The
+  // canvas is never copied onto itself: a put after a copy waits for the
+  // copy to be drawn, which costs more than drawing every row.)
   function scrollby(delta) {
     var n = Math.abs(delta);
-    if (n >= L.windowrows) {
+    if (n >= L.windowrows || !font) {
       drawrows(0, L.windowrows);
       return;
     }
-    var x = L.windowleft * cw, y = L.windowtop * cellh, w = L.rowcells * cw;
-    var h = (L.windowrows - n) * cellh;
-    if (delta > 0) g.drawImage(canvas, x, y + n * cellh, w, h, x, y, w, h);
-    else g.drawImage(canvas, x, y, w, h, x, y + n * cellh, w, h);
+    var x = L.windowleft * cw, w = L.rowcells * cw, lines = (L.windowrows - n) * cellh;
+    var y0 = L.windowtop * cellh, shift = n * cellh * width;
+    for (var k = 0; k < lines; k++) {
+      var line = delta > 0 ? k : lines - 1 - k;  // away from the rows written over
+      var o = (y0 + line) * width + x;
+      if (delta > 0) px.copyWithin(o, o + shift, o + shift + w);
+      else px.copyWithin(o + shift, o, o + w);
+    }
     drawrows(delta > 0 ? L.windowrows - n : 0, n);
   }
   function drawall() {
     if (!font) g.font = "15px monospace";
     for (var y = 0; y < L.rows; y++) run(y, cells, y * screenbytes, 0, L.columns);
-    show(0, L.rows);
+    if (font) g.putImageData(image, 0, 0);
     meter = d.meterat[top - d.low];
     screen.classList.add("drawn");
   }

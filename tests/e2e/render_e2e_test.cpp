@@ -191,7 +191,7 @@ TEST(RenderE2E, HtmlPageLooksLikeThePng) {
       " --disable-component-update --disable-sync --hide-scrollbars"
       " --user-data-dir='" +
       dir.path() +
-      "/profile' --window-size=720,400"
+      "/profile' --window-size=720,440 --virtual-time-budget=5000"
       " --screenshot='" +
       dir.path() + "/browser.png' 'file://" + dir.path() + "/page.html'";
   ASSERT_EQ(run(dir, command), 0) << dir.read("err.txt");
