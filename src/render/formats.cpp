@@ -86,23 +86,23 @@ Image rasterize(const Console& con, const Font& font, bool narrow) {
 // every build of the tool writes the same bytes for the same picture.
 // Four bits a pixel halve what deflate reads, so even its best level (9)
 // packs a screen full of text in about 4 ms (level 6: 1.2 ms, 17% larger).
-std::string encodepng(const Image& image) {
+std::string encodepng(const Image& image, int level) {
   const auto rowbytes = static_cast<std::size_t>((image.width + 1) / 2);
-  std::string raw;
-  raw.reserve((rowbytes + 1) * static_cast<std::size_t>(image.height));
+  std::string raw((rowbytes + 1) * static_cast<std::size_t>(image.height), '\0');
+  char* at = raw.data();
   for (int y = 0; y < image.height; ++y) {
-    raw += '\0';  // filter type: none
+    *at++ = '\0';  // filter type: none
     const std::uint8_t* line = image.pixels.data() + static_cast<std::size_t>(y * image.width);
     for (int x = 0; x < image.width; x += 2) {
       const int low = x + 1 < image.width ? line[x + 1] & 0x0F : 0;
-      raw += static_cast<char>(((line[x] & 0x0F) << 4) | low);
+      *at++ = static_cast<char>(((line[x] & 0x0F) << 4) | low);
     }
   }
   uLongf packedsize = ::compressBound(static_cast<uLong>(raw.size()));
   std::string packed(packedsize, '\0');
   if (::compress2(reinterpret_cast<Bytef*>(packed.data()), &packedsize,
                   reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
-                  kPngLevel) != Z_OK) {
+                  level < 0 ? kPngLevel : level) != Z_OK) {
     return {};
   }
   packed.resize(packedsize);

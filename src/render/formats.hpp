@@ -31,7 +31,10 @@ struct Image {
 
 // A PNG file of the image, with the 16 colours as its palette. The same
 // image gives the same bytes.
-[[nodiscard]] std::string encodepng(const Image& image);
+// level: deflate's, -1 for the one render --png writes with (the smallest
+// picture no slower than its peers'); a caller that writes thousands (a
+// site's previews) may choose a faster one.
+[[nodiscard]] std::string encodepng(const Image& image, int level = -1);
 
 // One standalone page showing each screen as text in its colours, a line
 // per row; title names the page, label the screens for a screen reader.

@@ -101,13 +101,15 @@ const std::string& constantdata() {
 // Bytes compressed by zlib, in base64: the script inflates them with the
 // browser's own DecompressionStream("deflate"). The cells of a page are
 // runs of few values (the frame, blanks, a colour for each class of
-// character), so the largest page's 25 KB of cells come to 2 to 3 KB.
+// character), so the largest page's 25 KB of cells come to about 3 KB.
+// Level 3, measured on those cells: 0.07 ms for 3,239 bytes, where level
+// 6 takes 0.24 ms for 2,928 and level 9 0.66 ms for 2,871.
 std::string packed(const std::string& bytes) {
   uLongf size = ::compressBound(static_cast<uLong>(bytes.size()));
   std::string out(size, '\0');
   if (::compress2(reinterpret_cast<Bytef*>(out.data()), &size,
                   reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()),
-                  6) != Z_OK) {
+                  3) != Z_OK) {
     return "";
   }
   return base64(reinterpret_cast<const std::uint8_t*>(out.data()), size);

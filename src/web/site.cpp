@@ -491,6 +491,12 @@ bool plansite(const std::string& dir, const std::string& out, const SiteOptions&
   return true;
 }
 
+// Deflate's level for the pictures of the pages' first screens, one a
+// review: measured on a full window at 720x400, level 4 packs one in 1.2 ms
+// to 10.4 KB, where render --png's level 7 takes 3.9 ms for 9.4 KB; at
+// level 7 these pictures were two thirds of a site's CPU.
+constexpr int kPreviewLevel = 4;
+
 // One run's work on the reviews: each is read once, its page written once
 // its neighbours in the index are known, and let go.
 class SiteRun {
@@ -580,7 +586,8 @@ class SiteRun {
     if (messages_[i].empty() && plan_.font) {
       // The first screen, for a link's preview and the index's thumbnail.
       const std::vector<Console> first = screens(*review, {});
-      const std::string png = render::encodepng(render::rasterize(first[0], *plan_.font, false));
+      const std::string png =
+          render::encodepng(render::rasterize(first[0], *plan_.font, false), kPreviewLevel);
       messages_[i] = writeinto(plan_.out, stemname + ".png", png, w.picture);
     }
     if (!o.warnings) {
