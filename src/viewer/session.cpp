@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/cp437.hpp"
+#include "platform/latin.hpp"
 #include "platform/utf8.hpp"
 #include "screen/panels.hpp"
 #include "screen/template.hpp"
@@ -65,8 +66,12 @@ void setmessage(View& v, std::string_view text, std::uint8_t attribute) noexcept
   for (std::size_t i = 0; i < m.text.size() && !text.empty(); ++i) {
     char32_t cp = 0;
     text.remove_prefix(utf8::decode(text, cp));
+    // A letter the screen has no glyph for shows as its plain letter.
     const int b = cp437::from_unicode(cp);
-    m.text[i] = b > 0 ? static_cast<std::uint8_t>(b) : '?';
+    const char plain = latin::plainletter(cp);
+    m.text[i] = b > 0   ? static_cast<std::uint8_t>(b)
+                : plain ? static_cast<std::uint8_t>(plain)
+                        : '?';
   }
   m.attribute = attribute;
   m.shown = true;

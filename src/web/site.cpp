@@ -19,6 +19,7 @@
 
 #include "containers/shelf.hpp"
 #include "files/files.hpp"
+#include "platform/latin.hpp"
 #include "platform/utf8.hpp"
 #include "render/formats.hpp"
 #include "render/screens.hpp"
@@ -41,23 +42,6 @@ std::string ratingtext(double r) {
   return text;
 }
 
-// The Latin letters with marks of U+00C0 to U+017F as the ASCII letters
-// under them ('_' for none), so that a folder named "Výběr 94" gives a page
-// named Vyber_94.html.
-constexpr const char* kLatin =
-    "AAAAAAACEEEEIIII"   // U+00C0
-    "DNOOOOO_OUUUUYTs"   // U+00D0
-    "aaaaaaaceeeeiiii"   // U+00E0
-    "dnooooo_ouuuuyty"   // U+00F0
-    "AaAaAaCcCcCcCcDd"   // U+0100
-    "DdEeEeEeEeEeGgGg"   // U+0110
-    "GgGgHhHhIiIiIiIi"   // U+0120
-    "IiJjJjKkkLlLlLlL"   // U+0130
-    "lLlNnNnNnnNnOoOo"   // U+0140
-    "OoOoRrRrRrSsSsSs"   // U+0150
-    "SsTtTtTtUuUuUuUu"   // U+0160
-    "UuUuWwYyYZzZzZzs";  // U+0170
-
 // A page's name from its review's folder below the site's root, never from
 // its place in the list, so that it stays when others come and go: letters
 // with marks as their plain letters, every other byte but letters, digits,
@@ -74,7 +58,7 @@ std::string stem(const std::string& folder) {
     if (keep) {
       name += static_cast<char>(cp);
     } else if (cp >= 0xC0 && cp <= 0x17F) {
-      name += kLatin[cp - 0xC0];
+      name += latin::kPlain[cp - 0xC0];
     } else {
       name += '_';
     }

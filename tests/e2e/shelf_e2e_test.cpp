@@ -197,7 +197,7 @@ TEST_F(Shelf, ViewStepsThroughAContainerAndFollowsIt) {
   EXPECT_TRUE(shows(21, "1/2 view.img/GAMES/REVIEW.DAT")) << view.screen().row(21);
   view.send("\t");
   EXPECT_TRUE(shows(1, "Beta Quest")) << view.screen().row(1);
-  EXPECT_TRUE(shows(21, "2/2 view.img/V")) << view.screen().row(21);
+  EXPECT_TRUE(shows(21, "2/2 view.img/Vyber 94/review.dat")) << view.screen().row(21);
   ASSERT_EQ(run(path(), "mcopy -o -i view.img plain/Gamma.DAT '::/Výběr 94/review.dat'").status, 0);
   EXPECT_TRUE(shows(1, "Gamma Quest")) << view.screen().row(1);
   view.send("\x1b");
