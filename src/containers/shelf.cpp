@@ -410,8 +410,23 @@ std::string hostfile(const std::string& path) {
   return "";
 }
 
-Walk walkshelf(const std::string& path, const WalkOptions& options) {
+namespace {
+
+// A path with its trailing separators off: "issue05.img/" is the image.
+std::string plainpath(const std::string& path) {
+  std::size_t end = path.size();
+  while (end > 1 && separator(path[end - 1])) --end;
+  return path.substr(0, end);
+}
+
+}  // namespace
+
+Walk walkshelf(const std::string& given, const WalkOptions& options) {
   std::error_code ec;
+  if (!fs::is_directory(fspath(given), ec) && !exists(given) && plainpath(given) != given) {
+    return walkshelf(plainpath(given), options);
+  }
+  const std::string& path = given;
   if (fs::is_directory(fspath(path), ec)) {
     WalkOptions o = options;
     o.others = true;
