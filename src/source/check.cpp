@@ -58,6 +58,39 @@ std::string rightaligned(std::int64_t offset) {
   return std::string(digits.size() < 6 ? 6 - digits.size() : 0, ' ') + digits;
 }
 
+// check --json's documents are written by hand, each object's members in
+// the byte order of their names, as nlohmann::json writes an object: its
+// trees of std::map nodes made and freed for every field took some two
+// fifths of check --json's time (perf, over 10,000 files). Strings and
+// fractional numbers still go through nlohmann's own writer, so escapes,
+// invalid UTF-8 and number forms come out exactly as before; a unit test
+// holds every document to nlohmann's reading and writing of it.
+std::string jsonstring(std::string_view text) {
+  return json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+std::string jsonnumber(double v) {
+  return json(v).dump();
+}
+
+// An object's members, given in the byte order of their names.
+class JsonObject {
+ public:
+  JsonObject& raw(const char* key, const std::string& value) {
+    text_ += (text_.size() > 1 ? ",\"" : "\"") + std::string(key) + "\":" + value;
+    return *this;
+  }
+  JsonObject& string(const char* key, std::string_view value) {
+    return raw(key, jsonstring(value));
+  }
+  JsonObject& integer(const char* key, std::int64_t value) {
+    return raw(key, std::to_string(value));
+  }
+  [[nodiscard]] std::string done() { return text_ + "}"; }
+
+ private:
+  std::string text_ = "{";
+};
+
 std::string at(std::int64_t offset) {
   return "offset " + std::to_string(offset) + ": ";
 }
@@ -76,7 +109,9 @@ const char* controleffect(std::uint8_t b) {
 struct Checker {
   const ReviewFile& r;
   CheckReport report;
-  json fields = json::array();
+  std::string fields;  // the fields' JSON objects, comma-separated
+
+  void field(std::string object) { fields += (fields.empty() ? "" : ",") + object; }
 
   void line(const HeaderField& f, const std::string& label, const std::string& value) {
     report.listing += rightaligned(f.offset) + "  " + padded(hexbytes(r.field(f)), 30) + " " +
@@ -99,11 +134,13 @@ struct Checker {
            " lies outside 0-10; its bar shows " +
            (v < 0 && v > -1 ? "a grey square left of the bar" : "no coloured square"));
     }
-    fields.push_back({{"field", k.key},
-                      {"offset", f.offset},
-                      {"bytes", allhex(bytes)},
-                      {"text", displayed(bytes)},
-                      {"value", v}});
+    field(JsonObject()
+              .string("bytes", allhex(bytes))
+              .string("field", k.key)
+              .integer("offset", f.offset)
+              .string("text", displayed(bytes))
+              .raw("value", jsonnumber(v))
+              .done());
   }
 
   void color(const SourceKey& k, std::int16_t value) {
@@ -120,13 +157,15 @@ struct Checker {
       warn(at(f.offset) + "the " + k.label + " is " + colorname(attr) +
            ": what it colours can't be seen");
     }
-    fields.push_back({{"field", k.key},
-                      {"offset", f.offset},
-                      {"bytes", allhex(bytes)},
-                      {"text", displayed(bytes)},
-                      {"value", value},
-                      {"attribute", attr},
-                      {"name", colorname(attr)}});
+    field(JsonObject()
+              .integer("attribute", attr)
+              .string("bytes", allhex(bytes))
+              .string("field", k.key)
+              .string("name", colorname(attr))
+              .integer("offset", f.offset)
+              .string("text", displayed(bytes))
+              .integer("value", value)
+              .done());
   }
 
   void name(const SourceKey& k) {
@@ -150,11 +189,13 @@ struct Checker {
            " holds the control byte " + std::to_string(b) + ", which " + controleffect(b));
       break;
     }
-    fields.push_back({{"field", k.key},
-                      {"offset", f.offset},
-                      {"bytes", allhex(bytes)},
-                      {"text", displayed(bytes)},
-                      {"length", length}});
+    field(JsonObject()
+              .string("bytes", allhex(bytes))
+              .string("field", k.key)
+              .integer("length", length)
+              .integer("offset", f.offset)
+              .string("text", displayed(bytes))
+              .done());
   }
 
   void text() {
@@ -211,18 +252,20 @@ bool validutf8(std::string_view text) {
 // A document's "file": the name as given, which JSON holds as UTF-8; a name
 // that is not UTF-8 comes with its bytes in hex too, so that a script can
 // open that file again.
+std::string hexname(std::string_view name) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (const char c : name) {
+    hex += kHex[static_cast<unsigned char>(c) >> 4];
+    hex += kHex[static_cast<unsigned char>(c) & 15];
+  }
+  return hex;
+}
+
 json fileentry(std::string_view name) {
   json document = json::object();
   document["file"] = std::string(name);
-  if (!validutf8(name)) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (const char c : name) {
-      hex += kHex[static_cast<unsigned char>(c) >> 4];
-      hex += kHex[static_cast<unsigned char>(c) & 15];
-    }
-    document["file_bytes"] = hex;
-  }
+  if (!validutf8(name)) document["file_bytes"] = hexname(name);
   return document;
 }
 
@@ -255,7 +298,7 @@ std::string unpackedjson(std::string_view name, const std::vector<Diagnostic>& d
 }
 
 CheckReport check(const ReviewFile& r, std::string_view name) {
-  Checker c{r, {}};
+  Checker c{r, {}, {}};
   const ReviewHeader& h = r.loaded.header;
   const std::int16_t colors[5] = {h.capscolor, h.lowcasecolor, h.numcolor, h.miscolor,
                                   h.scrollycolor};
@@ -278,18 +321,22 @@ CheckReport check(const ReviewFile& r, std::string_view name) {
   c.text();
   // Names and bytes that are not UTF-8 become U+FFFD in the document, which
   // is UTF-8 throughout; the raw bytes of every field are there in hex.
-  json document = fileentry(name);
-  document.update(json{
-      {"size", r.size},
-      {"fields", c.fields},
-      {"text",
-       {{"offset", r.report.textstart},
-        {"bytes", r.size - r.report.textstart},
-        {"rows", r.wholerows / kRowCells},
-        {"cut", r.report.stats.cut}}},
-      {"warnings", c.report.warnings},
-  });
-  c.report.json = dumped(document);
+  std::string warnings = "[";
+  for (const std::string& w : c.report.warnings) {
+    warnings += (warnings.size() > 1 ? "," : "") + jsonstring(w);
+  }
+  JsonObject document;
+  document.raw("fields", "[" + c.fields + "]").string("file", name);
+  if (!validutf8(name)) document.string("file_bytes", hexname(name));
+  c.report.json = document.integer("size", r.size)
+                      .raw("text", JsonObject()
+                                       .integer("bytes", r.size - r.report.textstart)
+                                       .raw("cut", r.report.stats.cut ? "true" : "false")
+                                       .integer("offset", r.report.textstart)
+                                       .integer("rows", r.wholerows / kRowCells)
+                                       .done())
+                      .raw("warnings", warnings + "]")
+                      .done();
   return c.report;
 }
 

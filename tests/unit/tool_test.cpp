@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "files/filewatch.hpp"
 #include "source/check.hpp"
 #include "source/newsource.hpp"
+#include "source/reviewfile.hpp"
 #include "source/reviewsource.hpp"
 #include "source/text.hpp"
 
@@ -283,6 +285,35 @@ namespace {
 
 // A write that a signal interrupts leaves no temporary file beside its
 // output, and the output as it was.
+// check --json's documents are written by hand: each must be exactly what
+// nlohmann::json writes for what it reads of it (members in order, escapes,
+// replaced bytes, number forms).
+TEST(Tool, CheckJsonIsWhatNlohmannWrites) {
+  struct Case {
+    std::string name, file;
+  };
+  const Case cases[] = {
+      {"plain.dat", "087.50910 68.51507140310Critic\x13Game\x13Some text.\r\n"},
+      {"odd\xff\x01\"\\name.dat",
+       "\x01"
+       "9-1.5 .5e9 11507140310Cr\"it\\ic\x07\xff\x13G\xc3\xa9me\x1b[2J\x13t\rx\r"},
+      {"cut.dat", "08"},
+      {"empty.dat", ""},
+      {"capacity.dat",
+       "0807060504031507140310a\x13"
+       "b\x13" +
+           std::string(9000, 'x')},
+  };
+  for (const Case& c : cases) {
+    const std::string out =
+        check(*loadreviewfile(c.file, static_cast<std::int64_t>(c.file.size())), c.name).json;
+    const auto parsed = nlohmann::json::parse(out, nullptr, false);
+    ASSERT_TRUE(parsed.is_object()) << c.name << ": " << out;
+    EXPECT_EQ(parsed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), out) << c.name;
+    EXPECT_EQ(parsed["fields"].size(), 13u) << c.name;
+  }
+}
+
 TEST(ToolFiles, InterruptedWriteLeavesNoTemporaryFile) {
   char pattern[] = "/tmp/psri-write-XXXXXX";
   const std::string dir = mkdtemp(pattern);
