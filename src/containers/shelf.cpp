@@ -493,19 +493,35 @@ Walk walkshelf(const std::string& given, const WalkOptions& options) {
   return walk;
 }
 
-bool readpath(const std::string& path, std::size_t limit, bool whole, Input& in, std::string& why) {
+namespace {
+
+// The read of a container named itself: its one review, or its walk for a
+// caller that takes it.
+bool containernamed(const std::string& path, std::size_t limit, bool whole, Input& in,
+                    std::string& why, Walk* inside) {
+  Walk walk = walkshelf(path);
+  if (inside) {
+    *inside = std::move(walk);
+    why.clear();
+    return false;
+  }
+  if (walk.files.size() == 1 && walk.files.front() != path) {
+    return readpath(walk.files.front(), limit, whole, in, why);
+  }
+  why = walk.files.empty() ? "an archive or disk image with no review file in it"
+                           : "an archive or disk image of " + std::to_string(walk.files.size()) +
+                                 " review files; name one of them (psri-tool check lists them)";
+  return false;
+}
+
+}  // namespace
+
+bool readpath(const std::string& path, std::size_t limit, bool whole, Input& in, std::string& why,
+              Walk* inside) {
   if (path == "-" || exists(path)) {
     if (!readinput(path, limit, whole, in, why)) return false;
     if (path == "-" || containerkind(in.bytes) == ContainerKind::kNone) return true;
-    // A container named itself.
-    const Walk walk = walkshelf(path);
-    if (walk.files.size() == 1 && walk.files.front() != path) {
-      return readpath(walk.files.front(), limit, whole, in, why);
-    }
-    why = walk.files.empty() ? "an archive or disk image with no review file in it"
-                             : "an archive or disk image of " + std::to_string(walk.files.size()) +
-                                   " review files; name one of them (psri-tool check lists them)";
-    return false;
+    return containernamed(path, limit, whole, in, why, inside);
   }
   const std::string host = hostfile(path);
   if (host.empty()) return readinput(path, limit, whole, in, why);
@@ -559,14 +575,7 @@ bool readpath(const std::string& path, std::size_t limit, bool whole, Input& in,
         return false;
       }
       if (containerkind(bytes) != ContainerKind::kNone && !reviewname(basename(m.name))) {
-        // A container inside named itself: its one review.
-        const Walk walk = walkshelf(path);
-        if (walk.files.size() == 1 && walk.files.front() != path) {
-          return readpath(walk.files.front(), limit, whole, in, why);
-        }
-        why = "an archive or disk image of " + std::to_string(walk.files.size()) +
-              " review files; name one of them (psri-tool check lists them)";
-        return false;
+        return containernamed(path, limit, whole, in, why, inside);
       }
       in.bytes = std::move(bytes);
       in.size = static_cast<std::int64_t>(in.bytes.size());

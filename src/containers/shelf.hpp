@@ -23,9 +23,11 @@ namespace psri::tool {
 // read through the containers it goes through. A member is read under the
 // same bound as a file, and one larger than limit is an error, whatever
 // whole says: a container's member is never cut. A container named itself
-// (a floppy with one review on it) stands for its one review.
+// (a floppy with one review on it) stands for its one review; where inside
+// is given, a container named itself is walked into it instead, and the
+// read is false with why empty.
 [[nodiscard]] bool readpath(const std::string& path, std::size_t limit, bool whole, Input& in,
-                            std::string& why);
+                            std::string& why, Walk* inside = nullptr);
 
 // Walks path as walkreviews does, and into every archive and disk image on
 // the way, found by their bytes, nested ones too, kMaxNesting deep at most.

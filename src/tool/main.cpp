@@ -198,12 +198,15 @@ struct Failure {
   std::string why;
   std::vector<Diagnostic> diagnostics;
 };
+// Where inside is given, a container named itself is walked into it (and
+// null returned, status and failure left as they are).
 std::unique_ptr<ReviewFile> readreview(const std::string& path, Reading reading, int& status,
-                                       Failure* failure = nullptr,
-                                       const PackOptions& options = {}) {
+                                       Failure* failure = nullptr, const PackOptions& options = {},
+                                       Walk* inside = nullptr) {
   Input in;
   std::string why;
-  if (!readpath(path, kMaxReviewBytes, false, in, why)) {
+  if (!readpath(path, kMaxReviewBytes, false, in, why, inside)) {
+    if (inside && why.empty()) return nullptr;
     say(path, why);
     status = kFailure;
     if (failure) failure->why = why;
@@ -315,46 +318,43 @@ std::string eachline(const std::string& name, const std::string& text) {
   return out;
 }
 
-// The review files check reads for its arguments: a file as it is, and for
-// a folder, an archive or a disk image, every review file inside, each
-// listed as a file of its own; what a walk could not read is said, and
-// counts as an input that can't be read.
-std::vector<std::string> checkinputs(const Options& o, int& worst) {
-  std::vector<std::string> inputs;
-  for (const std::string& a : o.args) {
-    if (a == "-") {
-      inputs.push_back(a);
-      continue;
+// What a walk for check found besides review files, said a line each (a
+// record each with --json); anything it could not read makes the status
+// kFailure, as does a walk that found no review file.
+void reportwalk(const Options& o, const std::string& path, const Walk& walk, int& worst) {
+  for (const Walk::Problem& p : walk.problems) {
+    std::string why;
+    if (o.json && p.error) {
+      if (!writestdout(unreadablejson(p.path, p.why) + "\n", why)) say("standard output", why);
+    } else {
+      say(p.path, p.error ? p.why : "note: " + p.why);
     }
-    const Walk walk = walkshelf(a, WalkOptions{false, "", {}, false});
-    for (const Walk::Problem& p : walk.problems) {
-      std::string why;
-      if (o.json && p.error) {
-        if (!writestdout(unreadablejson(p.path, p.why) + "\n", why)) say("standard output", why);
-      } else {
-        say(p.path, p.error ? p.why : "note: " + p.why);
-      }
-      if (p.error) worst = kFailure;
-    }
-    if (walk.files.empty()) {
-      say(a, "no review file (review.dat in any case) in it");
-      worst = kFailure;
-    }
-    inputs.insert(inputs.end(), walk.files.begin(), walk.files.end());
+    if (p.error) worst = kFailure;
   }
-  return inputs;
+  if (walk.files.empty()) {
+    say(path, "no review file (review.dat in any case) in it");
+    worst = kFailure;
+  }
 }
 
-int check(const Options& o) {
-  int worst = kOk;
-  for (const std::string& path : checkinputs(o, worst)) {
+// Checks each of paths: a review file, or an archive or disk image named
+// itself, whose review files are then checked one by one. False when
+// standard output can't be written.
+bool checkpaths(const Options& o, const std::vector<std::string>& paths, int& worst) {
+  for (const std::string& path : paths) {
     std::string out;
     int filestatus = kOk;
     // With --json, one record for every input, those that can't be had too.
     Failure failure;
     PackOptions packing;
     packing.translit = o.translit;
-    const auto review = readreview(path, o.reading, filestatus, &failure, packing);
+    Walk inside;
+    const auto review = readreview(path, o.reading, filestatus, &failure, packing, &inside);
+    if (!review && filestatus == kOk) {  // a container
+      reportwalk(o, path, inside, worst);
+      if (!checkpaths(o, inside.files, worst)) return false;
+      continue;
+    }
     if (!review && o.json) {
       out = (filestatus == kFailure ? unreadablejson(path, failure.why)
                                     : unpackedjson(path, failure.diagnostics)) +
@@ -373,11 +373,31 @@ int check(const Options& o) {
     std::string why;
     if (!writestdout(out, why)) {
       say("standard output", why);
-      return kFailure;
+      return false;
     }
     worst = std::max(worst, filestatus);
   }
-  return worst;
+  return true;
+}
+
+// check's arguments: a file is read as it is (an archive or a disk image
+// among them told by its bytes as it is read); a folder, or a path that
+// goes on into a container, stands for every review file inside, each
+// listed as a file of its own.
+int check(const Options& o) {
+  int worst = kOk;
+  std::vector<std::string> inputs;
+  for (const std::string& a : o.args) {
+    std::error_code ec;
+    if (a == "-" || std::filesystem::is_regular_file(fspath(a), ec)) {
+      inputs.push_back(a);
+      continue;
+    }
+    const Walk walk = walkshelf(a, WalkOptions{false, "", {}, false});
+    reportwalk(o, a, walk, worst);
+    inputs.insert(inputs.end(), walk.files.begin(), walk.files.end());
+  }
+  return checkpaths(o, inputs, worst) ? worst : kFailure;
 }
 
 int unpack(const Options& o) {
