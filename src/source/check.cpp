@@ -108,12 +108,14 @@ const char* controleffect(std::uint8_t b) {
 
 struct Checker {
   const ReviewFile& r;
+  CheckParts parts;
   CheckReport report;
   std::string fields;  // the fields' JSON objects, comma-separated
 
   void field(std::string object) { fields += (fields.empty() ? "" : ",") + object; }
 
   void line(const HeaderField& f, const std::string& label, const std::string& value) {
+    if (!parts.listing) return;
     report.listing += rightaligned(f.offset) + "  " + padded(hexbytes(r.field(f)), 30) + " " +
                       padded(label, 19) + " " + value + "\n";
   }
@@ -134,13 +136,15 @@ struct Checker {
            " lies outside 0-10; its bar shows " +
            (v < 0 && v > -1 ? "a grey square left of the bar" : "no coloured square"));
     }
-    field(JsonObject()
-              .string("bytes", allhex(bytes))
-              .string("field", k.key)
-              .integer("offset", f.offset)
-              .string("text", displayed(bytes))
-              .raw("value", jsonnumber(v))
-              .done());
+    if (parts.json) {
+      field(JsonObject()
+                .string("bytes", allhex(bytes))
+                .string("field", k.key)
+                .integer("offset", f.offset)
+                .string("text", displayed(bytes))
+                .raw("value", jsonnumber(v))
+                .done());
+    }
   }
 
   void color(const SourceKey& k, std::int16_t value) {
@@ -157,15 +161,17 @@ struct Checker {
       warn(at(f.offset) + "the " + k.label + " is " + colorname(attr) +
            ": what it colours can't be seen");
     }
-    field(JsonObject()
-              .integer("attribute", attr)
-              .string("bytes", allhex(bytes))
-              .string("field", k.key)
-              .string("name", colorname(attr))
-              .integer("offset", f.offset)
-              .string("text", displayed(bytes))
-              .integer("value", value)
-              .done());
+    if (parts.json) {
+      field(JsonObject()
+                .integer("attribute", attr)
+                .string("bytes", allhex(bytes))
+                .string("field", k.key)
+                .string("name", colorname(attr))
+                .integer("offset", f.offset)
+                .string("text", displayed(bytes))
+                .integer("value", value)
+                .done());
+    }
   }
 
   void name(const SourceKey& k) {
@@ -189,22 +195,26 @@ struct Checker {
            " holds the control byte " + std::to_string(b) + ", which " + controleffect(b));
       break;
     }
-    field(JsonObject()
-              .string("bytes", allhex(bytes))
-              .string("field", k.key)
-              .integer("length", length)
-              .integer("offset", f.offset)
-              .string("text", displayed(bytes))
-              .done());
+    if (parts.json) {
+      field(JsonObject()
+                .string("bytes", allhex(bytes))
+                .string("field", k.key)
+                .integer("length", length)
+                .integer("offset", f.offset)
+                .string("text", displayed(bytes))
+                .done());
+    }
   }
 
   void text() {
     const std::int32_t textstart = r.report.textstart;
     const std::int64_t textlength = r.size - textstart;
     const int rows = r.wholerows / kRowCells;
-    report.listing += rightaligned(textstart) + "  " + padded("", 30) + " " + padded("text", 19) +
-                      " " + std::to_string(textlength) + " bytes, " + std::to_string(rows) +
-                      " rows of the " + std::to_string(kMaxRows) + " the viewer holds\n";
+    if (parts.listing) {
+      report.listing += rightaligned(textstart) + "  " + padded("", 30) + " " + padded("text", 19) +
+                        " " + std::to_string(textlength) + " bytes, " + std::to_string(rows) +
+                        " rows of the " + std::to_string(kMaxRows) + " the viewer holds\n";
+    }
     if (r.report.stats.cut) {
       warn(at(textstart + r.report.stats.textread) + "the text is cut here: the viewer holds " +
            std::to_string(kMaxRows) + " rows of 76 columns, and the " +
@@ -297,8 +307,8 @@ std::string unpackedjson(std::string_view name, const std::vector<Diagnostic>& d
   return dumped(document);
 }
 
-CheckReport check(const ReviewFile& r, std::string_view name) {
-  Checker c{r, {}, {}};
+CheckReport check(const ReviewFile& r, std::string_view name, CheckParts parts) {
+  Checker c{r, parts, {}, {}};
   const ReviewHeader& h = r.loaded.header;
   const std::int16_t colors[5] = {h.capscolor, h.lowcasecolor, h.numcolor, h.miscolor,
                                   h.scrollycolor};
@@ -306,8 +316,10 @@ CheckReport check(const ReviewFile& r, std::string_view name) {
   if (const char* why = notareview(r); why && !r.report.layout.truncated) {
     c.report.warnings.emplace_back(why);
   }
-  c.report.listing = std::to_string(r.size) + " bytes\n";
-  c.report.listing += "offset  " + padded("bytes", 30) + " " + padded("field", 19) + " value\n";
+  if (parts.listing) {
+    c.report.listing = std::to_string(r.size) + " bytes\n";
+    c.report.listing += "offset  " + padded("bytes", 30) + " " + padded("field", 19) + " value\n";
+  }
   for (const SourceKey& k : kSourceKeys) {
     switch (k.kind) {
       case FieldKind::kRating: c.rating(k); break;
@@ -319,6 +331,7 @@ CheckReport check(const ReviewFile& r, std::string_view name) {
     c.warn(at(static_cast<std::int64_t>(r.bytes.size())) + "the file ends inside the header");
   }
   c.text();
+  if (!parts.json) return c.report;
   // Names and bytes that are not UTF-8 become U+FFFD in the document, which
   // is UTF-8 throughout; the raw bytes of every field are there in hex.
   std::string warnings = "[";

@@ -22,8 +22,16 @@ struct CheckReport {
 // is a number. check warns of it first; site makes no page of it.
 [[nodiscard]] const char* notareview(const ReviewFile& review);
 
+// What a check makes besides its warnings: the listing, the JSON document
+// (for a caller that shows neither, such as site, neither).
+struct CheckParts {
+  bool listing = true;
+  bool json = true;
+};
+
 // name is the file's name as given, for the JSON document.
-[[nodiscard]] CheckReport check(const ReviewFile& review, std::string_view name = "");
+[[nodiscard]] CheckReport check(const ReviewFile& review, std::string_view name = "",
+                                CheckParts parts = {});
 // The same for a review file's bytes.
 [[nodiscard]] CheckReport check(std::string_view file);
 

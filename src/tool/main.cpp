@@ -360,7 +360,7 @@ bool checkpaths(const Options& o, const std::vector<std::string>& paths, int& wo
                                     : unpackedjson(path, failure.diagnostics)) +
             "\n";
     } else if (review) {
-      const CheckReport r = tool::check(*review, path);
+      const CheckReport r = tool::check(*review, path, {!o.json, o.json});
       if (o.json) {
         out = r.json + "\n";
       } else {

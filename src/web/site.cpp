@@ -187,7 +187,7 @@ Entry readentry(const std::string& file, std::unique_ptr<ReviewFile>& review) {
     e.why = std::string(why) + "; skipped";
     return e;
   }
-  e.warnings = check(*review).warnings;
+  e.warnings = check(*review, "", {false, false}).warnings;
   psri::Review laid = review->loaded;
   auto view = std::make_unique<View>();
   drawscreen(laid, *view);
