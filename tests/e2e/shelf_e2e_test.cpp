@@ -25,20 +25,10 @@ using psri::test::TempDir;
 const std::string kTool = PSRI_TOOL;
 const std::string kMakeShelf = PSRI_MAKE_SHELF;
 
-struct Result {
-  int status;
-  std::string out;
-};
+using Result = psri::test::ShellResult;
 
 Result run(const std::string& dir, const std::string& command) {
-  const std::string line = "cd '" + dir + "' && " + command + " 2>&1";
-  FILE* p = popen(line.c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  const int status = pclose(p);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+  return psri::test::runshell(dir, command);
 }
 
 std::string quoted(const std::string& s) {

@@ -22,21 +22,10 @@ using psri::test::TempDir;
 const std::string kTool = PSRI_TOOL;
 const std::string kExamples = PSRI_EXAMPLES;
 
-struct Result {
-  int status;
-  std::string out;
-};
+using Result = psri::test::ShellResult;
 
-// Runs a shell command line in dir; standard error joins standard output.
 Result run(const TempDir& dir, const std::string& command) {
-  const std::string line = "cd '" + dir.path() + "' && " + command + " 2>&1";
-  FILE* p = popen(line.c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  const int status = pclose(p);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+  return psri::test::runshell(dir.path(), command);
 }
 
 const std::string kGood =

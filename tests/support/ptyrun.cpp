@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,18 @@
 #include <stdexcept>
 
 namespace psri::test {
+
+ShellResult runshell(const std::string& dir, const std::string& command) {
+  const std::string line = "cd '" + dir + "' && " + command + " 2>&1";
+  FILE* p = popen(line.c_str(), "r");
+  if (!p) return {-1, ""};
+  std::string out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  const int status = pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
 
 namespace {
 

@@ -16,6 +16,14 @@
 
 namespace psri::test {
 
+// A shell command line run in dir, its standard error joined to its
+// standard output: the exit status (-1 for none) and all it wrote.
+struct ShellResult {
+  int status;
+  std::string out;
+};
+[[nodiscard]] ShellResult runshell(const std::string& dir, const std::string& command);
+
 // A folder of its own for one run, removed afterwards.
 class TempDir {
  public:
