@@ -44,9 +44,9 @@ struct WriteOptions {
   // once at the end instead (syncfolder).
   bool durable = true;
   // Only ever replace: a file of several links is replaced, not written
-  // through, and anything but a regular file (a FIFO, a device) is refused
-  // at once, so that a folder of the program's own files never writes into
-  // a file outside it or waits on a FIFO.
+  // through, and a symbolic link or anything but a regular file (a FIFO, a
+  // device) is refused at once, so that a folder of the program's own files
+  // never writes into a file outside it or waits on a FIFO.
   bool replaceonly = false;
 };
 

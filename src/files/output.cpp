@@ -24,6 +24,10 @@ bool writefile(const std::string& path, std::string_view bytes, std::string& why
   }
   system::Target target;
   if (!system::probe(path, target, why)) return false;
+  if (options.replaceonly && target.symlink) {
+    why = "a symbolic link; not written";
+    return false;
+  }
   if (options.replaceonly && target.kind == system::Kind::kStream) {
     why = "not a regular file; not written";
     return false;

@@ -26,6 +26,9 @@ struct Target {
   // where its folder allows.
   bool denied = false;
   std::uint64_t links = 1;  // its names (hard links)
+  // The name itself is a symbolic link (a reparse point on Windows), which
+  // path has followed.
+  bool symlink = false;
   // What a replacement keeps of the file: its mode, owner and group on Unix,
   // its attributes (in mode) on Windows.
   std::uint32_t mode = 0, owner = 0, group = 0;

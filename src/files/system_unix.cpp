@@ -103,10 +103,17 @@ std::string dirname(const std::string& path) {
 
 // Follows symlinks to the path they end at, which need not exist yet (a
 // dangling link names the file to create).
-bool followlinks(std::string& path, std::string& why) {
+// absent: the first name is not there at all; link: it is a symbolic link.
+bool followlinks(std::string& path, bool& absent, bool& link, std::string& why) {
+  absent = link = false;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (::lstat(path.c_str(), &st) != 0) {
+      absent = hops == 0 && errno == ENOENT;
+      return true;
+    }
+    if (!S_ISLNK(st.st_mode)) return true;
+    link = true;
     std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
     const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
     if (n < 0) {
@@ -296,7 +303,11 @@ bool probe(const std::string& path, Target& target, std::string& why) {
     target.kind = Kind::kStream;
     return true;
   }
-  if (!followlinks(target.path, why)) return false;
+  bool absent = false;
+  if (!followlinks(target.path, absent, target.symlink, why)) return false;
+  // A name not there is not looked up twice: in a folder that many threads
+  // write into, each lookup of a missing name waits on the folder's lock.
+  if (absent) return true;
   struct stat st {};
   if (::stat(target.path.c_str(), &st) != 0) {
     if (errno != ENOENT) {

@@ -186,6 +186,7 @@ bool probe(const std::string& path, Target& target, std::string& why) {
     why = lasterror(error);
     return false;
   }
+  target.symlink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
     target.kind = Kind::kDirectory;
     return true;

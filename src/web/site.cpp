@@ -107,9 +107,7 @@ std::string writeinto(const std::string& out, const std::string& name, const std
   WriteOptions options;
   options.durable = false;  // the whole site is synced once, at the end
   options.replaceonly = true;
-  if (issymlink(target)) {
-    why = "a symbolic link; not written";
-  } else if (writefile(target, bytes, why, options)) {
+  if (writefile(target, bytes, why, options)) {
     entry.size = bytes.size();
     entry.hash = filehash(bytes);
     return "";
