@@ -82,11 +82,12 @@ class Archive final : public Container {
         break;
       }
       Member m;
-      m.name = entryname(e);
+      const std::string raw = entryname(e);
+      m.name = raw;
       const mode_t type = archive_entry_filetype(e);
       // The container's own root, as ISO 9660 lists it: no member.
-      if (type == AE_IFDIR && m.name.find_first_not_of("./") == std::string::npos &&
-          m.name.find("..") == std::string::npos) {
+      if (type == AE_IFDIR && raw.find_first_not_of("./") == std::string::npos &&
+          raw.find("..") == std::string::npos) {
         continue;
       }
       if (archive_entry_hardlink(e) || type == AE_IFLNK) {
@@ -101,7 +102,7 @@ class Archive final : public Container {
       if (!membername(m.name)) m.kind = Member::Kind::kUnsafe;
       m.size = archive_entry_size_is_set(e) ? archive_entry_size(e) : -1;
       m.encrypted = archive_entry_is_encrypted(e) != 0;
-      if (m.kind == Member::Kind::kUnsafe) m.name = entryname(e);
+      if (m.kind == Member::Kind::kUnsafe) m.name = raw;  // as the archive names it
       members_.push_back(std::move(m));
       entries_.push_back(at_);
     }

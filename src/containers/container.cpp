@@ -103,9 +103,7 @@ ContainerKind containerkind(std::string_view head) {
   if (head.size() >= 512 && static_cast<unsigned char>(head[510]) == 0x55 &&
       static_cast<unsigned char>(head[511]) == 0xAA) {
     for (int i = 0; i < 4; ++i) {
-      const auto type = static_cast<unsigned char>(head[446 + 16 * i + 4]);
-      if (type == 0x01 || type == 0x04 || type == 0x06 || type == 0x0B || type == 0x0C ||
-          type == 0x0E) {
+      if (fat::fatpartition(static_cast<std::uint8_t>(head[446 + 16 * i + 4]))) {
         return ContainerKind::kDiskImage;
       }
     }

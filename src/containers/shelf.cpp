@@ -117,6 +117,12 @@ bool samename(std::string_view a, std::string_view b) {
                                             [](char x, char y) { return lower(x) == lower(y); });
 }
 
+// Whether name lies below the folder, its names matched ignoring case.
+bool within(std::string_view name, std::string_view folder) {
+  return name.size() > folder.size() && name[folder.size()] == '/' &&
+         samename(name.substr(0, folder.size()), folder);
+}
+
 std::string basename(const std::string& name) {
   const std::size_t slash = name.rfind('/');
   return slash == std::string::npos ? name : name.substr(slash + 1);
@@ -195,12 +201,12 @@ bool openhere(Located& l, std::string& why) {
   return l.container != nullptr;
 }
 
-// Follows path from its host file down through containers to the one its
-// last parts lie in.
-std::unique_ptr<Located> locate(const std::string& path, const std::string& host,
-                                std::string& why) {
+// Follows path from its host file (of the stamp given, where the caller
+// has it) down through containers to the one its last parts lie in.
+std::unique_ptr<Located> locate(const std::string& path, const std::string& host, std::string& why,
+                                std::optional<Stamp> stamp = std::nullopt) {
   auto l = std::make_unique<Located>();
-  const std::optional<Stamp> stamp = stampof(host);
+  if (!stamp) stamp = stampof(host);
   l->file = std::make_unique<FileBytes>();
   if (!stamp || !l->file->open(host, why)) {
     if (why.empty()) why = std::strerror(ENOENT);
@@ -218,8 +224,7 @@ std::unique_ptr<Located> locate(const std::string& path, const std::string& host
       // A folder, whether the container lists it or only the names below it.
       const std::string below = join(l->rest, 0);
       for (const Member& other : l->container->members()) {
-        if (other.name.size() > below.size() && other.name[below.size()] == '/' &&
-            samename(std::string_view(other.name).substr(0, below.size()), below)) {
+        if (within(other.name, below)) {
           l->folder = true;
           return l;
         }
@@ -299,10 +304,7 @@ class ShelfWalk {
     const auto& all = c.members();
     for (std::size_t i = 0; i < all.size(); ++i) {
       const Member& m = all[i];
-      if (!below.empty() && !(m.name.size() > below.size() && m.name[below.size()] == '/' &&
-                              samename(std::string_view(m.name).substr(0, below.size()), below))) {
-        continue;
-      }
+      if (!below.empty() && !within(m.name, below)) continue;
       const std::string inside = path + "/" + m.name;
       if (excludedpath(inside)) continue;
       switch (m.kind) {
@@ -330,8 +332,36 @@ class ShelfWalk {
         continue;
       }
       if (m.size >= 0 && m.size < 22) continue;  // too small for any container
-      nested(l, c, i, inside, depth);
+      (void)nested(l, c, i, inside, depth);
     }
+  }
+
+  // Looks into member i of c, no review file: a container is walked too, a
+  // depth below the container's. False only when it was read and is no
+  // container.
+  bool nested(Located& l, Container& c, std::size_t i, const std::string& inside, int depth) {
+    std::string bytes, why;
+    if (!c.read(i, kHeadBytes - 1, bytes, why)) {
+      problem(inside, why, true);
+      return true;
+    }
+    const ContainerKind kind = containerkind(bytes);
+    if (kind == ContainerKind::kNone) return false;
+    if (depth + 1 > kMaxNesting) {
+      problem(inside,
+              "a container nested more than " + std::to_string(kMaxNesting) + " deep; skipped",
+              false);
+      return true;
+    }
+    if (!c.read(i, static_cast<std::size_t>(l.budget.left), bytes, why)) {
+      problem(inside, why, true);
+      return true;
+    }
+    l.held.push_back(std::move(bytes));
+    const fat::MemoryBytes memory(l.held.back());
+    container(l, kind, memory, inside, depth + 1, "");
+    l.held.pop_back();
+    return true;
   }
 
  private:
@@ -357,31 +387,6 @@ class ShelfWalk {
     if (c.read(i, kMaxReviewBytes, bytes, why) && bytes.size() <= kMaxReviewBytes) {
       kept().put(inside, l.stamp, bytes);
     }
-  }
-
-  // Looks into a member that is no review file: a container is walked too.
-  void nested(Located& l, Container& c, std::size_t i, const std::string& inside, int depth) {
-    std::string bytes, why;
-    if (!c.read(i, kHeadBytes - 1, bytes, why)) {
-      problem(inside, why, true);
-      return;
-    }
-    const ContainerKind kind = containerkind(bytes);
-    if (kind == ContainerKind::kNone) return;
-    if (depth + 1 > kMaxNesting) {
-      problem(inside,
-              "a container nested more than " + std::to_string(kMaxNesting) + " deep; skipped",
-              false);
-      return;
-    }
-    if (!c.read(i, static_cast<std::size_t>(l.budget.left), bytes, why)) {
-      problem(inside, why, true);
-      return;
-    }
-    l.held.push_back(std::move(bytes));
-    const fat::MemoryBytes memory(l.held.back());
-    container(l, kind, memory, inside, depth + 1, "");
-    l.held.pop_back();
   }
 
   const WalkOptions& options_;
@@ -459,35 +464,16 @@ Walk walkshelf(const std::string& given, const WalkOptions& options) {
     // walk keeps the path it was given.
     const std::string inside = l->display + "/" + below;
     for (std::string& f : walk.files) {
-      if (f.size() > inside.size() &&
-          samename(std::string_view(f).substr(0, inside.size()), inside)) {
-        f = path + f.substr(inside.size());
-      }
+      if (within(f, inside)) f = path + f.substr(inside.size());
     }
     std::sort(walk.files.begin(), walk.files.end());
     return walk;
   }
   // A member that is no review file may be a container inside.
   const Member& m = l->container->members()[*l->member];
-  std::string bytes;
-  ContainerKind kind = ContainerKind::kNone;
-  if (m.kind == Member::Kind::kFile && !reviewname(basename(m.name)) &&
-      l->container->read(*l->member, kHeadBytes - 1, bytes, why)) {
-    kind = containerkind(bytes);
-  }
-  if (kind == ContainerKind::kNone) {
+  if (m.kind != Member::Kind::kFile || reviewname(basename(m.name)) ||
+      !shelf.nested(*l, *l->container, *l->member, path, l->depth)) {
     walk.files.push_back(path);
-  } else if (l->depth + 1 > kMaxNesting) {
-    walk.problems.push_back(
-        {path, "nested more than " + std::to_string(kMaxNesting) + " containers deep; not read",
-         true});
-  } else if (!l->container->read(*l->member, static_cast<std::size_t>(l->budget.left), bytes,
-                                 why)) {
-    walk.problems.push_back({path, why, true});
-  } else {
-    l->held.push_back(std::move(bytes));
-    const fat::MemoryBytes memory(l->held.back());
-    shelf.container(*l, kind, memory, path, l->depth + 1, "");
   }
   std::sort(walk.files.begin(), walk.files.end());
   return walk;
@@ -532,7 +518,7 @@ bool readpath(const std::string& path, std::size_t limit, bool whole, Input& in,
     in.size = static_cast<std::int64_t>(in.bytes.size());
     return true;
   }
-  std::unique_ptr<Located> l = locate(path, host, why);
+  std::unique_ptr<Located> l = locate(path, host, why, stamp);
   if (!l) return false;
   if (l->folder || !l->member) {
     why = std::strerror(EISDIR);

@@ -172,6 +172,10 @@ bool MemoryBytes::readat(std::uint64_t offset, void* buffer, std::size_t size) c
   return true;
 }
 
+bool fatpartition(std::uint8_t type) {
+  return std::find(kFatPartitions.begin(), kFatPartitions.end(), type) != kFatPartitions.end();
+}
+
 bool bootsector(const unsigned char* sector, std::size_t size) {
   Layout l;
   return layout(sector, size, l);
@@ -185,10 +189,7 @@ std::vector<std::uint64_t> volumes(const Bytes& image) {
   std::vector<std::uint64_t> found;
   for (int i = 0; i < 4; ++i) {
     const unsigned char* p = s.data() + 446 + 16 * i;
-    if ((p[0] != 0x00 && p[0] != 0x80) ||
-        std::find(kFatPartitions.begin(), kFatPartitions.end(), p[4]) == kFatPartitions.end()) {
-      continue;
-    }
+    if ((p[0] != 0x00 && p[0] != 0x80) || !fatpartition(p[4])) continue;
     const std::uint64_t offset = std::uint64_t{u32(p + 8)} * 512;
     std::array<unsigned char, 512> boot{};
     if (offset != 0 && image.readat(offset, boot.data(), boot.size()) &&

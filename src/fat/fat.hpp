@@ -62,6 +62,9 @@ struct Entry {
 // block whose numbers agree with each other and with a FAT file system.
 [[nodiscard]] bool bootsector(const unsigned char* sector, std::size_t size);
 
+// Whether an MBR partition type is one of FAT's.
+[[nodiscard]] bool fatpartition(std::uint8_t type);
+
 // Where the FAT file systems of an image begin: {0} for a volume at the
 // image's start, else the byte offsets of the MBR's partitions that hold
 // one (primary partitions only). Empty when the image holds none.
