@@ -48,6 +48,13 @@ struct WriteOptions {
   // device) is refused at once, so that a folder of the program's own files
   // never writes into a file outside it or waits on a FIFO.
   bool replaceonly = false;
+  // The name is most likely not there yet (a site's file its last run did
+  // not write): the file is put there in one step, with no look at the name
+  // first, and only if something is there after all does the usual way
+  // follow. In a folder that many threads write into, each look at a new
+  // name and each create waits on the folder's lock; this is one wait a
+  // file instead of three.
+  bool expectnew = false;
 };
 
 // An output written in parts and put in place whole, as writefile would

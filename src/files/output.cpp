@@ -22,6 +22,7 @@ bool writefile(const std::string& path, std::string_view bytes, std::string& why
     why = system::kNoSuchFile;
     return false;
   }
+  if (options.expectnew && system::makenew(path, bytes, options.durable)) return true;
   system::Target target;
   if (!system::probe(path, target, why)) return false;
   if (options.replaceonly && target.symlink) {

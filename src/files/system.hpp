@@ -42,6 +42,16 @@ struct Target {
 [[nodiscard]] bool writeinto(const Target& target, std::string_view bytes, bool truncate,
                              std::string& why);
 
+// Puts a new file holding bytes at path in one step, if nothing is there:
+// the file is written unnamed (O_TMPFILE) in path's folder, synced first
+// if durable, then linked in under the name, which fails if anything
+// (a file, a link, a folder) holds it. Nothing half written is ever seen
+// under the name, and nothing is left if the program ends meanwhile.
+// False, with nothing made, where the name is taken or the system can't
+// (a file system without unnamed files, no /proc, Windows): the caller
+// then goes the usual way, which also gives any error its message.
+[[nodiscard]] bool makenew(const std::string& path, std::string_view bytes, bool durable);
+
 // What every temporary file's name has after the name of the file it
 // will replace, and before its six random characters: a later run can
 // tell its own leftovers by it.

@@ -199,6 +199,55 @@ bool writeinto(const Target& target, std::string_view bytes, bool truncate, std:
   return ok;
 }
 
+namespace {
+
+// Links the unnamed file open at fd in under path. AT_EMPTY_PATH links the
+// descriptor itself, which older kernels allow only a process that may
+// read any file (CAP_DAC_READ_SEARCH); there its name in /proc, which
+// stands for the same file, is linked instead.
+bool linkunnamed(int fd, const std::string& path) {
+#ifdef AT_EMPTY_PATH
+  if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno != ENOENT && errno != EPERM) return false;
+#endif
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  return ::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+}  // namespace
+
+// A file not synced now is synced with its folder at the end: its writeback
+// is started at once (and not waited for), so that the disk writes while
+// the program goes on and the sync at the end finds little left to write.
+void startwriteback(int fd) {
+#ifdef __linux__
+  (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd;
+#endif
+}
+
+bool makenew(const std::string& path, std::string_view bytes, bool durable) {
+#ifdef O_TMPFILE
+  if (ending.load()) return false;
+  // A new file's mode, as any create gives it: 0666 less the umask.
+  const int fd = ::open(dirname(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const bool written = writeall(fd, bytes) && (!durable || ::fsync(fd) == 0);
+  if (written && !durable) startwriteback(fd);
+  const bool made = written && !ending.load() && linkunnamed(fd, path);
+  // Linked, the file is whole on the name; unlinked, it goes with the close.
+  ::close(fd);
+  return made;
+#else
+  (void)path;
+  (void)bytes;
+  (void)durable;
+  return false;
+#endif
+}
+
 TempFile::~TempFile() {
   abandon();
 }
@@ -262,6 +311,7 @@ bool TempFile::commit(bool durable, std::string& why) {
   const int fd = static_cast<int>(handle_);
   handle_ = -1;
   bool ok = !durable || ::fsync(fd) == 0;
+  if (!durable) startwriteback(fd);
   if (!ok) why = std::strerror(errno);
   if (::close(fd) != 0 && ok) {
     ok = false;

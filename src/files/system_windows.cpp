@@ -230,6 +230,11 @@ bool writeinto(const Target& target, std::string_view bytes, bool truncate, std:
   return ok;
 }
 
+// Windows has no unnamed file to link in: the usual way makes every file.
+bool makenew(const std::string&, std::string_view, bool) {
+  return false;
+}
+
 TempFile::~TempFile() {
   abandon();
 }

@@ -3,10 +3,13 @@
 
 #include <zlib.h>
 
+#include <array>
 #include <cstdio>
+#include <string_view>
 
 #include "platform/cp437.hpp"
 #include "platform/palette.hpp"
+#include "render/zpack.hpp"
 
 namespace psri::render {
 
@@ -51,65 +54,50 @@ void putchunk(std::string& out, const char (&type)[5], std::string_view data) {
 
 }  // namespace
 
-Image rasterize(const Console& con, const Font& font, bool narrow) {
+namespace {
+
+// Scanline y (0 at the top, 16 to a text row) of the screen's picture, a
+// colour number a pixel, into line.
+void drawscanline(const Console& con, const Font& font, bool narrow, int y, std::uint8_t* line) {
   const int cellwidth = narrow ? kNarrowCellWidth : kCellWidth;
-  Image image;
-  image.width = kColumns * cellwidth;
-  image.height = kRows * Font::kHeight;
-  image.pixels.assign(static_cast<std::size_t>(image.width * image.height), 0);
-  for (int y = 1; y <= kRows; ++y) {
-    for (int x = 1; x <= kColumns; ++x) {
-      const std::uint8_t ch = con.character(x, y);
-      const std::uint8_t attr = con.attr(x, y);
-      const int fg = attr & 0x0F;
-      const int bg = (attr >> 4) & 0x07;
-      const bool linedrawing = ch >= 0xC0 && ch <= 0xDF;
-      for (int row = 0; row < Font::kHeight; ++row) {
-        const std::uint8_t bits = font.glyphs[ch][static_cast<std::size_t>(row)];
-        std::uint8_t* line =
-            image.pixels.data() +
-            static_cast<std::size_t>(((y - 1) * Font::kHeight + row) * image.width +
-                                     (x - 1) * cellwidth);
-        for (int col = 0; col < 8; ++col) {
-          line[col] = static_cast<std::uint8_t>((bits & (0x80 >> col)) ? fg : bg);
-        }
-        if (!narrow) line[8] = static_cast<std::uint8_t>(linedrawing && (bits & 1) ? fg : bg);
-      }
-    }
+  const int row = y / Font::kHeight + 1;
+  const auto glyphrow = static_cast<std::size_t>(y % Font::kHeight);
+  for (int x = 1; x <= kColumns; ++x, line += cellwidth) {
+    const std::uint8_t ch = con.character(x, row);
+    const std::uint8_t attr = con.attr(x, row);
+    const auto fg = static_cast<std::uint8_t>(attr & 0x0F);
+    const auto bg = static_cast<std::uint8_t>((attr >> 4) & 0x07);
+    const std::uint8_t bits = font.glyphs[ch][glyphrow];
+    for (int col = 0; col < 8; ++col) line[col] = (bits & (0x80 >> col)) ? fg : bg;
+    if (!narrow) line[8] = ch >= 0xC0 && ch <= 0xDF && (bits & 1) ? fg : bg;
   }
-  return image;
 }
 
-// The picture as a 4-bit palette PNG of the 16 CGA colours: two pixels a
-// byte, no row filters (the rows are runs of few values, which deflate
-// packs better unfiltered). The encoder is ours, on zlib alone, so that
-// every build of the tool writes the same bytes for the same picture.
-// Four bits a pixel halve what deflate reads, so even its best level (9)
-// packs a screen full of text in about 4 ms (level 6: 1.2 ms, 17% larger).
-std::string encodepng(const Image& image, int level) {
-  const auto rowbytes = static_cast<std::size_t>((image.width + 1) / 2);
-  std::string raw((rowbytes + 1) * static_cast<std::size_t>(image.height), '\0');
-  char* at = raw.data();
-  for (int y = 0; y < image.height; ++y) {
-    *at++ = '\0';  // filter type: none
-    const std::uint8_t* line = image.pixels.data() + static_cast<std::size_t>(y * image.width);
-    for (int x = 0; x < image.width; x += 2) {
-      const int low = x + 1 < image.width ? line[x + 1] & 0x0F : 0;
-      *at++ = static_cast<char>(((line[x] & 0x0F) << 4) | low);
-    }
+// A row of pixels as a PNG scanline of the 4-bit palette image: its filter
+// byte (none: the rows are runs of few values, which deflate packs better
+// unfiltered), then two pixels a byte.
+char* putscanline(const std::uint8_t* line, int width, char* at) {
+  *at++ = '\0';
+  for (int x = 0; x < width; x += 2) {
+    const int low = x + 1 < width ? line[x + 1] & 0x0F : 0;
+    *at++ = static_cast<char>(((line[x] & 0x0F) << 4) | low);
   }
-  uLongf packedsize = ::compressBound(static_cast<uLong>(raw.size()));
-  std::string packed(packedsize, '\0');
-  if (::compress2(reinterpret_cast<Bytef*>(packed.data()), &packedsize,
-                  reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
-                  level < 0 ? kPngLevel : level) != Z_OK) {
-    return {};
-  }
-  packed.resize(packedsize);
+  return at;
+}
 
+std::size_t scanlinebytes(int width) {
+  return static_cast<std::size_t>((width + 1) / 2) + 1;
+}
+
+// The PNG file of a 4-bit palette image of the 16 CGA colours from its
+// scanlines. The encoder is ours, on zlib alone, so that every build of the
+// tool writes the same bytes for the same picture.
+std::string pngfile(int width, int height, std::string_view scanlines, int level) {
+  const std::string packed = zlibstream(scanlines, level < 0 ? kPngLevel : level);
+  if (packed.empty()) return {};
   std::string header;
-  putbe32(header, static_cast<std::uint32_t>(image.width));
-  putbe32(header, static_cast<std::uint32_t>(image.height));
+  putbe32(header, static_cast<std::uint32_t>(width));
+  putbe32(header, static_cast<std::uint32_t>(height));
   header +=
       std::string("\x04\x03\x00\x00\x00", 5);  // 4 bits, palette, deflate, no filter, no interlace
   std::string colors;
@@ -124,6 +112,98 @@ std::string encodepng(const Image& image, int level) {
   putchunk(out, "IDAT", packed);
   putchunk(out, "IEND", {});
   return out;
+}
+
+}  // namespace
+
+Image rasterize(const Console& con, const Font& font, bool narrow) {
+  Image image;
+  image.width = kColumns * (narrow ? kNarrowCellWidth : kCellWidth);
+  image.height = kRows * Font::kHeight;
+  image.pixels.resize(static_cast<std::size_t>(image.width * image.height));
+  for (int y = 0; y < image.height; ++y) {
+    drawscanline(con, font, narrow, y,
+                 image.pixels.data() + static_cast<std::size_t>(y * image.width));
+  }
+  return image;
+}
+
+std::string encodepng(const Image& image, int level) {
+  std::string scanlines(scanlinebytes(image.width) * static_cast<std::size_t>(image.height), '\0');
+  char* at = scanlines.data();
+  for (int y = 0; y < image.height; ++y) {
+    at = putscanline(image.pixels.data() + static_cast<std::size_t>(y * image.width), image.width,
+                     at);
+  }
+  return pngfile(image.width, image.height, scanlines, level);
+}
+
+namespace {
+
+// A glyph row's eight bits as eight 4-bit masks, the leftmost pixel in the
+// top nibble: the pixels of a cell are then (mask & fg) | (~mask & bg) with
+// fg and bg repeated in every nibble, four bytes of the PNG's row at once.
+constexpr std::array<std::uint32_t, 256> kNibbleMasks = [] {
+  std::array<std::uint32_t, 256> masks{};
+  for (std::uint32_t bits = 0; bits < 256; ++bits) {
+    for (int col = 0; col < 8; ++col) {
+      if (bits & (0x80u >> col)) masks[bits] |= 0xFu << (28 - 4 * col);
+    }
+  }
+  return masks;
+}();
+
+void putbytes(std::uint32_t nibbles, char* at) {
+  at[0] = static_cast<char>(nibbles >> 24);
+  at[1] = static_cast<char>(nibbles >> 16);
+  at[2] = static_cast<char>(nibbles >> 8);
+  at[3] = static_cast<char>(nibbles);
+}
+
+}  // namespace
+
+// drawscanline and putscanline in one, a cell's eight pixels at a time;
+// RenderPng.SameInputSameBytes holds the two ways to the same bytes.
+std::string screenpng(const Console& con, const Font& font, bool narrow, int level) {
+  const int width = kColumns * (narrow ? kNarrowCellWidth : kCellWidth);
+  const int height = kRows * Font::kHeight;
+  // The scanlines' buffer stays with the thread: a site draws thousands.
+  thread_local std::string scanlines;
+  scanlines.resize(scanlinebytes(width) * static_cast<std::size_t>(height));
+  char* at = scanlines.data();
+  for (int y = 0; y < height; ++y) {
+    const int row = y / Font::kHeight + 1;
+    const auto glyphrow = static_cast<std::size_t>(y % Font::kHeight);
+    *at++ = '\0';  // filter type: none
+    // A 9-pixel cell that starts in the middle of a byte leaves its last
+    // pixel for the next: pending holds it in its top nibble.
+    std::uint32_t pending = 0;
+    for (int x = 1; x <= kColumns; ++x) {
+      const std::uint8_t ch = con.character(x, row);
+      const std::uint8_t attr = con.attr(x, row);
+      const std::uint32_t fg = (attr & 0x0Fu) * 0x11111111u;
+      const std::uint32_t bg = ((attr >> 4) & 0x07u) * 0x11111111u;
+      const std::uint8_t bits = font.glyphs[ch][glyphrow];
+      const std::uint32_t mask = kNibbleMasks[bits];
+      const std::uint32_t eight = (mask & fg) | (~mask & bg);
+      if (narrow) {
+        putbytes(eight, at);
+        at += 4;
+        continue;
+      }
+      const std::uint32_t ninth = (ch >= 0xC0 && ch <= 0xDF && (bits & 1) ? fg : bg) & 0xFu;
+      if (x % 2 == 1) {  // starts on a byte: eight pixels, the ninth pending
+        putbytes(eight, at);
+        at += 4;
+        pending = ninth << 4;
+      } else {  // starts mid-byte: nine pixels after the one pending
+        *at++ = static_cast<char>(pending | (eight >> 28));
+        putbytes((eight << 4) | ninth, at);
+        at += 4;
+      }
+    }
+  }
+  return pngfile(width, height, scanlines, level);
 }
 
 std::string escapehtml(std::string_view text, Quotes quotes) {

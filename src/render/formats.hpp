@@ -35,6 +35,10 @@ struct Image {
 // picture no slower than its peers'); a caller that writes thousands (a
 // site's previews) may choose a faster one.
 [[nodiscard]] std::string encodepng(const Image& image, int level = -1);
+// The PNG file of rasterize(con, font, narrow), drawn straight into the
+// file's rows without the image between: the same bytes.
+[[nodiscard]] std::string screenpng(const Console& con, const Font& font, bool narrow,
+                                    int level = -1);
 
 // One standalone page showing each screen as text in its colours, a line
 // per row; title names the page, label the screens for a screen reader.

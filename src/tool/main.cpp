@@ -514,7 +514,7 @@ int render(const Options& o) {
   }
   for (std::size_t i = 0; i < shots.size(); ++i) {
     const std::string out = shots.size() == 1 ? *o.png : numbered(*o.png, i + 1);
-    const std::string encoded = render::encodepng(render::rasterize(shots[i], *font, o.narrow));
+    const std::string encoded = render::screenpng(shots[i], *font, o.narrow);
     if (encoded.empty()) why = "the picture can't be encoded";
     if (encoded.empty() || !writefile(out, encoded, why, o.write())) return writefailed(out, why);
   }

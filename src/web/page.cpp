@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "web/page.hpp"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -19,6 +17,7 @@
 #include "platform/utf8.hpp"
 #include "render/formats.hpp"
 #include "render/screens.hpp"
+#include "render/zpack.hpp"
 #include "screen/panels.hpp"
 #include "screen/template.hpp"
 #include "source/text.hpp"
@@ -105,14 +104,9 @@ const std::string& constantdata() {
 // Level 3, measured on those cells: 0.07 ms for 3,239 bytes, where level
 // 6 takes 0.24 ms for 2,928 and level 9 0.66 ms for 2,871.
 std::string packed(const std::string& bytes) {
-  uLongf size = ::compressBound(static_cast<uLong>(bytes.size()));
-  std::string out(size, '\0');
-  if (::compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                  reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()),
-                  3) != Z_OK) {
-    return "";
-  }
-  return base64(reinterpret_cast<const std::uint8_t*>(out.data()), size);
+  const std::string stream = render::zlibstream(bytes, 3);
+  if (stream.empty()) return "";
+  return base64(reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size());
 }
 
 // The font's glyphs, packed, made once for a run's font ("" for none).

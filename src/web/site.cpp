@@ -100,13 +100,16 @@ namespace {
 // regular file, never through a link of any kind (a symbolic link planted
 // there is refused, a hard link replaced), never into a FIFO or a device.
 // Returns "" or the message to give; entry gets the file's size and hash.
+// fresh: the last run wrote no file of that name, so it is most likely not
+// there.
 std::string writeinto(const std::string& out, const std::string& name, const std::string& bytes,
-                      ManifestEntry& entry) {
+                      ManifestEntry& entry, bool fresh = false) {
   const std::string target = out + "/" + name;
   std::string why;
   WriteOptions options;
   options.durable = false;  // the whole site is synced once, at the end
   options.replaceonly = true;
+  options.expectnew = fresh;
   if (writefile(target, bytes, why, options)) {
     entry.size = bytes.size();
     entry.hash = filehash(bytes);
@@ -474,10 +477,11 @@ bool plansite(const std::string& dir, const std::string& out, const SiteOptions&
 }
 
 // Deflate's level for the pictures of the pages' first screens, one a
-// review: measured on a full window at 720x400, level 4 packs one in 1.2 ms
-// to 10.4 KB, where render --png's level 7 takes 3.9 ms for 9.4 KB; at
-// level 7 these pictures were two thirds of a site's CPU.
-constexpr int kPreviewLevel = 4;
+// review: measured on a full window at 720x400, level 1 packs one in 0.5 ms
+// to 13.4 KB, level 4 in 1.2 ms to 10.4 KB, render --png's level 7 in 3.9
+// ms to 9.4 KB. They are most of a site's CPU: 5,000 reviews on 15 cores
+// took 1.20 s at level 1 and 1.41 s at level 4.
+constexpr int kPreviewLevel = 1;
 
 // One run's work on the reviews: each is read once, its page written once
 // its neighbours in the index are known, and let go.
@@ -560,17 +564,19 @@ class SiteRun {
     std::unique_ptr<ReviewFile> review = std::move(reviews_[i]);
     Written& w = written_[i];
     w.page.folder = w.download.folder = w.picture.folder = plan_.folders[i];
-    messages_[i] =
-        writeinto(plan_.out, name, scrollpage(*review, {-1, plan_.font, &links}), w.page);
+    const auto fresh = [&](const std::string& file) { return !plan_.before.files.count(file); };
+    messages_[i] = writeinto(plan_.out, name, scrollpage(*review, {-1, plan_.font, &links}), w.page,
+                             fresh(name));
     if (messages_[i].empty()) {
-      messages_[i] = writeinto(plan_.out, links.download, review->bytes, w.download);
+      messages_[i] =
+          writeinto(plan_.out, links.download, review->bytes, w.download, fresh(links.download));
     }
     if (messages_[i].empty() && plan_.font) {
       // The first screen, for a link's preview and the index's thumbnail.
       const std::vector<Console> first = screens(*review, {});
-      const std::string png =
-          render::encodepng(render::rasterize(first[0], *plan_.font, false), kPreviewLevel);
-      messages_[i] = writeinto(plan_.out, stemname + ".png", png, w.picture);
+      const std::string png = render::screenpng(first[0], *plan_.font, false, kPreviewLevel);
+      messages_[i] =
+          writeinto(plan_.out, stemname + ".png", png, w.picture, fresh(stemname + ".png"));
     }
     if (!o.warnings) {
       // An author's warnings are for the author, on standard error.

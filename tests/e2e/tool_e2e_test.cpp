@@ -1122,6 +1122,13 @@ TEST(ToolE2E, SitePublishesSafely) {
        "[ -p o/.psri-site.json ]"},
       {"a_fifo_at_the_index_is_refused_at_once", "rev c/a A && mkdir o && mkfifo o/index.html",
        "timeout 20 " + site + " c -o o", 2, "[ -p o/index.html ]"},
+      {"a_link_or_fifo_at_a_new_review_s_names_is_refused",
+       "rev c/a A && rev c/b B && mkdir o && echo victim > victim && "
+       "ln -s ../victim o/a.html && mkfifo o/b.dat",
+       "(timeout 20 " + site + " c -o o 2>err.txt)", 2,
+       "[ \"$(cat victim)\" = victim ] && [ -L o/a.html ] && [ -p o/b.dat ] && "
+       "grep -q 'a.html: a symbolic link; not written' err.txt && "
+       "grep -q 'b.dat: not a regular file; not written' err.txt"},
       {"a_hard_link_in_out_is_replaced_not_written_through",
        "rev c/a A && mkdir o && echo outside > outside && ln outside o/index.html && "
        "ln outside o/a.html",

@@ -2,6 +2,7 @@
 // Rendering the viewer's screen: which views are drawn, and the PNG's
 // pixels cell by cell against the console font.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <string>
@@ -11,6 +12,7 @@
 #include "render/formats.hpp"
 #include "render/psf.hpp"
 #include "render/screens.hpp"
+#include "render/zpack.hpp"
 
 namespace psri {
 namespace {
@@ -135,12 +137,33 @@ TEST_F(RenderPng, KnownCells) {
   EXPECT_EQ(pixel(2 * 9, 1 * 16), 1);
 }
 
+// The same bytes each time, and the same drawn straight from the cells as
+// through the image.
 TEST_F(RenderPng, SameInputSameBytes) {
   const Console con = tool::screens(fixture(), {})[0];
-  const std::string a = render::encodepng(render::rasterize(con, font_, false));
-  const std::string b = render::encodepng(render::rasterize(con, font_, false));
-  EXPECT_EQ(a, b);
-  EXPECT_EQ(a.substr(1, 3), "PNG");
+  for (const bool narrow : {false, true}) {
+    const std::string a = render::encodepng(render::rasterize(con, font_, narrow));
+    EXPECT_EQ(a, render::encodepng(render::rasterize(con, font_, narrow)));
+    EXPECT_EQ(a, render::screenpng(con, font_, narrow)) << narrow;
+    EXPECT_EQ(a.substr(1, 3), "PNG");
+  }
+}
+
+// The deflater a thread keeps writes what a fresh one writes, whatever
+// level the call before it used.
+TEST(RenderZlib, StreamsAreCompress2s) {
+  const Console con = tool::screens(fixture(), {})[0];
+  const std::string cells(reinterpret_cast<const char*>(con.cells.data()), con.cells.size());
+  for (const int level : {3, 9, 1, 0, 6, 3}) {
+    uLongf size = ::compressBound(static_cast<uLong>(cells.size()));
+    std::string fresh(size, '\0');
+    ASSERT_EQ(::compress2(reinterpret_cast<Bytef*>(fresh.data()), &size,
+                          reinterpret_cast<const Bytef*>(cells.data()), cells.size(), level),
+              Z_OK);
+    fresh.resize(size);
+    EXPECT_EQ(render::zlibstream(cells, level), fresh) << level;
+  }
+  EXPECT_FALSE(render::zlibstream("", 3).empty());
 }
 
 TEST(RenderFont, ErrorsAreClear) {

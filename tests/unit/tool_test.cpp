@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -366,6 +369,50 @@ TEST(ToolFiles, FileSizeLimitIsAnErrorWithNoTemporaryFile) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(std::filesystem::is_empty(dir));
   std::filesystem::remove_all(dir);
+}
+
+// A name expected to be new is made in one step without a look first; what
+// is at the name when it is not new gets what the usual way gives it.
+TEST(ToolFiles, ExpectingANewNameChangesNoOutcome) {
+  const struct {
+    const char* name;
+    const char* setup;  // in the folder, before OUT is written
+  } cases[] = {
+      {"absent", ""},
+      {"file_of_mode_600", "echo old > OUT && chmod 600 OUT &&"},
+      {"dangling_link", "ln -s made OUT &&"},
+      {"link_to_a_file", "echo old > made && chmod 640 made && ln -s made OUT &&"},
+      {"hard_link", "echo old > OUT && ln OUT other &&"},
+  };
+  const mode_t mask = umask(002);
+  for (const auto& c : cases) {
+    // What the folder holds afterwards: each name, its kind, mode and bytes.
+    std::string after[2];
+    for (const bool expectnew : {false, true}) {
+      char pattern[] = "/tmp/psri-write-XXXXXX";
+      const std::string dir = mkdtemp(pattern);
+      ASSERT_EQ(std::system(("cd " + dir + " && " + c.setup + " : ").c_str()), 0) << c.name;
+      WriteOptions options;
+      options.expectnew = expectnew;
+      std::string why;
+      EXPECT_TRUE(writefile(dir + "/OUT", "new\n", why, options)) << c.name << ": " << why;
+      for (const std::string name : {"OUT", "made", "other"}) {
+        struct stat st {};
+        if (lstat((dir + "/" + name).c_str(), &st) != 0) continue;
+        std::string bytes;
+        if (FILE* f =
+                S_ISREG(st.st_mode) ? std::fopen((dir + "/" + name).c_str(), "rb") : nullptr) {
+          for (int ch; (ch = std::fgetc(f)) != EOF;) bytes += static_cast<char>(ch);
+          std::fclose(f);
+        }
+        after[expectnew] += name + " " + std::to_string(st.st_mode) + " " + bytes;
+      }
+      std::filesystem::remove_all(dir);
+    }
+    EXPECT_EQ(after[true], after[false]) << c.name;
+    EXPECT_NE(after[true].find("new"), std::string::npos) << c.name;
+  }
+  umask(mask);
 }
 
 // A name as long as a name may be still gets a temporary file beside it.
