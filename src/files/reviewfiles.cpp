@@ -116,9 +116,10 @@ class Walker {
       if (ec) break;
       const fs::path& p = it->path();
       if (excluded(p)) continue;
+      // The entry's kind as the folder's listing gave it (no lstat of each
+      // entry), looked up where the listing doesn't say.
       std::error_code kind;
-      const fs::file_status own = it->symlink_status(kind);
-      const bool link = fs::is_symlink(own);
+      const bool link = it->is_symlink(kind);
       if (link && !options_.followlinks && !inside(p)) {
         const bool named = reviewname(utf8path(p.filename()));
         const bool dir = fs::is_directory(fs::status(p, kind));
@@ -131,7 +132,7 @@ class Walker {
         continue;
       }
       const bool isdir = link ? options_.followlinks && fs::is_directory(fs::status(p, kind))
-                              : fs::is_directory(own);
+                              : it->is_directory(kind);
       if (isdir) {
         folders.push_back(p.filename());
       } else if (reviewname(utf8path(p.filename()))) {
@@ -139,7 +140,7 @@ class Walker {
         // file (a FIFO, a broken link) is then reported, not left out.
         walk_.files.push_back(utf8path(p));
       } else if (options_.others &&
-                 (link ? fs::is_regular_file(fs::status(p, kind)) : fs::is_regular_file(own))) {
+                 (link ? fs::is_regular_file(fs::status(p, kind)) : it->is_regular_file(kind))) {
         walk_.others.push_back(utf8path(p));
       }
     }
