@@ -9,6 +9,7 @@
 #include "platform/utf8.hpp"
 #include "review/header.hpp"
 #include "source/fields.hpp"
+#include "source/json.hpp"
 #include "source/reviewsource.hpp"
 #include "source/text.hpp"
 #include "viewer/session.hpp"
@@ -61,13 +62,11 @@ std::string rightaligned(std::int64_t offset) {
 // check --json's documents are written by hand, each object's members in
 // the byte order of their names, as nlohmann::json writes an object: its
 // trees of std::map nodes made and freed for every field took some two
-// fifths of check --json's time (perf, over 10,000 files). Strings and
-// fractional numbers still go through nlohmann's own writer, so escapes,
-// invalid UTF-8 and number forms come out exactly as before; a unit test
-// holds every document to nlohmann's reading and writing of it.
-std::string jsonstring(std::string_view text) {
-  return json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace);
-}
+// fifths of check --json's time (perf, over 10,000 files). Strings
+// (jsonstring) and fractional numbers still come out as nlohmann's own
+// writer gives them, so escapes, invalid UTF-8 and number forms are exactly
+// as before; a unit test holds every document to nlohmann's reading and
+// writing of it.
 std::string jsonnumber(double v) {
   return json(v).dump();
 }

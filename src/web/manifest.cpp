@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "files/files.hpp"
+#include "source/json.hpp"
 
 namespace psri::tool {
 
@@ -92,13 +93,24 @@ Manifest readmanifest(const std::string& out, std::string& warning) {
   return m;
 }
 
+// Written by hand, as nlohmann::json writes it with an indent of one (its
+// members in the byte order of their names): for a site of thousands of
+// reviews, a tree of json values took 50 ms of the run's last, single-
+// threaded part. Site.ManifestIsWhatNlohmannWrites holds it to that.
 std::string manifestbytes(const Manifest& manifest) {
-  json files = json::array();
+  std::string out = "{\n \"files\": [";
+  const char* between = "\n";
   for (const auto& [name, e] : manifest.files) {
-    files.push_back({{"name", name}, {"size", e.size}, {"hash", e.hash}, {"folder", e.folder}});
+    out += between;
+    out += "  {\n   \"folder\": " + jsonstring(e.folder) + ",\n   \"hash\": " + jsonstring(e.hash) +
+           ",\n   \"name\": " + jsonstring(name) + ",\n   \"size\": " + std::to_string(e.size) +
+           "\n  }";
+    between = ",\n";
   }
-  const json j = {{"written_by", "psri-tool site"}, {"version", kVersion}, {"files", files}};
-  return j.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
+  out += manifest.files.empty() ? "]" : "\n ]";
+  out += ",\n \"version\": " + std::to_string(kVersion) +
+         ",\n \"written_by\": \"psri-tool site\"\n}\n";
+  return out;
 }
 
 void removestale(const std::string& out, const Manifest& before, Manifest& now,

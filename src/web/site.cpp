@@ -491,6 +491,7 @@ class SiteRun {
       : plan_(plan),
         entries_(plan.files.size()),
         reviews_(plan.files.size()),
+        rows_(plan.files.size()),
         messages_(plan.files.size()),
         warnings_(plan.files.size()),
         written_(plan.files.size()),
@@ -505,7 +506,14 @@ class SiteRun {
     for (std::size_t start = 0; start < count; start += kBatch) {
       const std::size_t n = std::min(kBatch, count - start);
       inparallel(n, plan_.jobs, [&](std::size_t k) {
-        entries_[start + k] = readentry(plan_.files[start + k], reviews_[start + k]);
+        const std::size_t i = start + k;
+        entries_[i] = readentry(plan_.files[i], reviews_[i]);
+        // Its row of the index, made here on every core rather than at the
+        // end on one.
+        if (!entries_[i].notreview) {
+          rows_[i] = indexrow(i, entries_[i], plan_.names[i], plan_.folders[i],
+                              plan_.options->warnings, plan_.font);
+        }
       });
       for (std::size_t i = start; i < start + n; ++i) {
         search.add(entries_[i].words);
@@ -524,6 +532,8 @@ class SiteRun {
   }
 
   [[nodiscard]] const std::vector<Entry>& entries() const { return entries_; }
+  // The index's rows, each taken once.
+  [[nodiscard]] std::string takerow(std::size_t i) { return std::move(rows_[i]); }
   [[nodiscard]] const std::vector<std::string>& messages() const { return messages_; }
   [[nodiscard]] const std::vector<std::string>& warnings() const { return warnings_; }
   // The files of review i, as written.
@@ -591,6 +601,7 @@ class SiteRun {
   const SitePlan& plan_;
   std::vector<Entry> entries_;
   std::vector<std::unique_ptr<ReviewFile>> reviews_;  // read, and not yet on a page
+  std::vector<std::string> rows_;                     // the index's, until taken
   std::vector<std::string> messages_;
   std::vector<std::string> warnings_;  // check's, for standard error, where the site holds none
   std::vector<Written> written_;
@@ -646,7 +657,7 @@ std::string sitemap(const SitePlan& plan, const Manifest& now) {
 // The index, search.js, the icon, the sitemap, the stale files' removal,
 // the manifest and the one sync of the whole site, after every page: false
 // after a message.
-bool finishsite(const SitePlan& plan, const SiteRun& work, SearchFile& search, SiteReport& report) {
+bool finishsite(const SitePlan& plan, SiteRun& work, SearchFile& search, SiteReport& report) {
   const SiteOptions& o = *plan.options;
   Manifest now;
   std::string rows;
@@ -669,7 +680,7 @@ bool finishsite(const SitePlan& plan, const SiteRun& work, SearchFile& search, S
     }
     std::fputs(work.messages()[i].c_str(), stderr);
     std::fputs(work.warnings()[i].c_str(), stderr);
-    if (!e.notreview) rows += indexrow(i, e, plan.names[i], plan.folders[i], o.warnings, plan.font);
+    rows += work.takerow(i);
   }
   report.skipped = reportwalk(plan.walk);
   if (!ok) return false;

@@ -11,6 +11,7 @@
 
 #include "render/formats.hpp"
 #include "source/reviewfile.hpp"
+#include "web/manifest.hpp"
 #include "web/page.hpp"
 #include "web/site.hpp"
 
@@ -66,6 +67,37 @@ std::string unpacked(const std::string& text) {
 }
 
 // The page's data is written by hand: it must read as nlohmann reads it.
+// The manifest, written by hand, is what nlohmann::json writes for it:
+// folders of every kind of text, and none at all.
+TEST(Site, ManifestIsWhatNlohmannWrites) {
+  for (const bool empty : {false, true}) {
+    Manifest m;
+    if (!empty) {
+      const char* folders[] = {"",
+                               "issue01/orbital",
+                               "quote\"back\\slash",
+                               "tab\tnew\nline\x01",
+                               "V\xc3\xbd\xc4\x9b\x72 94",
+                               "not utf-8 \xff\xfe",
+                               "del\x7f"};
+      std::uint64_t size = 0;
+      for (const char* folder : folders) {
+        m.files["page" + std::to_string(size) + ".html"] = {size * 1000, "0123456789abcdef",
+                                                            folder};
+        ++size;
+      }
+    }
+    nlohmann::json files = nlohmann::json::array();
+    for (const auto& [name, e] : m.files) {
+      files.push_back({{"name", name}, {"size", e.size}, {"hash", e.hash}, {"folder", e.folder}});
+    }
+    const nlohmann::json j = {{"written_by", "psri-tool site"}, {"version", 2}, {"files", files}};
+    EXPECT_EQ(manifestbytes(m),
+              j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n")
+        << empty;
+  }
+}
+
 TEST(Page, DataIsTheJsonOfItsCells) {
   std::string layer;
   const PageCells c = pagecells(review("Game")->loaded, 3, layer);
