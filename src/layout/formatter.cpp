@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "layout/formatter.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -17,6 +18,18 @@ std::int16_t colorclass(std::uint8_t byte, const ReviewHeader& header) noexcept 
   if (byte >= 'a' && byte <= 'z') return header.lowcasecolor;
   if (byte >= '0' && byte <= '9') return header.numcolor;
   return header.miscolor;
+}
+
+// Every byte's attribute, looked up rather than tested: text alternates
+// letters, blanks and marks, and the tests' branches guessed wrong at
+// every change of class, most of the layout's time.
+std::array<std::uint8_t, 256> colorclasses(const ReviewHeader& header) noexcept {
+  std::array<std::uint8_t, 256> classes{};
+  for (int b = 0; b < 256; ++b) {
+    classes[static_cast<std::size_t>(b)] =
+        static_cast<std::uint8_t>(colorclass(static_cast<std::uint8_t>(b), header));
+  }
+  return classes;
 }
 
 // revlength grows by the blanks of each line break; a file near the largest
@@ -43,6 +56,7 @@ FormatStats formattext(std::int16_t openret, const ReviewHeader& header, std::ui
   const int got = dos::read(openret, text.data(), static_cast<unsigned>(text.size()));
   const std::int32_t available = got > 0 ? got : 0;
   std::int32_t at = 0;  // the position in the text the passes have reached
+  const std::array<std::uint8_t, 256> classes = colorclasses(header);
 
   // One pass per cell up to and including cell revlength. The passes past
   // the last byte read nothing and leave trailing cells of character 0 in
@@ -51,9 +65,22 @@ FormatStats formattext(std::int16_t openret, const ReviewHeader& header, std::ui
   // The buffer holds 8000 cells. A text that needs more is cut there: the
   // passes stop at the buffer's end and revlength is held to it, so the
   // viewer scrolls through the first 105 whole rows and no more.
-  while (formloop <= 2 * static_cast<std::int64_t>(revlength)) {
-    if (formloop >= kFormBytes) break;
-    if (++linenum > kRowCells) linenum = 1;
+  while (formloop <= 2 * static_cast<std::int64_t>(revlength) && formloop < kFormBytes) {
+    // A run of passes that each take a byte other than CR: a cell each, its
+    // attribute the byte's class. Only a CR changes revlength.
+    const std::int64_t lastpass =
+        std::min<std::int64_t>(2 * static_cast<std::int64_t>(revlength), kFormBytes - 2);
+    while (formloop <= lastpass && at < available &&
+           text[static_cast<std::size_t>(at)] != kCarriageReturn) {
+      const std::uint8_t byte = text[static_cast<std::size_t>(at++)];
+      formdat[formloop] = byte;
+      formdat[formloop + 1] = classes[byte];
+      formloop += 2;
+    }
+    if (formloop > lastpass) break;
+    // A pass that takes a CR, or none past the text's end. Its column: a
+    // CR's blanks end each row, so rows are whole from the buffer's start.
+    linenum = static_cast<std::int16_t>((formloop / 2) % kRowCells + 1);
     if (at < available) formdat[formloop] = text[static_cast<std::size_t>(at++)];
     if (formdat[formloop] == kCarriageReturn) {
       // The rest of the row becomes blanks, from the CR's own cell up to
@@ -65,13 +92,12 @@ FormatStats formattext(std::int16_t openret, const ReviewHeader& header, std::ui
         formdat[formloop + spaceloop] = ' ';
         formdat[formloop + spaceloop + 1] = 0;
       }
-      linenum = 0;
       formloop += spaceloop;
       grow(revlength, spaceloop / 2);
       // The byte after the CR (the LF of CR LF) is skipped unseen.
       ++at;
     } else {
-      formdat[formloop + 1] = static_cast<std::uint8_t>(colorclass(formdat[formloop], header));
+      formdat[formloop + 1] = classes[formdat[formloop]];
     }
     formloop += 2;
   }

@@ -74,8 +74,11 @@ std::string jsonnumber(double v) {
 // An object's members, given in the byte order of their names.
 class JsonObject {
  public:
-  JsonObject& raw(const char* key, const std::string& value) {
-    text_ += (text_.size() > 1 ? ",\"" : "\"") + std::string(key) + "\":" + value;
+  JsonObject& raw(const char* key, std::string_view value) {
+    text_ += text_.size() > 1 ? ",\"" : "\"";
+    text_ += key;
+    text_ += "\":";
+    text_ += value;
     return *this;
   }
   JsonObject& string(const char* key, std::string_view value) {
@@ -111,19 +114,24 @@ struct Checker {
   CheckReport report;
   std::string fields;  // the fields' JSON objects, comma-separated
 
-  void field(std::string object) { fields += (fields.empty() ? "" : ",") + object; }
+  void field(const std::string& object) {
+    if (!fields.empty()) fields += ',';
+    fields += object;
+  }
 
-  void line(const HeaderField& f, const std::string& label, const std::string& value) {
+  // A row of the listing, its value made only when there is one to write.
+  template <typename Value>
+  void line(const HeaderField& f, const std::string& label, const Value& value) {
     if (!parts.listing) return;
     report.listing += rightaligned(f.offset) + "  " + padded(hexbytes(r.field(f)), 30) + " " +
-                      padded(label, 19) + " " + value + "\n";
+                      padded(label, 19) + " " + value() + "\n";
   }
   void warn(std::string w) { report.warnings.push_back(std::move(w)); }
 
   void rating(const SourceKey& k) {
     const HeaderField& f = r.report.layout.rates[static_cast<std::size_t>(k.index)];
     const double v = r.loaded.header.rates[static_cast<std::size_t>(k.index)];
-    line(f, k.label, number(v));
+    line(f, k.label, [&] { return number(v); });
     const std::string bytes(r.field(f));
     double parsed = 0;
     const std::string name = std::string(k.label).substr(0, std::string(k.label).find(' '));
@@ -149,7 +157,7 @@ struct Checker {
   void color(const SourceKey& k, std::int16_t value) {
     const HeaderField& f = r.report.layout.colors[static_cast<std::size_t>(k.index)];
     const int attr = value & 0xFF;
-    line(f, k.label, std::to_string(value) + ", " + colorname(attr));
+    line(f, k.label, [&] { return std::to_string(value) + ", " + colorname(attr); });
     const std::string bytes(r.field(f));
     double parsed = 0;
     if (f.length > 0 && !fieldnumber(bytes, parsed, false)) {
@@ -178,7 +186,8 @@ struct Checker {
     const HeaderField& f = k.index == 0 ? layout.authorname : layout.gamename;
     const std::int16_t length = k.index == 0 ? layout.authorlength : layout.gamelength;
     const std::string_view bytes = r.name(f, length);
-    line(f, k.label, "\"" + displayed(bytes) + "\" (" + std::to_string(length) + " bytes)");
+    line(f, k.label,
+         [&] { return "\"" + displayed(bytes) + "\" (" + std::to_string(length) + " bytes)"; });
     if (length > kNameBytes) {
       warn(at(f.offset) + "the " + k.label + " has " + std::to_string(length) +
            " bytes; the viewer keeps the first " + std::to_string(kNameBytes));
