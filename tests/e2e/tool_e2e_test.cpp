@@ -1142,10 +1142,23 @@ TEST(ToolE2E, SitePublishesSafely) {
        "rev c/a A && rev c/b B && " + site + " c -o o && rm -r c/b && echo '{' > o/.psri-site.json",
        "(" + site + " c -o o 2>err.txt)", 0,
        "[ -e o/b.html ] && grep -q 'psri-site.json: warning: ' err.txt"},
+      // A second run, which replaces every file through a temporary one,
+      // ended while its temporaries are there.
       {"a_fatal_signal_leaves_no_temporary_file",
+       "for i in $(seq 2000); do rev c/i$((i / 100))/r$i R$i || exit 1; done && " + site +
+           " c -o o",
+       site + " c -o o -j 8 & until ls -a o | grep -q psri-tmp || ! kill -0 $!; do :; done; " +
+           "kill -TERM $!; wait $!; [ $? -eq 143 ]",
+       0, "! ls -a o | grep -e psri-tmp -e '[.]tmp$'"},
+      // A first run, whose new files are whole before they have a name,
+      // ended once pages are there: nothing half written is left.
+      {"a_fatal_signal_in_a_first_run_leaves_only_whole_files",
        "for i in $(seq 2000); do rev c/i$((i / 100))/r$i R$i || exit 1; done",
-       site + " c -o o -j 8 & sleep 0.4; kill -TERM $!; wait $!; [ $? -eq 143 ]", 0,
-       "! ls -a o | grep -e psri-tmp -e '[.]tmp$'"},
+       site + " c -o o -j 8 & until ls o 2>/dev/null | grep -q html || ! kill -0 $!; do :; done; " +
+           "kill -TERM $!; wait $!; [ $? -eq 143 ]",
+       0,
+       "! ls -a o | grep -e psri-tmp -e '[.]tmp$' && ls o/*.html >/dev/null && "
+       "for f in o/*.html; do [ \"$(tail -c 8 \"$f\")\" = '</html>' ] || exit 1; done"},
       {"short_names_are_removed_when_their_review_goes",
        "rev c/x X && rev c/y Y && " + site + " c -o o && rm -r c/x", site + " c -o o", 0,
        "[ ! -e o/x.html ] && [ ! -e o/x.dat ] && [ -e o/y.dat ]"},
