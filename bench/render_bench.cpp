@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// What a picture of the screen costs: the cells drawn in the VGA font, and
-// the PNG file made of them, for a screen full of text.
+// What a picture of the screen costs: the cells drawn in the VGA font as an
+// image, and the PNG file render --png makes of them (drawn straight into
+// its rows), for a screen full of text.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -57,7 +58,7 @@ BENCHMARK(BM_Rasterize)->Unit(benchmark::kMillisecond);
 void BM_RenderPng(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const std::string png = render::encodepng(render::rasterize(fullscreen(), font(), false));
+    const std::string png = render::screenpng(fullscreen(), font(), false);
     bytes = png.size();
     benchmark::DoNotOptimize(png.data());
   }
