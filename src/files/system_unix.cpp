@@ -201,6 +201,7 @@ bool writeinto(const Target& target, std::string_view bytes, bool truncate, std:
 
 namespace {
 
+#ifdef O_TMPFILE
 // Links the unnamed file open at fd in under path. AT_EMPTY_PATH links the
 // descriptor itself, which older kernels allow only a process that may
 // read any file (CAP_DAC_READ_SEARCH); there its name in /proc, which
@@ -214,8 +215,7 @@ bool linkunnamed(int fd, const std::string& path) {
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
   return ::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
-
-}  // namespace
+#endif
 
 // A file not synced now is synced with its folder at the end: its writeback
 // is started at once (and not waited for), so that the disk writes while
@@ -227,6 +227,8 @@ void startwriteback(int fd) {
   (void)fd;
 #endif
 }
+
+}  // namespace
 
 bool makenew(const std::string& path, std::string_view bytes, bool durable) {
 #ifdef O_TMPFILE
