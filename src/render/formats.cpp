@@ -28,13 +28,6 @@ std::string utf8(std::uint8_t byte) {
   return std::string(u, utf8::encode(cp437::display(byte), u));
 }
 
-std::string hexcolor(int color) {
-  const auto c = palette::kCga[static_cast<std::size_t>(color)];
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
-  return text;
-}
-
 void putbe32(std::string& out, std::uint32_t v) {
   const char bytes[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
                          static_cast<char>(v >> 8), static_cast<char>(v)};
@@ -204,6 +197,13 @@ std::string screenpng(const Console& con, const Font& font, bool narrow, int lev
     }
   }
   return pngfile(width, height, scanlines, level);
+}
+
+std::string hexcolor(int color) {
+  const auto c = palette::kCga[static_cast<std::size_t>(color)];
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
+  return text;
 }
 
 std::string escapehtml(std::string_view text, Quotes quotes) {

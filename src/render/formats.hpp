@@ -40,6 +40,9 @@ struct Image {
 [[nodiscard]] std::string screenpng(const Console& con, const Font& font, bool narrow,
                                     int level = -1);
 
+// CGA colour 0-15 as CSS writes it: "#AA5500".
+[[nodiscard]] std::string hexcolor(int color);
+
 // One standalone page showing each screen as text in its colours, a line
 // per row; title names the page, label the screens for a screen reader.
 [[nodiscard]] std::string tohtml(const std::vector<Console>& screens, const std::string& title,

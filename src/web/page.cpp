@@ -69,10 +69,8 @@ std::string base64(const std::uint8_t* bytes, std::size_t count) {
 const std::string& constantdata() {
   static const std::string data = [] {
     json palette = json::array();
-    for (const auto& c : palette::kCga) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "%02X%02X%02X", c.r, c.g, c.b);
-      palette.push_back(hex);
+    for (int i = 0; i < static_cast<int>(palette::kCga.size()); ++i) {
+      palette.push_back(render::hexcolor(i).substr(1));
     }
     std::string glyphs;
     for (int b = 0; b < 256; ++b) {
@@ -176,16 +174,11 @@ constexpr const char* kStyle =
 // The colours of the reading text: the 16 foregrounds and 8 backgrounds.
 std::string colorclasses() {
   std::string css;
-  for (std::size_t i = 0; i < palette::kCga.size(); ++i) {
-    char rule[96];
-    const auto& c = palette::kCga[i];
-    std::snprintf(rule, sizeof rule, ".reading #window .f%zu { color: #%02X%02X%02X; }\n", i, c.r,
-                  c.g, c.b);
-    css += rule;
+  for (int i = 0; i < static_cast<int>(palette::kCga.size()); ++i) {
+    css += ".reading #window .f" + std::to_string(i) + " { color: " + render::hexcolor(i) + "; }\n";
     if (i > 0 && i < 8) {
-      std::snprintf(rule, sizeof rule, ".reading #window .b%zu { background: #%02X%02X%02X; }\n", i,
-                    c.r, c.g, c.b);
-      css += rule;
+      css += ".reading #window .b" + std::to_string(i) + " { background: " + render::hexcolor(i) +
+             "; }\n";
     }
   }
   return css;
