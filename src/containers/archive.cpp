@@ -47,7 +47,7 @@ std::string entryname(archive_entry* e) {
 
 class Archive final : public Container {
  public:
-  Archive(const fat::Bytes& bytes, Budget& budget) : bytes_(bytes), budget_(budget) {}
+  Archive(const ByteSource& bytes, Budget& budget) : bytes_(bytes), budget_(budget) {}
   ~Archive() override { close(); }
   Archive(const Archive&) = delete;
   Archive& operator=(const Archive&) = delete;
@@ -74,13 +74,6 @@ class Archive final : public Container {
             {"", "more than " + std::to_string(kMaxMembers) + " members; the rest not read"});
         break;
       }
-      // Data a compressed stream gives before the next header: skipping a
-      // member of a .tar.gz means inflating it.
-      if (static_cast<std::uint64_t>(archive_filter_bytes(a_, 0)) > budget_.left) {
-        notes_.push_back({"", "more than " + std::to_string(kMaxContainerBytes >> 20) +
-                                  " MiB decompressed; the rest not read"});
-        break;
-      }
       Member m;
       const std::string raw = entryname(e);
       m.name = raw;
@@ -103,8 +96,13 @@ class Archive final : public Container {
       m.size = archive_entry_size_is_set(e) ? archive_entry_size(e) : -1;
       m.encrypted = archive_entry_is_encrypted(e) != 0;
       if (m.kind == Member::Kind::kUnsafe) m.name = raw;  // as the archive names it
+      const bool encrypted = m.encrypted;
       members_.push_back(std::move(m));
       entries_.push_back(at_);
+      if (!encrypted && !skipdata(why)) {
+        notes_.push_back({"", why + "; the rest not read"});
+        break;
+      }
     }
     return true;
   }
@@ -124,8 +122,8 @@ class Archive final : public Container {
     }
     archive_entry* e = nullptr;
     while (at_ < entry) {
-      if (archive_read_next_header(a_, &e) < ARCHIVE_WARN) {
-        why = error();
+      if ((at_ >= 0 && !skipdata(why)) || archive_read_next_header(a_, &e) < ARCHIVE_WARN) {
+        if (why.empty()) why = error();
         close();
         return false;
       }
@@ -145,13 +143,10 @@ class Archive final : public Container {
         return false;
       }
       if (n == 0) break;
-      if (static_cast<std::uint64_t>(n) > budget_.left) {
-        why = "past the " + std::to_string(kMaxContainerBytes >> 20) +
-              " MiB read from one container; not read";
+      if (!budget_.take(static_cast<std::uint64_t>(n), why)) {
         close();
         return false;
       }
-      budget_.left -= static_cast<std::uint64_t>(n);
       bytes.append(buffer.data(), static_cast<std::size_t>(n));
       consumed_ = bytes.size();
     }
@@ -159,6 +154,37 @@ class Archive final : public Container {
   }
 
  private:
+  // Whether the format passes over a member's data without decompressing
+  // it: zip and lha by the sizes in their headers, ISO 9660 and a tar that
+  // no filter wraps by seeking. Skipping in any other (a .tar.gz, a solid
+  // 7z or rar, a cab) means decompressing, and is counted against the
+  // budget as a read is.
+  bool skipsfree() const {
+    switch (archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK) {
+      case ARCHIVE_FORMAT_ZIP:
+      case ARCHIVE_FORMAT_LHA:
+      case ARCHIVE_FORMAT_ISO9660: return true;
+      case ARCHIVE_FORMAT_TAR: return archive_filter_count(a_) <= 1;
+      default: return false;
+    }
+  }
+
+  // Passes over what is left of the current member's data; false, with
+  // why, where doing so would pass the budget or the data can't be read.
+  bool skipdata(std::string& why) {
+    if (skipsfree()) return true;
+    std::array<char, 65536> buffer;
+    for (;;) {
+      const la_ssize_t n = archive_read_data(a_, buffer.data(), buffer.size());
+      if (n == 0) return true;
+      if (n < 0) {
+        why = error();
+        return false;
+      }
+      if (!budget_.take(static_cast<std::uint64_t>(n), why)) return false;
+    }
+  }
+
   std::string error() const {
     const char* text = a_ ? archive_error_string(a_) : nullptr;
     return text ? text : "can't be read";
@@ -178,18 +204,32 @@ class Archive final : public Container {
       why = "out of memory";
       return false;
     }
-    archive_read_support_filter_gzip(a_);
-    archive_read_support_filter_bzip2(a_);
-    archive_read_support_filter_xz(a_);
-    archive_read_support_filter_lzma(a_);
-    archive_read_support_format_zip(a_);
-    archive_read_support_format_7zip(a_);
-    archive_read_support_format_rar(a_);
-    archive_read_support_format_rar5(a_);
-    archive_read_support_format_lha(a_);
-    archive_read_support_format_cab(a_);
-    archive_read_support_format_iso9660(a_);
-    archive_read_support_format_tar(a_);
+    // Every reader built in: a libarchive that lacks a library answers
+    // ARCHIVE_WARN and would run an outside program instead, which this
+    // tool never does.
+    using Support = int (*)(archive*);
+    static constexpr std::array<std::pair<Support, const char*>, 12> kSupport = {{
+        {archive_read_support_filter_gzip, "gzip"},
+        {archive_read_support_filter_bzip2, "bzip2"},
+        {archive_read_support_filter_xz, "xz"},
+        {archive_read_support_filter_lzma, "lzma"},
+        {archive_read_support_format_zip, "zip"},
+        {archive_read_support_format_7zip, "7z"},
+        {archive_read_support_format_rar, "rar"},
+        {archive_read_support_format_rar5, "rar 5"},
+        {archive_read_support_format_lha, "lha"},
+        {archive_read_support_format_cab, "cab"},
+        {archive_read_support_format_iso9660, "ISO 9660"},
+        {archive_read_support_format_tar, "tar"},
+    }};
+    for (const auto& [support, name] : kSupport) {
+      if (support(a_) != ARCHIVE_OK) {
+        why = std::string("this build's libarchive can't read ") + name +
+              " itself, and no outside program is run; not read";
+        close();
+        return false;
+      }
+    }
     archive_read_set_seek_callback(a_, &Archive::seek);
     if (archive_read_open2(a_, this, nullptr, &Archive::pull, &Archive::skip, nullptr) !=
         ARCHIVE_OK) {
@@ -230,7 +270,7 @@ class Archive final : public Container {
     return to;
   }
 
-  const fat::Bytes& bytes_;
+  const ByteSource& bytes_;
   Budget& budget_;
   archive* a_ = nullptr;
   std::int64_t at_ = -1;               // the header read last, counted from 0
@@ -242,7 +282,7 @@ class Archive final : public Container {
 
 }  // namespace
 
-std::unique_ptr<Container> openarchive(const fat::Bytes& bytes, Budget& budget, std::string& why) {
+std::unique_ptr<Container> openarchive(const ByteSource& bytes, Budget& budget, std::string& why) {
   auto a = std::make_unique<Archive>(bytes, budget);
   if (!a->list(why)) return nullptr;
   return a;

@@ -6,7 +6,7 @@
 
 namespace psri::tool {
 
-std::unique_ptr<Container> openarchive(const fat::Bytes&, Budget&, std::string& why) {
+std::unique_ptr<Container> openarchive(const ByteSource&, Budget&, std::string& why) {
   why = "archives are read by the Linux build; unpack it first";
   return nullptr;
 }

@@ -6,43 +6,19 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
 
-#include "files/files.hpp"
+#include "fat/fat.hpp"
 
 namespace psri::tool {
 
-struct FileBytes::Handle {
-  mutable std::ifstream in;
-};
-
-FileBytes::FileBytes() = default;
-FileBytes::~FileBytes() = default;
-
-bool FileBytes::open(const std::string& path, std::string& why) {
-  std::error_code ec;
-  const std::filesystem::path p = fspath(path);
-  if (!std::filesystem::is_regular_file(std::filesystem::status(p, ec))) {
-    why = "not a regular file";
+bool Budget::take(std::uint64_t n, std::string& why) {
+  if (n > left) {
+    why = "past the " + std::to_string(bound >> 20) + " MiB read from one container; not read";
+    left = 0;
     return false;
   }
-  handle_ = std::make_unique<Handle>();
-  handle_->in.open(p, std::ios::binary);
-  size_ = std::filesystem::file_size(p, ec);
-  if (!handle_->in || ec) {
-    why = ec ? ec.message() : std::string(std::strerror(errno));
-    return false;
-  }
+  left -= n;
   return true;
-}
-
-bool FileBytes::readat(std::uint64_t offset, void* buffer, std::size_t size) const {
-  if (!handle_ || offset > size_ || size > size_ - offset) return false;
-  std::ifstream& in = handle_->in;
-  in.clear();
-  in.seekg(static_cast<std::streamoff>(offset));
-  in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(size));
-  return in.gcount() == static_cast<std::streamsize>(size);
 }
 
 namespace {
@@ -74,12 +50,13 @@ bool archivesignature(std::string_view h) {
 
 }  // namespace
 
-ContainerKind containerkind(const fat::Bytes& bytes) {
+ContainerKind containerkind(const ByteSource& bytes) {
   // The first sector holds every signature but ISO 9660's, which is read
   // on its own: a walk looks at every file it meets, most of them no
   // container, and reads little of each.
   std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), 512)), '\0');
-  if (head.size() < 22 || !bytes.readat(0, head.data(), head.size())) return ContainerKind::kNone;
+  if (head.size() < kSmallestContainer || !bytes.readat(0, head.data(), head.size()))
+    return ContainerKind::kNone;
   if (archivesignature(head)) return ContainerKind::kArchive;
   char iso[6];
   if (bytes.size() >= kHeadBytes && bytes.readat(32768, iso, sizeof iso) &&
@@ -95,6 +72,7 @@ ContainerKind containerkind(const fat::Bytes& bytes) {
 }
 
 ContainerKind containerkind(std::string_view head) {
+  if (head.size() < kSmallestContainer) return ContainerKind::kNone;
   if (archivesignature(head)) return ContainerKind::kArchive;
   const fat::MemoryBytes bytes(head);
   if (!fat::volumes(bytes).empty()) return ContainerKind::kDiskImage;
@@ -135,7 +113,7 @@ namespace {
 // the MBR.
 class DiskImage final : public Container {
  public:
-  bool open(const fat::Bytes& bytes, Budget& budget, std::string& why) {
+  bool open(const ByteSource& bytes, Budget& budget, std::string& why) {
     budget_ = &budget;
     const std::vector<std::uint64_t> offsets = fat::volumes(bytes);
     if (offsets.empty()) {
@@ -143,12 +121,16 @@ class DiskImage final : public Container {
       return false;
     }
     volumes_.resize(offsets.size());
+    // Every FAT of the disk together within the bound of one: an MBR that
+    // names one volume four times, or volumes that overlap, can't make it
+    // read four.
+    std::uint64_t fatleft = fat::kMaxFatBytes;
     for (std::size_t v = 0; v < offsets.size(); ++v) {
       const std::string prefix = offsets.size() == 1 ? "" : "partition" + std::to_string(v + 1);
       std::string failed;
       std::vector<fat::Entry> entries;
       std::vector<fat::Problem> problems;
-      if (!volumes_[v].open(bytes, offsets[v], failed) ||
+      if (!volumes_[v].open(bytes, offsets[v], fatleft, failed) ||
           !volumes_[v].list(entries, problems, kMaxMembers - members_.size(), failed)) {
         if (offsets.size() == 1 && entries.empty()) {
           why = failed;
@@ -156,6 +138,7 @@ class DiskImage final : public Container {
         }
         notes_.push_back({prefix, failed});
       }
+      fatleft -= std::min(fatleft, volumes_[v].fatbytes());
       if (!prefix.empty()) {
         members_.push_back({prefix, Member::Kind::kFolder, -1, false});
         where_.push_back({v, {}});
@@ -164,15 +147,7 @@ class DiskImage final : public Container {
         notes_.push_back(
             {prefix.empty() || p.path.empty() ? prefix + p.path : prefix + "/" + p.path, p.why});
       }
-      for (fat::Entry& e : entries) {
-        Member m;
-        m.name = prefix.empty() ? e.path : prefix + "/" + e.path;
-        m.kind = e.folder ? Member::Kind::kFolder : Member::Kind::kFile;
-        m.size = e.size;
-        if (!membername(m.name)) continue;
-        members_.push_back(std::move(m));
-        where_.push_back({v, std::move(e)});
-      }
+      for (fat::Entry& e : entries) add(v, prefix, std::move(e));
     }
     return true;
   }
@@ -184,21 +159,33 @@ class DiskImage final : public Container {
     const std::size_t had = bytes.size();
     const std::uint64_t want = std::min<std::uint64_t>(entry.size, std::uint64_t{limit} + 1);
     if (want <= had) return true;
-    if (want - had > budget_->left) {
-      why = "past the " + std::to_string(kMaxContainerBytes >> 20) +
-            " MiB read from one container; not read";
-      return false;
-    }
+    if (!budget_->take(want - had, why)) return false;
     bytes.resize(static_cast<std::size_t>(want));
     std::size_t got = 0;
     const bool ok =
         volumes_[volume].read(entry, had, bytes.data() + had, bytes.size() - had, got, why);
     bytes.resize(had + got);
-    budget_->left -= got;
     return ok;
   }
 
  private:
+  // A volume's entry as a member, prefix its folder ("" for the only
+  // volume). A name that would lead out is the walk's to report, as an
+  // archive's is.
+  void add(std::size_t volume, const std::string& prefix, fat::Entry e) {
+    Member m;
+    m.name = prefix.empty() ? e.path : prefix + "/" + e.path;
+    m.kind = e.folder ? Member::Kind::kFolder : Member::Kind::kFile;
+    m.size = e.size;
+    const std::string raw = m.name;
+    if (!membername(m.name)) {
+      m.kind = Member::Kind::kUnsafe;
+      m.name = raw;
+    }
+    members_.push_back(std::move(m));
+    where_.push_back({volume, std::move(e)});
+  }
+
   Budget* budget_ = nullptr;
   std::vector<fat::Volume> volumes_;
   std::vector<std::pair<std::size_t, fat::Entry>> where_;  // each member's volume and entry
@@ -207,7 +194,7 @@ class DiskImage final : public Container {
 
 }  // namespace
 
-std::unique_ptr<Container> opencontainer(const fat::Bytes& bytes, ContainerKind kind,
+std::unique_ptr<Container> opencontainer(const ByteSource& bytes, ContainerKind kind,
                                          Budget& budget, std::string& why) {
   if (kind == ContainerKind::kArchive) return openarchive(bytes, budget, why);
   if (kind != ContainerKind::kDiskImage) {

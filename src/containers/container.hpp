@@ -7,13 +7,14 @@
 // disk, and a member's name never becomes a path on disk.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "fat/fat.hpp"
+#include "files/bytesource.hpp"
 
 namespace psri::tool {
 
@@ -21,9 +22,14 @@ namespace psri::tool {
 // More members than any disk magazine's CD holds, by far; a listing past
 // this is a container made to exhaust the walk.
 inline constexpr std::size_t kMaxMembers = 100000;
-// The bytes decompressed while a container and those inside it are read:
-// room for a CD's worth of members looked into, and an end to a bomb.
+// The bytes decompressed (or read, from a disk image) while a container and
+// those inside it are read, skipped members' bytes as well: room for a
+// CD's worth of members looked into, and an end to a bomb. A container
+// larger than a few MiB gets as many times its own size as
+// kMaxExpansion allows (the ratio at which Apache POI, too, takes a zip
+// for a bomb), so that a zip of 100,000 honest reviews is read whole.
 inline constexpr std::uint64_t kMaxContainerBytes = 256u << 20;
+inline constexpr std::uint64_t kMaxExpansion = 100;
 // A container is opened inside another at most this deep: a zip of disk
 // images on a CD is three; deeper nesting is no collection's.
 inline constexpr int kMaxNesting = 4;
@@ -32,22 +38,11 @@ inline constexpr int kMaxNesting = 4;
 // first volume descriptor lies at 32 KiB.
 inline constexpr std::size_t kHeadBytes = 32774;
 
-// The bytes of a file on disk, read where they are asked for.
-class FileBytes final : public fat::Bytes {
- public:
-  FileBytes();
-  ~FileBytes() override;
-  FileBytes(const FileBytes&) = delete;
-  FileBytes& operator=(const FileBytes&) = delete;
-  [[nodiscard]] bool open(const std::string& path, std::string& why);
-  [[nodiscard]] std::uint64_t size() const override { return size_; }
-  [[nodiscard]] bool readat(std::uint64_t offset, void* buffer, std::size_t size) const override;
-
- private:
-  struct Handle;
-  std::unique_ptr<Handle> handle_;
-  std::uint64_t size_ = 0;
-};
+// The fewest bytes a container is told by: gzip's two-byte signature (an
+// empty gzip stream is 20 bytes, an empty zip 22, and a file cut short
+// after its signature is still a container that can't be read). Nothing
+// smaller is looked into.
+inline constexpr std::size_t kSmallestContainer = 2;
 
 enum class ContainerKind { kNone, kArchive, kDiskImage };
 
@@ -55,7 +50,7 @@ enum class ContainerKind { kNone, kArchive, kDiskImage };
 // rar, 7z, lha, cab, tar and the gzip, bzip2 and xz that may hold one, ISO
 // 9660), a disk image by a sound boot sector or an MBR whose partitions
 // hold one. Names play no part.
-[[nodiscard]] ContainerKind containerkind(const fat::Bytes& bytes);
+[[nodiscard]] ContainerKind containerkind(const ByteSource& bytes);
 // The same for a member's first bytes (kHeadBytes of them, or all there
 // are), with size its whole size.
 [[nodiscard]] ContainerKind containerkind(std::string_view head);
@@ -69,9 +64,17 @@ struct Member {
 };
 
 // The bytes read out of one container and those inside it, against
-// kMaxContainerBytes.
+// kMaxContainerBytes or kMaxExpansion times the size of the file on disk
+// they lie in, whichever is more.
 struct Budget {
   std::uint64_t left = kMaxContainerBytes;
+  std::uint64_t bound = kMaxContainerBytes;
+  [[nodiscard]] static Budget forhost(std::uint64_t hostbytes) {
+    const std::uint64_t most = std::max(kMaxContainerBytes, hostbytes * kMaxExpansion);
+    return {most, most};
+  }
+  // Takes n bytes from what is left; false, with why, past the bound.
+  [[nodiscard]] bool take(std::uint64_t n, std::string& why);
 };
 
 class Container {
@@ -101,11 +104,11 @@ class Container {
 
 // Opens bytes (which must outlive the container) as a container of kind;
 // null with why when it can't be read at all.
-[[nodiscard]] std::unique_ptr<Container> opencontainer(const fat::Bytes& bytes, ContainerKind kind,
+[[nodiscard]] std::unique_ptr<Container> opencontainer(const ByteSource& bytes, ContainerKind kind,
                                                        Budget& budget, std::string& why);
 
 // The archive reader's half of opencontainer, where the build has one.
-[[nodiscard]] std::unique_ptr<Container> openarchive(const fat::Bytes& bytes, Budget& budget,
+[[nodiscard]] std::unique_ptr<Container> openarchive(const ByteSource& bytes, Budget& budget,
                                                      std::string& why);
 
 // A member's name made safe and plain: '\' as '/', no "./", no empty parts,

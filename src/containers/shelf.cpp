@@ -6,87 +6,17 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <list>
-#include <mutex>
 #include <optional>
-#include <unordered_map>
+#include <set>
 
 #include "containers/container.hpp"
+#include "platform/names.hpp"
 
 namespace psri::tool {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A review read out of a container is kept for the next read of its path:
-// a walk reads the reviews it finds, and site, check and view read them
-// again right after, so that each container is read through once. The
-// store is bounded, the oldest let go first, and an entry holds only while
-// the file on disk it came from is unchanged.
-inline constexpr std::size_t kMaxKeptBytes = 64u << 20;
-
-// What tells that a file on disk is the one read before.
-struct Stamp {
-  std::uintmax_t size = 0;
-  fs::file_time_type time{};
-  bool operator==(const Stamp&) const = default;
-};
-
-std::optional<Stamp> stampof(const std::string& host) {
-  std::error_code ec;
-  Stamp s;
-  s.size = fs::file_size(fspath(host), ec);
-  if (ec) return std::nullopt;
-  s.time = fs::last_write_time(fspath(host), ec);
-  if (ec) return std::nullopt;
-  return s;
-}
-
-class Kept {
- public:
-  void put(const std::string& path, const Stamp& stamp, const std::string& bytes) {
-    if (bytes.size() > kMaxKeptBytes / 4) return;
-    const std::lock_guard lock(mutex_);
-    if (const auto it = index_.find(path); it != index_.end()) {
-      bytes_ -= it->second->bytes.size();
-      items_.erase(it->second);
-      index_.erase(it);
-    }
-    items_.push_back({path, stamp, bytes});
-    index_[path] = std::prev(items_.end());
-    bytes_ += bytes.size();
-    while (bytes_ > kMaxKeptBytes) {
-      bytes_ -= items_.front().bytes.size();
-      index_.erase(items_.front().path);
-      items_.pop_front();
-    }
-  }
-
-  bool get(const std::string& path, const Stamp& stamp, std::string& bytes) {
-    const std::lock_guard lock(mutex_);
-    const auto it = index_.find(path);
-    if (it == index_.end() || !(it->second->stamp == stamp)) return false;
-    bytes = it->second->bytes;
-    return true;
-  }
-
- private:
-  struct Item {
-    std::string path;
-    Stamp stamp;
-    std::string bytes;
-  };
-  std::mutex mutex_;
-  std::list<Item> items_;  // the oldest first
-  std::unordered_map<std::string, std::list<Item>::iterator> index_;
-  std::size_t bytes_ = 0;
-};
-
-Kept& kept() {
-  static Kept k;
-  return k;
-}
 
 bool separator(char c) {
 #ifdef _WIN32
@@ -108,19 +38,10 @@ std::vector<std::string> partsof(std::string_view path) {
   return parts;
 }
 
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool samename(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return lower(x) == lower(y); });
-}
-
 // Whether name lies below the folder, its names matched ignoring case.
 bool within(std::string_view name, std::string_view folder) {
   return name.size() > folder.size() && name[folder.size()] == '/' &&
-         samename(name.substr(0, folder.size()), folder);
+         dos::samename(name.substr(0, folder.size()), folder);
 }
 
 std::string basename(const std::string& name) {
@@ -128,13 +49,21 @@ std::string basename(const std::string& name) {
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-// How well a member's name matches the first parts of a path, as the
-// viewer prefers spellings: the exact one, then the one in capitals, then
-// the first in byte order. (0 parts: no match.)
+std::string join(const std::vector<std::string>& parts, std::size_t from) {
+  std::string out;
+  for (std::size_t i = from; i < parts.size(); ++i) out += (out.empty() ? "" : "/") + parts[i];
+  return out;
+}
+
+// The member that the first parts of a path name: one that spells them all
+// exactly wins, then the one that names the most of them (a container
+// inside names fewer than a member whose own name spells the whole path),
+// then the first in byte order. Only a file can be a container to go on
+// into; a folder is a match only for the whole of the path.
 struct Match {
   std::size_t index = 0;
   std::size_t parts = 0;
-  int rank = 0;  // 2 exact, 1 in capitals, 0 another spelling
+  bool exact = false;
 };
 
 std::optional<Match> findmember(const Container& c, const std::vector<std::string>& rest) {
@@ -145,28 +74,21 @@ std::optional<Match> findmember(const Container& c, const std::vector<std::strin
     if (m.kind == Member::Kind::kUnsafe) continue;
     const std::vector<std::string> parts = partsof(m.name);
     if (parts.empty() || parts.size() > rest.size()) continue;
-    bool same = true, exact = true, capitals = true;
+    if (parts.size() < rest.size() && m.kind != Member::Kind::kFile) continue;
+    bool same = true, exact = true;
     for (std::size_t p = 0; p < parts.size() && same; ++p) {
-      same = samename(parts[p], rest[p]);
+      same = dos::samename(parts[p], rest[p]);
       exact = exact && parts[p] == rest[p];
-      capitals = capitals && std::none_of(parts[p].begin(), parts[p].end(),
-                                          [](char ch) { return ch >= 'a' && ch <= 'z'; });
     }
     if (!same) continue;
-    const Match here{i, parts.size(), exact ? 2 : capitals ? 1 : 0};
-    const bool better = !best || here.parts > best->parts ||
-                        (here.parts == best->parts &&
-                         (here.rank > best->rank || (here.rank == best->rank && here.rank == 0 &&
-                                                     m.name < members[best->index].name)));
+    const Match here{i, parts.size(), exact};
+    const bool better =
+        !best || (here.exact != best->exact   ? here.exact
+                  : here.parts != best->parts ? here.parts > best->parts
+                                              : !here.exact && m.name < members[best->index].name);
     if (better) best = here;
   }
   return best;
-}
-
-std::string join(const std::vector<std::string>& parts, std::size_t from) {
-  std::string out;
-  for (std::size_t i = from; i < parts.size(); ++i) out += (out.empty() ? "" : "/") + parts[i];
-  return out;
 }
 
 // A container found on the way along a path, with all it takes to read
@@ -174,20 +96,28 @@ std::string join(const std::vector<std::string>& parts, std::size_t from) {
 // the path inside it.
 struct Located {
   Budget budget;
-  std::unique_ptr<FileBytes> file;
+  FileBytes file;
   std::deque<std::string> held;  // members read into memory, which nested containers lie in
-  std::unique_ptr<fat::MemoryBytes> memory;
+  std::unique_ptr<MemoryBytes> memory;
   std::unique_ptr<Container> container;
-  std::string display;                // the container's path, as given
+  std::string display;                // the container's path, members as it spells them
   std::vector<std::string> rest;      // the parts of the path inside it
   std::optional<std::size_t> member;  // the member they name, when they name one
   bool folder = false;                // they name a folder inside
   int depth = 1;
-  Stamp stamp;
 };
 
-const fat::Bytes& bytesof(const Located& l) {
-  return l.memory ? static_cast<const fat::Bytes&>(*l.memory) : *l.file;
+const ByteSource& bytesof(const Located& l) {
+  return l.memory ? static_cast<const ByteSource&>(*l.memory) : l.file;
+}
+
+// Opens host, the file on disk a walk or a path starts from, through the
+// one way in every input takes, with the budget its size gives.
+bool openhost(Located& l, const std::string& host, std::string& why) {
+  if (!l.file.open(host, why)) return false;
+  l.budget = Budget::forhost(l.file.size());
+  l.display = host;
+  return true;
 }
 
 // Opens the container at l's bytes, of the depth l has.
@@ -201,34 +131,32 @@ bool openhere(Located& l, std::string& why) {
   return l.container != nullptr;
 }
 
-// Follows path from its host file (of the stamp given, where the caller
-// has it) down through containers to the one its last parts lie in.
-std::unique_ptr<Located> locate(const std::string& path, const std::string& host, std::string& why,
-                                std::optional<Stamp> stamp = std::nullopt) {
-  auto l = std::make_unique<Located>();
-  if (!stamp) stamp = stampof(host);
-  l->file = std::make_unique<FileBytes>();
-  if (!stamp || !l->file->open(host, why)) {
-    if (why.empty()) why = std::strerror(ENOENT);
-    return nullptr;
+// Whether the parts left name a folder inside l's container: one it lists,
+// or one only the names below it show.
+bool namesfolder(const Located& l, const std::optional<Match>& m) {
+  const auto& members = l.container->members();
+  if (m && !(m->parts == l.rest.size() && members[m->index].kind == Member::Kind::kFolder)) {
+    return false;
   }
-  l->stamp = *stamp;
-  l->display = host;
+  const std::string below = join(l.rest, 0);
+  return std::any_of(members.begin(), members.end(),
+                     [&](const Member& other) { return within(other.name, below); });
+}
+
+// Follows path from its host file down through containers to the one its
+// last parts lie in.
+std::unique_ptr<Located> locate(const std::string& path, const std::string& host,
+                                std::string& why) {
+  auto l = std::make_unique<Located>();
+  if (!openhost(*l, host, why)) return nullptr;
   l->rest = partsof(std::string_view(path).substr(std::min(path.size(), host.size())));
   for (;;) {
     if (!openhere(*l, why)) return nullptr;
     if (l->rest.empty()) return l;
     const std::optional<Match> m = findmember(*l->container, l->rest);
-    if (!m || (m->parts == l->rest.size() &&
-               l->container->members()[m->index].kind == Member::Kind::kFolder)) {
-      // A folder, whether the container lists it or only the names below it.
-      const std::string below = join(l->rest, 0);
-      for (const Member& other : l->container->members()) {
-        if (within(other.name, below)) {
-          l->folder = true;
-          return l;
-        }
-      }
+    if (namesfolder(*l, m)) {
+      l->folder = true;
+      return l;
     }
     if (!m) {
       why = std::strerror(ENOENT);
@@ -237,12 +165,8 @@ std::unique_ptr<Located> locate(const std::string& path, const std::string& host
     const Member& member = l->container->members()[m->index];
     if (m->parts == l->rest.size()) {
       l->member = m->index;
-      l->folder = member.kind == Member::Kind::kFolder;
+      l->display += "/" + member.name;
       return l;
-    }
-    if (member.kind != Member::Kind::kFile) {
-      why = std::strerror(ENOTDIR);
-      return nullptr;
     }
     if (l->depth + 1 > kMaxNesting) {
       why = "nested more than " + std::to_string(kMaxNesting) + " containers deep; not read";
@@ -257,45 +181,80 @@ std::unique_ptr<Located> locate(const std::string& path, const std::string& host
     l->rest.erase(l->rest.begin(), l->rest.begin() + static_cast<std::ptrdiff_t>(m->parts));
     l->container.reset();  // before the bytes it reads go
     l->held.push_back(std::move(bytes));
-    l->memory = std::make_unique<fat::MemoryBytes>(l->held.back());
+    l->memory = std::make_unique<MemoryBytes>(l->held.back());
     ++l->depth;
   }
 }
 
-// The walk's work inside containers.
+// Reads member i of c as a review file: at most limit bytes, one larger
+// being an error, since a member is never cut.
+bool readreviewmember(Container& c, std::size_t i, std::size_t limit, std::string& bytes,
+                      std::string& why) {
+  const Member& m = c.members()[i];
+  if (m.size > static_cast<std::int64_t>(limit)) {
+    why = toolarge(limit) + "; not read";
+    return false;
+  }
+  if (!c.read(i, limit, bytes, why)) return false;
+  if (bytes.size() > limit) {
+    why = toolarge(limit) + "; not read";
+    return false;
+  }
+  return true;
+}
+
+// What a second pass through a container read of the reviews wanted.
+struct Read {
+  bool ok = false;
+  std::string bytes;
+  std::string why;
+};
+
+// The walk's work inside containers: it lists every review file it finds,
+// and, given wanted, reads those of them into read, in one pass.
 class ShelfWalk {
  public:
-  ShelfWalk(const WalkOptions& options, const std::string& start, Walk& walk)
-      : options_(options), start_(start), walk_(walk) {}
+  ShelfWalk(const WalkOptions& options, const std::string& start, Shelf& shelf)
+      : options_(options), start_(start), shelf_(shelf) {}
 
-  // Walks the file at path, a container or not (then left alone).
-  void file(const std::string& path) {
-    Located l;
-    l.file = std::make_unique<FileBytes>();
-    std::string why;
-    if (!l.file->open(path, why)) return;  // gone since the walk saw it
-    const ContainerKind kind = containerkind(*l.file);
-    if (kind == ContainerKind::kNone) return;
-    const std::optional<Stamp> stamp = stampof(path);
-    if (!stamp) return;
-    l.stamp = *stamp;
-    l.display = path;
-    container(l, kind, *l.file, path, 1, "");
+  // Reads the reviews of wanted (paths as the walk meets them) as it goes,
+  // at most limit bytes each, into read.
+  void collect(const std::set<std::string>& wanted, std::size_t limit,
+               std::map<std::string, Read>& read) {
+    wanted_ = &wanted;
+    limit_ = limit;
+    read_ = &read;
   }
 
-  // Walks the container of l, which path names, below the member folder
-  // below ("" for all of it).
-  void container(Located& l, ContainerKind kind, const fat::Bytes& bytes, const std::string& path,
-                 int depth, const std::string& below) {
+  // Walks the file at path: a container, or a file left alone. One that
+  // can't be opened is a problem: the walk can't tell what it holds.
+  void file(const std::string& path) {
+    Located l;
+    std::string why;
+    if (!openhost(l, path, why)) {
+      problem(path, why, true);
+      return;
+    }
+    host_ = path;
+    const ContainerKind kind = containerkind(l.file);
+    if (kind == ContainerKind::kNone) return;
+    container(l, kind, l.file, path, 1);
+  }
+
+  // Walks the container of l's bytes, which path names.
+  void container(Located& l, ContainerKind kind, const ByteSource& bytes, const std::string& path,
+                 int depth) {
     std::string why;
     std::unique_ptr<Container> c = opencontainer(bytes, kind, l.budget, why);
     if (!c) {
       problem(path, why, true);
       return;
     }
-    members(l, *c, path, depth, below);
+    members(l, *c, path, depth, "");
   }
 
+  // Walks the members of c, which path names, below its folder below (""
+  // for all of it).
   void members(Located& l, Container& c, const std::string& path, int depth,
                const std::string& below) {
     for (const Container::Note& n : c.notes()) {
@@ -306,33 +265,12 @@ class ShelfWalk {
       const Member& m = all[i];
       if (!below.empty() && !within(m.name, below)) continue;
       const std::string inside = path + "/" + m.name;
-      if (excludedpath(inside)) continue;
-      switch (m.kind) {
-        case Member::Kind::kLink:
-          problem(inside, "a link inside the container; skipped", false);
-          continue;
-        case Member::Kind::kUnsafe:
-          problem(path,
-                  m.name.empty()
-                      ? "a member with no name; skipped"
-                      : "a member named " + m.name + " would lead out of the container; skipped",
-                  false);
-          continue;
-        case Member::Kind::kFolder:
-        case Member::Kind::kOther: continue;
-        case Member::Kind::kFile: break;
-      }
-      if (m.encrypted) {
-        problem(inside, "encrypted; not read", true);
-        continue;
-      }
+      if (excludedpath(inside) || !readable(m, path, inside)) continue;
       if (reviewname(basename(m.name))) {
-        walk_.files.push_back(inside);
-        keep(l, c, i, inside);
-        continue;
+        review(c, i, inside);
+      } else if (needed(inside) && (m.size < 0 || m.size >= std::int64_t{kSmallestContainer})) {
+        (void)nested(l, c, i, inside, depth);
       }
-      if (m.size >= 0 && m.size < 22) continue;  // too small for any container
-      (void)nested(l, c, i, inside, depth);
     }
   }
 
@@ -358,13 +296,60 @@ class ShelfWalk {
       return true;
     }
     l.held.push_back(std::move(bytes));
-    const fat::MemoryBytes memory(l.held.back());
-    container(l, kind, memory, inside, depth + 1, "");
+    const MemoryBytes memory(l.held.back());
+    container(l, kind, memory, inside, depth + 1);
     l.held.pop_back();
     return true;
   }
 
+  void sethost(const std::string& host) { host_ = host; }
+
  private:
+  // Whether m is a file the walk can read, each other kind reported or
+  // passed over.
+  bool readable(const Member& m, const std::string& path, const std::string& inside) {
+    switch (m.kind) {
+      case Member::Kind::kLink:
+        problem(inside, "a link inside the container; skipped", false);
+        return false;
+      case Member::Kind::kUnsafe:
+        problem(path,
+                m.name.empty()
+                    ? "a member with no name; skipped"
+                    : "a member named " + m.name + " would lead out of the container; skipped",
+                false);
+        return false;
+      case Member::Kind::kFolder:
+      case Member::Kind::kOther: return false;
+      case Member::Kind::kFile: break;
+    }
+    if (m.encrypted) {
+      problem(inside, "encrypted; not read", true);
+      return false;
+    }
+    return true;
+  }
+
+  // A review file found: listed, and read where it is wanted.
+  void review(Container& c, std::size_t i, const std::string& inside) {
+    shelf_.walk.files.push_back(inside);
+    shelf_.places.push_back({host_, inside});
+    if (!wanted_ || !wanted_->count(inside)) return;
+    Read& r = (*read_)[inside];
+    r.ok = readreviewmember(c, i, limit_, r.bytes, r.why);
+    if (!r.ok) std::string().swap(r.bytes);
+  }
+
+  // Whether a member that may be a container is worth a look: always for
+  // a walk that lists, and for one that reads, only where a review wanted
+  // lies inside it.
+  bool needed(const std::string& inside) const {
+    if (!wanted_) return true;
+    const std::string prefix = inside + "/";
+    const auto it = wanted_->lower_bound(prefix);
+    return it != wanted_->end() && it->compare(0, prefix.size(), prefix) == 0;
+  }
+
   bool excludedpath(const std::string& inside) const {
     if (options_.excludes.empty()) return false;
     std::string_view below = inside;
@@ -375,28 +360,82 @@ class ShelfWalk {
   }
 
   void problem(const std::string& path, const std::string& why, bool error) {
-    walk_.problems.push_back({path, why, error});
-    if (error) walk_.unread.push_back(path);
-  }
-
-  // Reads a review the walk found, for the read of it that follows.
-  void keep(Located& l, Container& c, std::size_t i, const std::string& inside) {
-    const Member& m = c.members()[i];
-    if (m.size > static_cast<std::int64_t>(kMaxReviewBytes)) return;  // its read reports it
-    std::string bytes, why;
-    if (c.read(i, kMaxReviewBytes, bytes, why) && bytes.size() <= kMaxReviewBytes) {
-      kept().put(inside, l.stamp, bytes);
-    }
+    shelf_.walk.problems.push_back({path, why, error});
+    if (error) shelf_.walk.unread.push_back(path);
   }
 
   const WalkOptions& options_;
   std::string start_;
-  Walk& walk_;
+  Shelf& shelf_;
+  std::string host_;  // the file on disk the walk is in
+  const std::set<std::string>* wanted_ = nullptr;
+  std::size_t limit_ = 0;
+  std::map<std::string, Read>* read_ = nullptr;
 };
 
 bool exists(const std::string& path) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(fspath(path), ec));
+}
+
+// A path with its trailing separators off: "issue05.img/" is the image.
+std::string plainpath(const std::string& path) {
+  std::size_t end = path.size();
+  while (end > 1 && separator(path[end - 1])) --end;
+  return path.substr(0, end);
+}
+
+// The shelf's review files in byte order, each with its place.
+void sortshelf(Shelf& shelf) {
+  std::vector<std::size_t> order(shelf.walk.files.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return shelf.walk.files[a] < shelf.walk.files[b];
+  });
+  Shelf sorted;
+  for (const std::size_t i : order) {
+    sorted.walk.files.push_back(std::move(shelf.walk.files[i]));
+    sorted.places.push_back(std::move(shelf.places[i]));
+  }
+  shelf.walk.files = std::move(sorted.walk.files);
+  shelf.places = std::move(sorted.places);
+}
+
+// The walk of a path that lies inside a container: a folder there, or a
+// member (a review file, or a container itself).
+void walkinside(const std::string& path, const WalkOptions& options, Shelf& shelf) {
+  const std::string host = hostfile(path);
+  std::string why;
+  std::unique_ptr<Located> l = host.empty() ? nullptr : locate(path, host, why);
+  if (!l || (!l->member && !l->folder)) {
+    shelf.walk.files.push_back(path);  // its read says why it can't be had
+    shelf.places.push_back({host, path});
+    return;
+  }
+  ShelfWalk walk(options, path, shelf);
+  walk.sethost(host);
+  if (l->folder) {
+    const std::string below = join(l->rest, 0);
+    walk.members(*l, *l->container, l->display, l->depth, below);
+    // The folder's path as given leads each review's, as the file system's
+    // walk keeps the path it was given.
+    const std::string inside = l->display + "/" + below;
+    for (std::string& f : shelf.walk.files) {
+      if (within(f, inside)) f = path + f.substr(inside.size());
+    }
+    return;
+  }
+  // A member that is no review file may be a container inside.
+  const Member& m = l->container->members()[*l->member];
+  if (m.kind == Member::Kind::kFile && !reviewname(basename(m.name)) &&
+      walk.nested(*l, *l->container, *l->member, l->display, l->depth)) {
+    for (std::string& f : shelf.walk.files) {
+      if (within(f, l->display)) f = path + f.substr(l->display.size());
+    }
+    return;
+  }
+  shelf.walk.files.push_back(path);
+  shelf.places.push_back({host, l->display});
 }
 
 }  // namespace
@@ -415,110 +454,149 @@ std::string hostfile(const std::string& path) {
   return "";
 }
 
-namespace {
-
-// A path with its trailing separators off: "issue05.img/" is the image.
-std::string plainpath(const std::string& path) {
-  std::size_t end = path.size();
-  while (end > 1 && separator(path[end - 1])) --end;
-  return path.substr(0, end);
-}
-
-}  // namespace
-
-Walk walkshelf(const std::string& given, const WalkOptions& options) {
+Shelf walkshelf(const std::string& given, const WalkOptions& options) {
   std::error_code ec;
   if (!fs::is_directory(fspath(given), ec) && !exists(given) && plainpath(given) != given) {
     return walkshelf(plainpath(given), options);
   }
   const std::string& path = given;
+  Shelf shelf;
   if (fs::is_directory(fspath(path), ec)) {
     WalkOptions o = options;
     o.others = true;
-    Walk walk = walkreviews(path, o);
-    ShelfWalk shelf(options, path, walk);
-    for (const std::string& other : walk.others) shelf.file(other);
-    walk.others.clear();
-    std::sort(walk.files.begin(), walk.files.end());
-    return walk;
-  }
-  Walk walk;
-  ShelfWalk shelf(options, path, walk);
-  if (exists(path)) {
-    shelf.file(path);
-    if (walk.files.empty() && walk.problems.empty()) walk.files.push_back(path);
-    std::sort(walk.files.begin(), walk.files.end());
-    return walk;
-  }
-  const std::string host = hostfile(path);
-  std::string why;
-  std::unique_ptr<Located> l = host.empty() ? nullptr : locate(path, host, why);
-  if (!l || (!l->member && !l->folder)) {
-    walk.files.push_back(path);  // its read says why it can't be had
-    return walk;
-  }
-  if (l->folder) {
-    const std::string below = join(l->rest, 0);
-    shelf.members(*l, *l->container, l->display, l->depth, below);
-    // The folder's path as given leads each review's, as the file system's
-    // walk keeps the path it was given.
-    const std::string inside = l->display + "/" + below;
-    for (std::string& f : walk.files) {
-      if (within(f, inside)) f = path + f.substr(inside.size());
+    shelf.walk = walkreviews(path, o);
+    for (const std::string& f : shelf.walk.files) shelf.places.push_back({"", f});
+    ShelfWalk walk(options, path, shelf);
+    const std::vector<std::string> others = std::move(shelf.walk.others);
+    shelf.walk.others.clear();
+    for (const std::string& other : others) walk.file(other);
+  } else if (exists(path)) {
+    // A container named itself stands for what it holds, nothing when it
+    // holds no review file; any other file for itself.
+    FileBytes file;
+    std::string why;
+    if (file.open(path, why) && containerkind(file) != ContainerKind::kNone) {
+      ShelfWalk walk(options, path, shelf);
+      walk.file(path);
+    } else {
+      shelf.walk.files.push_back(path);
+      shelf.places.push_back({"", path});
     }
-    std::sort(walk.files.begin(), walk.files.end());
-    return walk;
+  } else {
+    walkinside(path, options, shelf);
   }
-  // A member that is no review file may be a container inside.
-  const Member& m = l->container->members()[*l->member];
-  if (m.kind != Member::Kind::kFile || reviewname(basename(m.name)) ||
-      !shelf.nested(*l, *l->container, *l->member, path, l->depth)) {
-    walk.files.push_back(path);
+  sortshelf(shelf);
+  return shelf;
+}
+
+struct ShelfReader::Group {
+  std::map<std::string, Read> read;  // by the path met, until taken
+};
+
+ShelfReader::ShelfReader(const Shelf& shelf, std::size_t limit) : shelf_(shelf), limit_(limit) {
+  for (const Shelf::Place& p : shelf_.places) {
+    if (!p.host.empty()) wanted_[p.host].insert(p.met);
   }
-  std::sort(walk.files.begin(), walk.files.end());
-  return walk;
+}
+ShelfReader::~ShelfReader() = default;
+
+void ShelfReader::load(Group& group, const std::string& host) {
+  const std::set<std::string>& wanted = wanted_[host];
+  Shelf again;
+  ShelfWalk walk({}, host, again);
+  walk.collect(wanted, limit_, group.read);
+  walk.file(host);
+  // A review the second pass did not meet: the container changed since it
+  // was listed, or can't be read now.
+  for (const std::string& w : wanted) {
+    if (group.read.count(w)) continue;
+    Read& r = group.read[w];
+    r.why = "no longer there as the container was listed; not read";
+    for (const Walk::Problem& p : again.walk.problems) {
+      if (p.error && (w == p.path || within(w, p.path))) {
+        r.why = p.path == w ? p.why : p.path + ": " + p.why;
+        break;
+      }
+    }
+  }
+}
+
+bool ShelfReader::read(std::size_t index, Input& in, std::string& why) {
+  const std::string& path = shelf_.walk.files[index];
+  const Shelf::Place& place = shelf_.places[index];
+  if (place.host.empty()) return readinput(path, limit_, false, in, why);
+  Read r;
+  {
+    const std::lock_guard lock(mutex_);
+    std::unique_ptr<Group>& group = groups_[place.host];
+    if (!group) {
+      group = std::make_unique<Group>();
+      load(*group, place.host);
+    }
+    const auto it = group->read.find(place.met);
+    if (it != group->read.end()) {
+      r = std::move(it->second);
+      group->read.erase(it);
+    } else {
+      r.why = std::strerror(ENOENT);
+    }
+    if (group->read.empty()) groups_.erase(place.host);
+  }
+  in = Input{};
+  in.name = path;
+  if (!r.ok) {
+    why = r.why;
+    return false;
+  }
+  in.bytes = std::move(r.bytes);
+  in.size = static_cast<std::int64_t>(in.bytes.size());
+  return true;
 }
 
 namespace {
 
-// The read of a container named itself: its one review, or its walk for a
-// caller that takes it.
-bool containernamed(const std::string& path, std::size_t limit, bool whole, Input& in,
-                    std::string& why, Walk* inside) {
-  Walk walk = walkshelf(path);
-  if (inside) {
-    *inside = std::move(walk);
-    why.clear();
+// What a walk of path could not read, said of path: the part below path
+// and why, or only why where it is path's own.
+std::string firstproblem(const std::string& path, const Walk& walk) {
+  for (const Walk::Problem& p : walk.problems) {
+    if (!p.error) continue;
+    if (p.path == path) return p.why;
+    const bool below = p.path.size() > path.size() && p.path.compare(0, path.size(), path) == 0;
+    return (below ? p.path.substr(path.size() + 1) : p.path) + ": " + p.why;
+  }
+  return "";
+}
+
+// The read of a container named itself: its one review.
+bool containernamed(const std::string& path, std::size_t limit, Input& in, std::string& why) {
+  const Shelf shelf = walkshelf(path);
+  if (shelf.walk.files.size() == 1) {
+    ShelfReader reader(shelf, limit);
+    return reader.read(0, in, why);
+  }
+  if (shelf.walk.files.empty()) {
+    why = firstproblem(path, shelf.walk);
+    if (why.empty()) why = "an archive or disk image with no review file in it";
     return false;
   }
-  if (walk.files.size() == 1 && walk.files.front() != path) {
-    return readpath(walk.files.front(), limit, whole, in, why);
-  }
-  why = walk.files.empty() ? "an archive or disk image with no review file in it"
-                           : "an archive or disk image of " + std::to_string(walk.files.size()) +
-                                 " review files; name one of them (psri-tool check lists them)";
+  why = "an archive or disk image of " + std::to_string(shelf.walk.files.size()) +
+        " review files; name one of them (psri-tool check lists them)";
   return false;
 }
 
 }  // namespace
 
-bool readpath(const std::string& path, std::size_t limit, bool whole, Input& in, std::string& why,
-              Walk* inside) {
+bool readpath(const std::string& path, std::size_t limit, bool whole, Input& in, std::string& why) {
   if (path == "-" || exists(path)) {
     if (!readinput(path, limit, whole, in, why)) return false;
     if (path == "-" || containerkind(in.bytes) == ContainerKind::kNone) return true;
-    return containernamed(path, limit, whole, in, why, inside);
+    return containernamed(path, limit, in, why);
   }
   const std::string host = hostfile(path);
   if (host.empty()) return readinput(path, limit, whole, in, why);
   in = Input{};
   in.name = path;
-  const std::optional<Stamp> stamp = stampof(host);
-  if (stamp && kept().get(path, *stamp, in.bytes)) {
-    in.size = static_cast<std::int64_t>(in.bytes.size());
-    return true;
-  }
-  std::unique_ptr<Located> l = locate(path, host, why, stamp);
+  std::unique_ptr<Located> l = locate(path, host, why);
   if (!l) return false;
   if (l->folder || !l->member) {
     why = std::strerror(EISDIR);
@@ -530,55 +608,30 @@ bool readpath(const std::string& path, std::size_t limit, bool whole, Input& in,
     case Member::Kind::kFolder: why = std::strerror(EISDIR); return false;
     case Member::Kind::kLink: why = "a link inside the container; not followed"; return false;
     case Member::Kind::kOther: why = "not a regular file"; return false;
-    case Member::Kind::kUnsafe:
+    case Member::Kind::kUnsafe: why = "a name that would lead out of the container"; return false;
     case Member::Kind::kFile: break;
   }
-  if (m.size > static_cast<std::int64_t>(limit)) {
-    why = toolarge(limit) + "; not read";
+  if (m.encrypted) {
+    why = "encrypted; not read";
     return false;
   }
-  // The other reviews of this container are read in the same pass, for the
-  // reads of them that are likely to follow.
-  for (std::size_t i = 0; i <= *l->member; ++i) {
-    const Member& other = c.members()[i];
-    const bool target = i == *l->member;
-    if (!target && !(other.kind == Member::Kind::kFile && !other.encrypted &&
-                     reviewname(basename(other.name)) &&
-                     other.size <= static_cast<std::int64_t>(kMaxReviewBytes))) {
-      continue;
-    }
-    std::string bytes, failed;
-    if (!c.read(i, target ? limit : kMaxReviewBytes, bytes, failed)) {
-      if (target) {
-        why = failed;
-        return false;
-      }
-      continue;
-    }
-    if (target) {
-      if (bytes.size() > limit) {
-        why = toolarge(limit) + "; not read";
-        return false;
-      }
-      if (containerkind(bytes) != ContainerKind::kNone && !reviewname(basename(m.name))) {
-        return containernamed(path, limit, whole, in, why, inside);
-      }
-      in.bytes = std::move(bytes);
-      in.size = static_cast<std::int64_t>(in.bytes.size());
-      return true;
-    }
-    kept().put(l->display + "/" + other.name, l->stamp, bytes);
+  std::string bytes;
+  if (!readreviewmember(c, *l->member, limit, bytes, why)) return false;
+  if (containerkind(bytes) != ContainerKind::kNone && !reviewname(basename(m.name))) {
+    return containernamed(path, limit, in, why);
   }
-  return false;
+  in.bytes = std::move(bytes);
+  in.size = static_cast<std::int64_t>(in.bytes.size());
+  return true;
 }
 
 std::vector<std::string> reviewfiles(const std::string& path, std::string& why) {
-  Walk walk = walkshelf(path);
-  if (walk.files.empty()) {
-    why = walk.problems.empty() ? "no review file (review.dat in any case) in it"
-                                : walk.problems.front().path + ": " + walk.problems.front().why;
+  Shelf shelf = walkshelf(path);
+  if (shelf.walk.files.empty()) {
+    why = firstproblem(path, shelf.walk);
+    if (why.empty()) why = "no review file (review.dat in any case) in it";
   }
-  return std::move(walk.files);
+  return std::move(shelf.walk.files);
 }
 
 }  // namespace psri::tool

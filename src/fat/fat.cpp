@@ -166,12 +166,6 @@ struct LongName {
 
 }  // namespace
 
-bool MemoryBytes::readat(std::uint64_t offset, void* buffer, std::size_t size) const {
-  if (offset > bytes_.size() || size > bytes_.size() - offset) return false;
-  std::memcpy(buffer, bytes_.data() + offset, size);
-  return true;
-}
-
 bool fatpartition(std::uint8_t type) {
   return std::find(kFatPartitions.begin(), kFatPartitions.end(), type) != kFatPartitions.end();
 }
@@ -192,15 +186,16 @@ std::vector<std::uint64_t> volumes(const Bytes& image) {
     if ((p[0] != 0x00 && p[0] != 0x80) || !fatpartition(p[4])) continue;
     const std::uint64_t offset = std::uint64_t{u32(p + 8)} * 512;
     std::array<unsigned char, 512> boot{};
-    if (offset != 0 && image.readat(offset, boot.data(), boot.size()) &&
-        bootsector(boot.data(), boot.size())) {
+    // An offset named twice is one volume.
+    if (offset != 0 && std::find(found.begin(), found.end(), offset) == found.end() &&
+        image.readat(offset, boot.data(), boot.size()) && bootsector(boot.data(), boot.size())) {
       found.push_back(offset);
     }
   }
   return found;
 }
 
-bool Volume::open(const Bytes& image, std::uint64_t offset, std::string& why) {
+bool Volume::open(const Bytes& image, std::uint64_t offset, std::uint64_t most, std::string& why) {
   std::array<unsigned char, 512> s{};
   Layout l;
   if (!image.readat(offset, s.data(), s.size()) || !layout(s.data(), s.size(), l)) {
@@ -222,8 +217,9 @@ bool Volume::open(const Bytes& image, std::uint64_t offset, std::string& why) {
   const std::uint64_t entries = fatbytes * 8 / static_cast<std::uint64_t>(bits_);
   clusters_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(l.clusters, entries - 2));
   const std::uint64_t needed = (std::uint64_t{clusters_} + 2) * bits_ / 8 + 2;
-  if (needed > kMaxFatBytes) {
-    why = "a FAT larger than the " + std::to_string(kMaxFatBytes >> 20) + " MiB read";
+  if (needed > most) {
+    why = "a FAT larger than the " + std::to_string(kMaxFatBytes >> 20) +
+          " MiB read of one disk's FATs";
     return false;
   }
   fat_.assign(static_cast<std::size_t>(std::min(needed, fatbytes)), '\0');
@@ -337,7 +333,7 @@ bool Volume::folderbytes(const Entry* folder, std::string& bytes, std::string& w
   }
   bytes.assign(clusters.size() * clusterbytes_, '\0');
   for (std::size_t i = 0; i < clusters.size(); ++i) {
-    if (clusters[i] < folderseen_.size() && folderseen_[clusters[i]]) {
+    if (folderseen_[clusters[i]] || fileseen_[clusters[i]]) {
       why = "a folder that holds itself or crosses another; not read again";
       return false;
     }
@@ -351,38 +347,52 @@ bool Volume::folderbytes(const Entry* folder, std::string& bytes, std::string& w
   return true;
 }
 
-void Volume::listfolder(const Entry* folder, int depth, std::vector<Entry>& entries,
-                        std::vector<Problem>& problems, std::size_t limit, bool& full) {
-  std::string bytes, why;
-  if (!folderbytes(folder, bytes, why)) {
-    problems.push_back({folder ? folder->path : std::string(), why});
-    return;
+// Marks the clusters of a file's chain as its own; false, with why, where
+// an entry listed before holds one of them. A chain that loops or leads
+// out is left to the read of the file to report.
+bool Volume::claim(const Entry& file, std::string& why) {
+  if (file.cluster == 0 || file.size == 0) return true;
+  std::vector<std::uint32_t> clusters;
+  std::string broken;
+  if (!chain(file.cluster, (std::uint64_t{file.size} + clusterbytes_ - 1) / clusterbytes_, clusters,
+             broken)) {
+    return true;
   }
+  for (const std::uint32_t c : clusters) {
+    if (fileseen_[c] || folderseen_[c]) {
+      why = "its cluster chain crosses another file's; not read";
+      return false;
+    }
+  }
+  for (const std::uint32_t c : clusters) fileseen_[c] = true;
+  return true;
+}
+
+// Lists a folder (the root for null) into entries, and the folders below
+// it; false, with why, only where its own entries can't be read.
+bool Volume::listfolder(const Entry* folder, int depth, std::vector<Entry>& entries,
+                        std::vector<Problem>& problems, std::size_t limit, bool& full,
+                        std::string& why) {
+  std::string bytes;
+  if (!folderbytes(folder, bytes, why)) return false;
   const std::string prefix = folder ? folder->path + "/" : "";
   LongName longname;
   for (std::size_t at = 0; at + 32 <= bytes.size() && !full; at += 32) {
     const auto* e = reinterpret_cast<const unsigned char*>(bytes.data() + at);
     if (e[0] == 0x00) break;  // no entry after this one was ever used
     const std::uint8_t attributes = e[11];
-    if (e[0] == 0xE5) {  // deleted
-      longname.reset();
-      continue;
-    }
-    if ((attributes & 0x3F) == 0x0F) {
+    if ((attributes & 0x3F) == 0x0F && e[0] != 0xE5) {
       longname.add(e);
       continue;
     }
-    if (attributes & 0x08) {  // the volume's label
-      longname.reset();
-      continue;
-    }
-    if (e[0] == '.' && (e[1] == ' ' || (e[1] == '.' && e[2] == ' '))) {
+    // Deleted entries, the volume's label, "." and "..".
+    if (e[0] == 0xE5 || (attributes & 0x08) ||
+        (e[0] == '.' && (e[1] == ' ' || (e[1] == '.' && e[2] == ' ')))) {
       longname.reset();
       continue;
     }
     std::string name = longname.take(e);
     if (name.empty()) name = shortname(e, e[12]);
-    if (name == "." || name == "..") continue;
     Entry entry;
     entry.path = prefix + name;
     entry.folder = (attributes & 0x10) != 0;
@@ -390,32 +400,40 @@ void Volume::listfolder(const Entry* folder, int depth, std::vector<Entry>& entr
     entry.size = entry.folder ? 0 : u32(e + 28);
     if (entries.size() >= limit) {
       full = true;
-      return;
+      return true;
+    }
+    if (!entry.folder) {
+      std::string crossed;
+      if (claim(entry, crossed)) {
+        entries.push_back(entry);
+      } else {
+        problems.push_back({entry.path, crossed});
+      }
+      continue;
     }
     entries.push_back(entry);
-    if (!entry.folder) continue;
+    std::string failed;
     if (entry.cluster == 0) {
       problems.push_back({entry.path, "a folder that points at the root; not read"});
     } else if (depth + 1 > kMaxFolderDepth) {
       problems.push_back({entry.path, "deeper than the " + std::to_string(kMaxFolderDepth) +
                                           " folders read; not read"});
-    } else {
-      listfolder(&entry, depth + 1, entries, problems, limit, full);
+    } else if (!listfolder(&entry, depth + 1, entries, problems, limit, full, failed)) {
+      problems.push_back({entry.path, failed});
     }
   }
+  return true;
 }
 
 bool Volume::list(std::vector<Entry>& entries, std::vector<Problem>& problems, std::size_t limit,
                   std::string& why) {
   folderseen_.assign(std::size_t{clusters_} + 2, false);
-  std::string bytes;
-  if (!folderbytes(nullptr, bytes, why)) {
+  fileseen_.assign(std::size_t{clusters_} + 2, false);
+  bool full = false;
+  if (!listfolder(nullptr, 0, entries, problems, limit, full, why)) {
     why = "its root folder can't be read: " + why;
     return false;
   }
-  folderseen_.assign(std::size_t{clusters_} + 2, false);
-  bool full = false;
-  listfolder(nullptr, 0, entries, problems, limit, full);
   if (full) {
     why = "more than " + std::to_string(limit) + " files and folders";
     return false;

@@ -14,28 +14,13 @@
 #include <string_view>
 #include <vector>
 
+#include "files/bytesource.hpp"
+
 namespace psri::fat {
 
 // The bytes of an image, wherever they lie (a file, memory).
-class Bytes {
- public:
-  virtual ~Bytes() = default;
-  [[nodiscard]] virtual std::uint64_t size() const = 0;
-  // Reads exactly size bytes at offset; false when they are not all there.
-  [[nodiscard]] virtual bool readat(std::uint64_t offset, void* buffer, std::size_t size) const = 0;
-};
-
-// An image held in memory (a member of an archive, a test's bytes); the
-// view must outlive it.
-class MemoryBytes final : public Bytes {
- public:
-  explicit MemoryBytes(std::string_view bytes) : bytes_(bytes) {}
-  [[nodiscard]] std::uint64_t size() const override { return bytes_.size(); }
-  [[nodiscard]] bool readat(std::uint64_t offset, void* buffer, std::size_t size) const override;
-
- private:
-  std::string_view bytes_;
-};
+using Bytes = tool::ByteSource;
+using tool::MemoryBytes;
 
 // The most a folder holds: FAT allows 65,536 entries of 32 bytes.
 inline constexpr std::size_t kMaxFolderBytes = 65536 * 32;
@@ -73,16 +58,24 @@ struct Entry {
 // One FAT file system of an image.
 class Volume {
  public:
-  // Reads the boot sector at offset and the first FAT; false with why.
-  [[nodiscard]] bool open(const Bytes& image, std::uint64_t offset, std::string& why);
+  // Reads the boot sector at offset and the first FAT, of at most most
+  // bytes; false with why.
+  [[nodiscard]] bool open(const Bytes& image, std::uint64_t offset, std::uint64_t most,
+                          std::string& why);
+  [[nodiscard]] bool open(const Bytes& image, std::uint64_t offset, std::string& why) {
+    return open(image, offset, kMaxFatBytes, why);
+  }
+  // The bytes of the FAT held in memory.
+  [[nodiscard]] std::uint64_t fatbytes() const { return fat_.size(); }
 
   // Every file and folder below the root, folders before what they hold, in
   // the order of their folders' entries; at most limit of them. Deleted
   // entries, volume labels, "." and ".." are left out; a long name is used
   // where its entries are whole and match their short name. A folder that
   // can't be read (a chain broken or looping, one seen before) is left out
-  // with a note in problems; false only where the root itself
-  // can't be read, or more than limit entries were found.
+  // with a note in problems, and so is a file whose cluster chain runs into
+  // clusters an entry listed before it holds; false only where the root
+  // itself can't be read, or more than limit entries were found.
   [[nodiscard]] bool list(std::vector<Entry>& entries, std::vector<Problem>& problems,
                           std::size_t limit, std::string& why);
 
@@ -92,15 +85,15 @@ class Volume {
   [[nodiscard]] bool read(const Entry& file, std::uint64_t offset, char* buffer, std::size_t size,
                           std::size_t& got, std::string& why);
 
-  [[nodiscard]] int bits() const { return bits_; }
-
  private:
   [[nodiscard]] std::uint32_t next(std::uint32_t cluster) const;
   [[nodiscard]] bool chain(std::uint32_t first, std::uint64_t most,
                            std::vector<std::uint32_t>& clusters, std::string& why) const;
   [[nodiscard]] bool folderbytes(const Entry* folder, std::string& bytes, std::string& why);
-  void listfolder(const Entry* folder, int depth, std::vector<Entry>& entries,
-                  std::vector<Problem>& problems, std::size_t limit, bool& full);
+  [[nodiscard]] bool claim(const Entry& file, std::string& why);
+  [[nodiscard]] bool listfolder(const Entry* folder, int depth, std::vector<Entry>& entries,
+                                std::vector<Problem>& problems, std::size_t limit, bool& full,
+                                std::string& why);
 
   const Bytes* image_ = nullptr;
   std::uint64_t offset_ = 0;  // of the boot sector in the image
@@ -113,6 +106,7 @@ class Volume {
   std::uint32_t clusters_ = 0;     // data clusters, numbered 2 to clusters_ + 1
   std::string fat_;                // the first FAT
   std::vector<bool> folderseen_;   // clusters of the folders listed so far
+  std::vector<bool> fileseen_;     // clusters of the files listed so far
   // The chain of the file read last, so that reading it on in parts does
   // not follow the chain anew for each part.
   std::uint32_t chainfirst_ = 0;

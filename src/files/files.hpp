@@ -26,6 +26,31 @@ struct Input {
   std::int64_t size = 0;  // the true size in bytes, beyond the bound too
 };
 
+// An input file held open to be read at any offset (a disk image, an
+// archive), opened the one way every input is: without blocking on the
+// open (a FIFO can't hang it), and only where the descriptor is a regular
+// file, not a folder, a device or a file the kernel makes as it is read
+// (/proc, /sys). readinput opens its files through it too.
+class InputFile {
+ public:
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+  [[nodiscard]] bool open(const std::string& path, std::string& why);
+  // The file's size as it was opened.
+  [[nodiscard]] std::uint64_t size() const { return size_; }
+  // Reads exactly size bytes at offset; false when they are not all there.
+  [[nodiscard]] bool readat(std::uint64_t offset, void* buffer, std::size_t size) const;
+  // Reads what is left from the current position (the start, after open),
+  // as readinput reads a file.
+  [[nodiscard]] bool readrest(std::size_t limit, bool whole, Input& in, std::string& why) const;
+
+ private:
+  std::intptr_t handle_ = -1;  // a descriptor, or a HANDLE
+  std::uint64_t size_ = 0;
+};
+
 // Reads path ("-": standard input) as a regular file of at most limit
 // bytes. whole says whether a larger file is an error (a source, a font) or
 // read up to the bound (a review file), whose true size then comes from

@@ -7,17 +7,14 @@
 #include <system_error>
 
 #include "files/files.hpp"
+#include "platform/names.hpp"
 
 namespace psri::tool {
 
 namespace fs = std::filesystem;
 
-bool reviewname(const std::string& name) {
-  if (name.size() != 10) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(name[i])) != "review.dat"[i]) return false;
-  }
-  return true;
+bool reviewname(std::string_view name) {
+  return dos::samename(name, "REVIEW.DAT");
 }
 
 bool globmatch(std::string_view glob, std::string_view text) {

@@ -9,7 +9,7 @@
 namespace psri::tool {
 
 // Whether a file name is review.dat in any spelling.
-[[nodiscard]] bool reviewname(const std::string& name);
+[[nodiscard]] bool reviewname(std::string_view name);
 
 // How deep a walk goes below its folder: far deeper than any disk of a
 // magazine, and shallow enough that a tree made to be endless ends soon.

@@ -464,6 +464,22 @@ bool readinput(const std::string& path, std::size_t limit, bool whole, Input& in
     if (regular) in.size = st.st_size;
     return readfd(STDIN_FILENO, limit, whole, regular, in, why);
   }
+  InputFile file;
+  if (!file.open(path, why)) return false;
+  if (whole && file.size() > limit) {
+    why = toolarge(limit);
+    return false;
+  }
+  // The true size, also of a file read only in part.
+  in.size = static_cast<std::int64_t>(file.size());
+  return file.readrest(limit, whole, in, why);
+}
+
+InputFile::~InputFile() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+bool InputFile::open(const std::string& path, std::string& why) {
   // Not blocking on the open, so a FIFO can't hang it; only regular files
   // are read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -472,28 +488,40 @@ bool readinput(const std::string& path, std::size_t limit, bool whole, Input& in
     return false;
   }
   struct stat st {};
-  bool ok = true;
   if (::fstat(fd, &st) != 0) {
     why = std::strerror(errno);
-    ok = false;
   } else if (S_ISDIR(st.st_mode)) {
     why = std::strerror(EISDIR);
-    ok = false;
   } else if (!S_ISREG(st.st_mode) || kernelfile(fd)) {
     why = "not a regular file";
-    ok = false;
-  } else if (whole && static_cast<std::uint64_t>(st.st_size) > limit) {
-    why = toolarge(limit);
-    ok = false;
-  }
-  if (ok) {
+  } else {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    // The true size, also of a file read only in part.
-    in.size = st.st_size;
-    ok = readfd(fd, limit, whole, true, in, why);
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    handle_ = fd;
+    size_ = static_cast<std::uint64_t>(st.st_size);
+    return true;
   }
   ::close(fd);
-  return ok;
+  return false;
+}
+
+bool InputFile::readat(std::uint64_t offset, void* buffer, std::size_t size) const {
+  if (handle_ < 0 || offset > size_ || size > size_ - offset) return false;
+  auto* to = static_cast<char*>(buffer);
+  while (size > 0) {
+    const ssize_t n = ::pread(static_cast<int>(handle_), to, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    to += n;
+    size -= static_cast<std::size_t>(n);
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+bool InputFile::readrest(std::size_t limit, bool whole, Input& in, std::string& why) const {
+  int fd = static_cast<int>(handle_);
+  return readfd(fd, limit, whole, true, in, why);
 }
 
 bool stderristerminal() {

@@ -113,6 +113,12 @@ class Handle {
   }
   [[nodiscard]] bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
   [[nodiscard]] HANDLE get() const { return h_; }
+  // Gives the handle up to the caller, who closes it.
+  [[nodiscard]] HANDLE release() {
+    HANDLE h = h_;
+    h_ = INVALID_HANDLE_VALUE;
+    return h;
+  }
   // Closes now; false when the close reports a failed write.
   bool close() {
     const bool ok = ::CloseHandle(h_) != 0;
@@ -387,6 +393,21 @@ bool readinput(const std::string& path, std::size_t limit, bool whole, Input& in
     if (regular) in.size = size.QuadPart;
     return readhandle(h, limit, whole, regular, in, why);
   }
+  InputFile file;
+  if (!file.open(path, why)) return false;
+  if (whole && file.size() > limit) {
+    why = toolarge(limit);
+    return false;
+  }
+  in.size = static_cast<std::int64_t>(file.size());
+  return file.readrest(limit, whole, in, why);
+}
+
+InputFile::~InputFile() {
+  if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+bool InputFile::open(const std::string& path, std::string& why) {
   std::wstring wide;
   if (!widepath(path, wide, why)) return false;
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
@@ -406,12 +427,33 @@ bool readinput(const std::string& path, std::size_t limit, bool whole, Input& in
     why = "not a regular file";
     return false;
   }
-  if (whole && static_cast<std::uint64_t>(size.QuadPart) > limit) {
-    why = toolarge(limit);
-    return false;
+  if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = reinterpret_cast<std::intptr_t>(h.release());
+  size_ = static_cast<std::uint64_t>(size.QuadPart);
+  return true;
+}
+
+bool InputFile::readat(std::uint64_t offset, void* buffer, std::size_t size) const {
+  if (handle_ == -1 || offset > size_ || size > size_ - offset) return false;
+  auto* to = static_cast<char*>(buffer);
+  while (size > 0) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    DWORD got = 0;
+    if (!::ReadFile(reinterpret_cast<HANDLE>(handle_), to, want, &got, &at) || got == 0) {
+      return false;
+    }
+    to += got;
+    size -= got;
+    offset += got;
   }
-  in.size = size.QuadPart;
-  return readhandle(h.get(), limit, whole, true, in, why);
+  return true;
+}
+
+bool InputFile::readrest(std::size_t limit, bool whole, Input& in, std::string& why) const {
+  return readhandle(reinterpret_cast<HANDLE>(handle_), limit, whole, true, in, why);
 }
 
 bool stderristerminal() {

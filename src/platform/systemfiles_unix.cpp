@@ -10,26 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/names.hpp"
 #include "platform/systemfiles.hpp"
 
 namespace psri::dos::system {
-
-namespace {
-
-unsigned char upper(unsigned char c) noexcept {
-  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
-bool sameignoringcase(const char* a, const char* b) noexcept {
-  for (; *a && *b; ++a, ++b) {
-    if (upper(static_cast<unsigned char>(*a)) != upper(static_cast<unsigned char>(*b))) {
-      return false;
-    }
-  }
-  return *a == *b;
-}
-
-}  // namespace
 
 std::int64_t seek(int fd, std::int64_t offset) noexcept {
   return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET);
@@ -83,8 +67,7 @@ int openanycase(const char* name, std::array<char, kNameMax>& path) noexcept {
 
   // The spelling in capitals comes first.
   std::memcpy(path.data(), name, length + 1);
-  for (char* p = path.data() + (base - name); *p; ++p)
-    *p = static_cast<char>(upper(static_cast<unsigned char>(*p)));
+  for (char* p = path.data() + (base - name); *p; ++p) *p = upper(*p);
   if (std::strcmp(path.data(), name) != 0) {
     const int fd = openregular(path.data());
     if (fd >= 0) return fd;
@@ -101,7 +84,7 @@ int openanycase(const char* name, std::array<char, kNameMax>& path) noexcept {
     std::array<char, 256> next{};
     bool found = false;
     while (const dirent* entry = ::readdir(d)) {
-      if (!sameignoringcase(entry->d_name, base)) continue;
+      if (!samename(entry->d_name, base)) continue;
       if (std::strlen(entry->d_name) >= next.size()) continue;
       if (last[0] != '\0' && std::strcmp(entry->d_name, last.data()) <= 0) continue;
       if (!found || std::strcmp(entry->d_name, next.data()) < 0) {

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "containers/container.hpp"
 #include "containers/shelf.hpp"
 #include "files/files.hpp"
 #include "platform/files.hpp"
@@ -190,28 +191,17 @@ bool parse(int argc, char** argv, const Command& command, Options& o, int& statu
   return true;
 }
 
-// Reads FILE where a review is expected: a review file, or a source packed
-// in memory. Null, with the status to end with, when it can't be had;
-// failure then tells why (an input that can't be read) or the source's
-// diagnostics, for a caller that records them.
+// Why a review could not be had: an input that can't be read, or the
+// source's diagnostics, for a caller that records them.
 struct Failure {
   std::string why;
   std::vector<Diagnostic> diagnostics;
 };
-// Where inside is given, a container named itself is walked into it (and
-// null returned, status and failure left as they are).
-std::unique_ptr<ReviewFile> readreview(const std::string& path, Reading reading, int& status,
-                                       Failure* failure = nullptr, const PackOptions& options = {},
-                                       Walk* inside = nullptr) {
-  Input in;
-  std::string why;
-  if (!readpath(path, kMaxReviewBytes, false, in, why, inside)) {
-    if (inside && why.empty()) return nullptr;
-    say(path, why);
-    status = kFailure;
-    if (failure) failure->why = why;
-    return nullptr;
-  }
+// The review of in, as loadinput reads it, its diagnostics reported. Null,
+// with the status to end with, when it doesn't load.
+std::unique_ptr<ReviewFile> loadreview(const std::string& path, const Input& in, Reading reading,
+                                       int& status, Failure* failure = nullptr,
+                                       const PackOptions& options = {}) {
   Loaded loaded = loadinput(in, reading, options);
   reportdiagnostics(path, loaded.diagnostics);
   if (!loaded.review) {
@@ -220,6 +210,19 @@ std::unique_ptr<ReviewFile> readreview(const std::string& path, Reading reading,
     return nullptr;
   }
   return std::move(loaded.review);
+}
+
+// Reads FILE where a review is expected: a review file, or a source packed
+// in memory. Null, with the status to end with, when it can't be had.
+std::unique_ptr<ReviewFile> readreview(const std::string& path, Reading reading, int& status) {
+  Input in;
+  std::string why;
+  if (!readpath(path, kMaxReviewBytes, false, in, why)) {
+    say(path, why);
+    status = kFailure;
+    return nullptr;
+  }
+  return loadreview(path, in, reading, status);
 }
 
 // Where pack writes into a folder ("" for the current one): the spelling
@@ -337,67 +340,84 @@ void reportwalk(const Options& o, const std::string& path, const Walk& walk, int
   }
 }
 
-// Checks each of paths: a review file, or an archive or disk image named
-// itself, whose review files are then checked one by one. False when
+// Checks one review file, read into in (or, where it can't be read, with
+// why): its listing or JSON document to standard output. False when
 // standard output can't be written.
-bool checkpaths(const Options& o, const std::vector<std::string>& paths, int& worst) {
-  for (const std::string& path : paths) {
-    std::string out;
-    int filestatus = kOk;
-    // With --json, one record for every input, those that can't be had too.
-    Failure failure;
+bool checkone(const Options& o, const std::string& path, bool read, const Input& in,
+              const std::string& why, int& worst) {
+  std::string out;
+  int filestatus = kOk;
+  // With --json, one record for every input, those that can't be had too.
+  Failure failure;
+  std::unique_ptr<ReviewFile> review;
+  if (!read) {
+    say(path, why);
+    filestatus = kFailure;
+    failure.why = why;
+  } else {
     PackOptions packing;
     packing.translit = o.translit;
-    Walk inside;
-    const auto review = readreview(path, o.reading, filestatus, &failure, packing, &inside);
-    if (!review && filestatus == kOk) {  // a container
-      reportwalk(o, path, inside, worst);
-      if (!checkpaths(o, inside.files, worst)) return false;
-      continue;
+    review = loadreview(path, in, o.reading, filestatus, &failure, packing);
+  }
+  if (!review && o.json) {
+    out = (filestatus == kFailure ? unreadablejson(path, failure.why)
+                                  : unpackedjson(path, failure.diagnostics)) +
+          "\n";
+  } else if (review) {
+    const CheckReport r = tool::check(*review, path, {!o.json, o.json});
+    if (o.json) {
+      out = r.json + "\n";
+    } else {
+      const std::string name = printable(path);
+      out = eachline(name, r.listing);
+      for (const std::string& w : r.warnings) out += name + ": warning: " + printable(w) + "\n";
     }
-    if (!review && o.json) {
-      out = (filestatus == kFailure ? unreadablejson(path, failure.why)
-                                    : unpackedjson(path, failure.diagnostics)) +
-            "\n";
-    } else if (review) {
-      const CheckReport r = tool::check(*review, path, {!o.json, o.json});
-      if (o.json) {
-        out = r.json + "\n";
-      } else {
-        const std::string name = printable(path);
-        out = eachline(name, r.listing);
-        for (const std::string& w : r.warnings) out += name + ": warning: " + printable(w) + "\n";
-      }
-      if (!r.warnings.empty()) filestatus = kFindings;
-    }
+    if (!r.warnings.empty()) filestatus = kFindings;
+  }
+  std::string failed;
+  if (!writestdout(out, failed)) {
+    say("standard output", failed);
+    return false;
+  }
+  worst = std::max(worst, filestatus);
+  return true;
+}
+
+// Checks every review file of a walk, each container read through once.
+bool checkshelf(const Options& o, const std::string& path, const Shelf& shelf, int& worst) {
+  reportwalk(o, path, shelf.walk, worst);
+  ShelfReader reader(shelf, kMaxReviewBytes);
+  for (std::size_t i = 0; i < shelf.walk.files.size(); ++i) {
+    Input in;
     std::string why;
-    if (!writestdout(out, why)) {
-      say("standard output", why);
-      return false;
-    }
-    worst = std::max(worst, filestatus);
+    const bool read = reader.read(i, in, why);
+    if (!checkone(o, shelf.walk.files[i], read, in, why, worst)) return false;
   }
   return true;
 }
 
 // check's arguments: a file is read as it is (an archive or a disk image
-// among them told by its bytes as it is read); a folder, or a path that
-// goes on into a container, stands for every review file inside, each
-// listed as a file of its own.
+// among them told by the bytes read, and then walked); a folder, or a path
+// that goes on into a container, stands for every review file inside,
+// each listed as a file of its own.
 int check(const Options& o) {
   int worst = kOk;
-  std::vector<std::string> inputs;
   for (const std::string& a : o.args) {
     std::error_code ec;
     if (a == "-" || std::filesystem::is_regular_file(fspath(a), ec)) {
-      inputs.push_back(a);
-      continue;
+      Input in;
+      std::string why;
+      const bool read = readinput(a, kMaxReviewBytes, false, in, why);
+      if (!read || a == "-" || containerkind(in.bytes) == ContainerKind::kNone) {
+        if (!checkone(o, a, read, in, why, worst)) return kFailure;
+        continue;
+      }
     }
-    const Walk walk = walkshelf(a, WalkOptions{false, "", {}, false});
-    reportwalk(o, a, walk, worst);
-    inputs.insert(inputs.end(), walk.files.begin(), walk.files.end());
+    if (!checkshelf(o, a, walkshelf(a, WalkOptions{false, "", {}, false}), worst)) {
+      return kFailure;
+    }
   }
-  return checkpaths(o, inputs, worst) ? worst : kFailure;
+  return worst;
 }
 
 int unpack(const Options& o) {
@@ -538,6 +558,14 @@ int view(const Options& o) {
 int site(const Options& o) {
   if (!o.output) return usageerror("site", "site needs -o OUT");
   if (*o.output == "-") return usageerror("site", "site writes a folder: -o needs its name");
+  {
+    // A site's folder is never its own collection: the walk leaves OUT
+    // out, so there would be nothing to publish but its removal.
+    std::error_code ec;
+    if (std::filesystem::equivalent(fspath(o.args[0]), fspath(*o.output), ec)) {
+      return usageerror("site", "-o names the collection's own folder: give the site another");
+    }
+  }
   SiteOptions options;
   if (o.jobs) {
     char* end = nullptr;

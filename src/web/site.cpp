@@ -17,6 +17,7 @@
 #include <set>
 #include <thread>
 
+#include "containers/container.hpp"
 #include "containers/shelf.hpp"
 #include "files/files.hpp"
 #include "platform/latin.hpp"
@@ -77,19 +78,37 @@ std::string shorthash(const std::string& path) {
   return text;
 }
 
-// The pages' names for the folders, in their order. Where two folders come
-// to one name, or a name would be the index's, each of them gets its
-// folder's hash too.
 }  // namespace
 
-std::vector<std::string> pagenames(const std::vector<std::string>& folders) {
-  std::map<std::string, int> uses;
-  for (const std::string& f : folders) ++uses[stem(f)];
+std::vector<std::string> pagenames(const std::vector<std::string>& folders,
+                                   const std::vector<std::string>& files) {
+  // Names are told apart ignoring case, as the file systems of Windows and
+  // macOS and many a web server tell them.
+  const auto folded = [](std::string name) {
+    for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return name;
+  };
+  std::map<std::string, std::set<std::string>> uses;  // folded stem: the folders it stands for
+  std::map<std::string, std::string> first;           // folder: its first file in byte order
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    uses[folded(stem(folders[i]))].insert(folders[i]);
+    if (i < files.size()) {
+      auto [it, fresh] = first.emplace(folders[i], files[i]);
+      if (!fresh && files[i] < it->second) it->second = files[i];
+    }
+  }
   std::vector<std::string> names;
-  for (const std::string& f : folders) {
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    const std::string& f = folders[i];
     const std::string base = stem(f);
-    const bool clash = uses[base] > 1 || base == "index";
-    names.push_back(base + (clash ? "-" + shorthash(f) : "") + ".html");
+    const std::string key = folded(base);
+    const bool clash = uses[key].size() > 1 || key == "index";
+    std::string name = base + (clash ? "-" + shorthash(f) : "");
+    // A second review file in one folder (REVIEW.DAT beside review.dat):
+    // the first in byte order, the spelling in capitals, keeps the
+    // folder's name, and each other one gets its own file's hash too.
+    if (i < files.size() && files[i] != first[f]) name += "-" + shorthash(files[i]);
+    names.push_back(name + ".html");
   }
   return names;
 }
@@ -167,10 +186,10 @@ std::string textwords(const psri::Review& r) {
 
 // Reads a review for the index and for its page, once: what the index
 // needs, and the review itself, kept until its page is written.
-Entry readentry(const std::string& file, std::unique_ptr<ReviewFile>& review) {
+Entry readentry(ShelfReader& reader, std::size_t i, std::unique_ptr<ReviewFile>& review) {
   Entry e;
   Input in;
-  if (!readpath(file, kMaxReviewBytes, false, in, e.why)) return e;
+  if (!reader.read(i, in, e.why)) return e;
   if (in.size > static_cast<std::int64_t>(kMaxReviewBytes)) {
     // Its download would be cut at the bound: not published at all.
     e.why = toolarge(kMaxReviewBytes) + "; not published";
@@ -183,6 +202,9 @@ Entry readentry(const std::string& file, std::unique_ptr<ReviewFile>& review) {
   e.reviewer = displayedname(h.authorname.data());
   e.rates = h.rates;
   if (const char* why = notareview(*review)) {
+    // It gets no page: let go at once, so that a shelf of files that are
+    // no reviews takes no more memory than one of reviews.
+    review.reset();
     e.readable = false;
     e.notreview = true;
     e.why = std::string(why) + "; skipped";
@@ -254,7 +276,8 @@ std::string indexrow(std::size_t i, const Entry& e, const std::string& page,
                             escapehtml(printable(folder)) + "</td>";
   std::string row = "<tr data-i=\"" + std::to_string(i) + "\"";
   if (!e.readable) {
-    row += " class=\"unreadable\"><td data-v=\"\">can't be read: " + escapehtml(e.why) + "</td>";
+    row += " class=\"unreadable\"><td data-v=\"\">can't be read: " + escapehtml(printable(e.why)) +
+           "</td>";
     for (int k = 0; k < 1 + kRatings; ++k) row += "<td data-v=\"\"></td>";
     return row + place + "</tr>\n";
   }
@@ -421,7 +444,7 @@ namespace {
 struct SitePlan {
   std::string dir, out;
   std::vector<std::string> files, folders, names;
-  Walk walk;
+  Shelf shelf;
   std::vector<std::string>
       unread;  // folders below dir the walk could not read, as folders are named
   Manifest before;
@@ -454,13 +477,15 @@ bool plansite(const std::string& dir, const std::string& out, const SiteOptions&
     return false;
   }
   // OUT is never part of the walk, even where it lies inside DIR.
-  plan.walk = walkshelf(dir, {options.followlinks, out, options.excludes, false});
-  plan.files = plan.walk.files;
+  plan.shelf = walkshelf(dir, {options.followlinks, out, options.excludes, false});
+  plan.files = plan.shelf.walk.files;
+  std::vector<std::string> relative;
   for (const std::string& file : plan.files) {
     plan.folders.push_back(relativefolder(utf8path(fspath(file).parent_path()), dir));
+    relative.push_back(relativefolder(file, dir));
   }
-  for (const std::string& u : plan.walk.unread) plan.unread.push_back(relativefolder(u, dir));
-  plan.names = pagenames(plan.folders);
+  for (const std::string& u : plan.shelf.walk.unread) plan.unread.push_back(relativefolder(u, dir));
+  plan.names = pagenames(plan.folders, relative);
   std::string warning;
   plan.before = readmanifest(out, warning);
   if (!warning.empty()) {
@@ -489,6 +514,7 @@ class SiteRun {
  public:
   explicit SiteRun(const SitePlan& plan)
       : plan_(plan),
+        reader_(plan.shelf, kMaxReviewBytes),
         entries_(plan.files.size()),
         reviews_(plan.files.size()),
         rows_(plan.files.size()),
@@ -507,7 +533,7 @@ class SiteRun {
       const std::size_t n = std::min(kBatch, count - start);
       inparallel(n, plan_.jobs, [&](std::size_t k) {
         const std::size_t i = start + k;
-        entries_[i] = readentry(plan_.files[i], reviews_[i]);
+        entries_[i] = readentry(reader_, i, reviews_[i]);
         // Its row of the index, made here on every core rather than at the
         // end on one.
         if (!entries_[i].notreview) {
@@ -521,7 +547,8 @@ class SiteRun {
         if (entries_[i].readable) {
           readable_.push_back(i);
         } else {
-          messages_[i] = "psri-tool: " + printable(plan_.files[i]) + ": " + entries_[i].why + "\n";
+          messages_[i] =
+              "psri-tool: " + printable(plan_.files[i]) + ": " + printable(entries_[i].why) + "\n";
           progress_.advance();
         }
       }
@@ -599,6 +626,7 @@ class SiteRun {
   }
 
   const SitePlan& plan_;
+  ShelfReader reader_;
   std::vector<Entry> entries_;
   std::vector<std::unique_ptr<ReviewFile>> reviews_;  // read, and not yet on a page
   std::vector<std::string> rows_;                     // the index's, until taken
@@ -654,6 +682,48 @@ std::string sitemap(const SitePlan& plan, const Manifest& now) {
   return xml + "</urlset>\n";
 }
 
+// A page is removed only when its review was seen gone. The files of a
+// review that could not be read stay as the last run wrote them, and
+// so do those of the reviews below a folder or container the walk could
+// not read (removestale keeps them); these two keep the rest.
+
+// Keeps the last run's files of these names, where it wrote them.
+void keeppages(const SitePlan& plan, const std::vector<std::string>& names, Manifest& now) {
+  for (const std::string& name : names) {
+    const auto it = plan.before.files.find(name);
+    if (it != plan.before.files.end()) now.files[name] = it->second;
+  }
+}
+
+// Keeps the last run's pages of reviews that lay inside a file that is no
+// longer recognised as an archive or disk image (a damaged boot sector, a
+// file put in its place): what it holds now can't be seen. Each such file
+// is reported once; the number of them.
+int keepunrecognised(const SitePlan& plan, Manifest& now) {
+  if (!plan.before.trusted) return 0;
+  std::map<std::string, bool> hosts;  // the files looked at: whether each is unrecognised
+  for (const auto& [name, e] : plan.before.files) {
+    if (e.folder.empty() || e.folder == "." || now.files.count(name)) continue;
+    const std::string host = hostfile(plan.dir + "/" + e.folder);
+    if (host.empty()) continue;  // nothing on disk in its way: gone
+    auto [it, fresh] = hosts.emplace(host, false);
+    if (fresh) {
+      FileBytes file;
+      std::string why;
+      it->second = !file.open(host, why) || containerkind(file) == ContainerKind::kNone;
+      if (it->second) {
+        std::fprintf(stderr,
+                     "psri-tool: %s: not an archive or disk image that can be read, where the last "
+                     "run found reviews; their pages are kept\n",
+                     printable(host).c_str());
+      }
+    }
+    if (it->second) now.files[name] = e;
+  }
+  return static_cast<int>(
+      std::count_if(hosts.begin(), hosts.end(), [](const auto& h) { return h.second; }));
+}
+
 // The index, search.js, the icon, the sitemap, the stale files' removal,
 // the manifest and the one sync of the whole site, after every page: false
 // after a message.
@@ -669,6 +739,7 @@ bool finishsite(const SitePlan& plan, SiteRun& work, SearchFile& search, SiteRep
       ++report.notreviews;
     } else if (!e.readable) {
       ++report.unreadable;
+      keeppages(plan, {plan.names[i], stemname + ".dat", stemname + ".png"}, now);
     } else if (work.messages()[i].empty()) {
       ++report.pages;
       if (!e.warnings.empty()) ++report.warned;
@@ -682,7 +753,8 @@ bool finishsite(const SitePlan& plan, SiteRun& work, SearchFile& search, SiteRep
     std::fputs(work.warnings()[i].c_str(), stderr);
     rows += work.takerow(i);
   }
-  report.skipped = reportwalk(plan.walk);
+  report.skipped = reportwalk(plan.shelf.walk);
+  report.unreadable += keepunrecognised(plan, now);
   if (!ok) return false;
   std::vector<std::string> messages = {
       search.commit(now.files["search.js"]),

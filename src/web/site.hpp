@@ -12,10 +12,13 @@ namespace psri::tool {
 // The pages' names for the review folders below the site's root, in
 // their order: the folder's path with every byte but letters, digits, '.',
 // '_' and '-' replaced by '_', never hidden ("." is review.html). Where two
-// folders come to one name, or a name would be the index's, each gets
-// eight hex digits of its folder's hash too, so that names stay when other
-// reviews come and go.
-[[nodiscard]] std::vector<std::string> pagenames(const std::vector<std::string>& folders);
+// folders come to one name (ignoring case), or a name would be the
+// index's, each gets eight hex digits of its folder's hash too, so that
+// names stay when other reviews come and go. files, where given, are the
+// review files' own paths, one for each folder: a folder of two review
+// files gives each but its first a name of its own.
+[[nodiscard]] std::vector<std::string> pagenames(const std::vector<std::string>& folders,
+                                                 const std::vector<std::string>& files = {});
 
 struct SiteReport {
   int pages = 0;
