@@ -144,7 +144,8 @@ using ChunkReader = long (*)(void* source, char* buffer, std::size_t size, std::
 
 // The platform's start for psri-tool: on Windows the arguments are read as
 // UTF-16 and given on as UTF-8 (kept in args), and a console shows UTF-8
-// and colour sequences while the tool runs; elsewhere nothing.
+// and colour sequences while the tool runs; elsewhere the characters of
+// names are UTF-8 (LC_CTYPE), whatever the locale.
 void platformstart(int& argc, char**& argv, std::vector<std::string>& args,
                    std::vector<char*>& pointers);
 

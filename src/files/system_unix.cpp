@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <clocale>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -421,7 +422,13 @@ bool readfd(int fd, std::size_t limit, bool whole, bool regular, Input& in, std:
 
 }  // namespace
 
-void platformstart(int&, char**&, std::vector<std::string>&, std::vector<char*>&) {}
+// The tool's names are UTF-8 whatever the locale says: an archive's names
+// (a zip's marked UTF-8, a 7z's in UTF-16) reach it through libarchive,
+// which converts them to the character set of LC_CTYPE, and in the "C"
+// locale a name with a letter beyond ASCII would have none.
+void platformstart(int&, char**&, std::vector<std::string>&, std::vector<char*>&) {
+  if (!std::setlocale(LC_CTYPE, "C.UTF-8")) (void)std::setlocale(LC_CTYPE, "C.utf8");
+}
 
 std::string defaultfont() {
   return PSRI_DEFAULT_FONT;

@@ -69,6 +69,11 @@ const std::map<std::string, std::string> kShelf = {
     {"shelf/set.tar.gz/set/MAG2/review.dat", "Gamma"},
     {"shelf/cd.iso/MAG1/REVIEW.DAT", "Alpha"},
     {"shelf/cd.iso/MAG2/review.dat", "Gamma"},
+    {"shelf/utf.7z/Spiele/Über/REVIEW.DAT", "Alpha"},
+    {"shelf/utf-info.zip/Spiele/Über/REVIEW.DAT", "Alpha"},
+    {"shelf/utf-py.zip/Spiele/Über/REVIEW.DAT", "Beta"},
+    // Four MBR entries that name one volume: one volume, read once.
+    {"shelf/quad.img/REVIEWS/REVIEW.DAT", "Gamma"},
 };
 
 TEST_F(Shelf, EveryCommandFindsEveryReviewAsTheFileOnDisk) {
@@ -123,6 +128,7 @@ TEST_F(Shelf, HostileShelfIsReportedItemByItemAndTheWalkGoesOn) {
       {"hostile/locked.zip/secret/REVIEW.DAT", "encrypted; not read"},
       {"hostile/deep.zip/n5.zip/n4.zip/n3.zip/n2.zip", "nested more than 4 deep"},
       {"hostile/many.zip", "more than 100000 members"},
+      {"hostile/cross.img/MORE/REVIEW.DAT", "its cluster chain crosses another file's"},
   };
   const auto before = std::chrono::steady_clock::now();
   Result r = tool("check hostile");
@@ -154,6 +160,40 @@ TEST_F(Shelf, HostileShelfIsReportedItemByItemAndTheWalkGoesOn) {
   EXPECT_FALSE(std::filesystem::exists(path() + "/../evil"));
   // Neither a crash nor a hang: all of it well within a test's time.
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(60));
+}
+
+// A container named itself that holds no review file, or can't be read:
+// said so by every command, with no review made of the container itself.
+TEST_F(Shelf, ContainersWithoutAReviewAreSaidSo) {
+  const struct {
+    const char* path;
+    const char* why;
+  } kCases[] = {
+      {"empty/readme.zip", "no review file"},
+      {"empty/blank.img", "no review file"},
+      {"empty/nothing.gz", "Unrecognized archive format"},
+      {"empty/six.zip", "Truncated ZIP file header"},
+      {"empty/cut.tar", "Truncated"},
+  };
+  for (const auto& c : kCases) {
+    for (const char* command : {"check", "check --json", "render --ansi", "unpack"}) {
+      const Result r = run(path(), "(" + kTool + " " + command + " " + c.path + " >/dev/null)");
+      EXPECT_EQ(r.status, 2) << command << " " << c.path << ": " << r.out;
+      EXPECT_EQ(r.out.rfind(std::string("psri-tool: ") + c.path + ": ", 0), 0u)
+          << command << " " << c.path << ": " << r.out;
+      // check --json gives what it could not read as a record of its own.
+      const std::string why = std::string(command) == "check --json" ? "no review file" : c.why;
+      EXPECT_NE(r.out.find(why), std::string::npos) << command << " " << c.path << ": " << r.out;
+    }
+  }
+  // A member whose own name spells a nested container's path: each
+  // spelling names its own review, as the walk lists them.
+  const Result r =
+      run(path(), kTool + " unpack hostile/shadow.zip/a.zip/GAMES/REVIEW.DAT -o a.txt && " + kTool +
+                      " unpack plain/Alpha.DAT -o b.txt && cmp a.txt b.txt && " + kTool +
+                      " unpack hostile/shadow.zip/A.ZIP/GAMES/REVIEW.DAT -o c.txt && " + kTool +
+                      " unpack plain/Beta.DAT -o d.txt && cmp c.txt d.txt");
+  EXPECT_EQ(r.status, 0) << r.out;
 }
 
 TEST_F(Shelf, SiteGivesEachReviewInsideAPageAndItsFile) {

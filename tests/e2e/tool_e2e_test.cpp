@@ -241,6 +241,8 @@ TEST(ToolE2E, UsageErrors) {
       {"render good.txt --ansi --colors=7", "psri-tool: --colors takes 16, 256 or truecolor",
        "render "},
       {"render good.txt --ansi --pagez", "psri-tool: unknown option '--pagez'", "render "},
+      {"site . -o ./", "psri-tool: -o names the collection's own folder: give the site another",
+       "site "},
       {"frobnicate", "psri-tool: unknown command 'frobnicate'", ""},
       {"", "psri-tool: no command given", ""},
   };
@@ -1165,6 +1167,37 @@ TEST(ToolE2E, SitePublishesSafely) {
       {"out_inside_the_collection_is_never_walked",
        "rev c X && " + site + " c -o c/o && " + site + " c -o c/o", site + " c -o c/o", 0,
        "[ $(ls c/o/*.html | wc -l) -eq 2 ]"},
+      // A page is removed only when its review was seen gone.
+      {"a_container_that_can_t_be_opened_keeps_its_pages",
+       "rev c/z/x X && rev c/z/y Y && (cd c && zip -qr pair.zip z && rm -r z) && "
+       "chmod -R a+rwX . && " +
+           asnobody + site + " c -o o && chmod 000 c/pair.zip",
+       asnobody + site + " c -o o", 1,
+       "chmod 644 c/pair.zip && [ -e o/pair.zip_z_x.html ] && [ -e o/pair.zip_z_y.dat ]"},
+      {"a_review_that_can_t_be_read_keeps_its_pages",
+       "rev c/a A && rev c/b B && chmod -R a+rwX . && " + asnobody + site +
+           " c -o o && chmod 000 c/b/REVIEW.DAT",
+       asnobody + site + " c -o o", 1, "[ -e o/b.html ] && [ -e o/b.dat ] && [ -e o/a.html ]"},
+      {"a_disk_image_no_longer_recognised_keeps_its_pages",
+       "rev r A && mkdir c && mkfs.fat -C -F 12 c/disk.img 1440 >/dev/null && mmd -i c/disk.img "
+       "::/G && "
+       "mcopy -i c/disk.img r/REVIEW.DAT ::/G/REVIEW.DAT && " +
+           site +
+           " c -o o && [ -e o/disk.img_G.html ] && "
+           "dd if=/dev/zero of=c/disk.img bs=512 count=1 conv=notrunc status=none",
+       "(" + site + " c -o o 2>err.txt)", 1,
+       "[ -e o/disk.img_G.html ] && [ -e o/disk.img_G.dat ] && grep -q 'c/disk.img: ' err.txt"},
+      {"two_spellings_in_one_folder_are_two_pages",
+       "rev c/a A && rev t B && mv t/REVIEW.DAT c/a/review.dat", site + " c -o o", 0,
+       "[ $(ls o/*.html | wc -l) -eq 3 ] && grep -q '>A<' o/index.html && "
+       "grep -q '>B<' o/index.html && [ -e o/a.html ]"},
+      {"controls_in_a_member_s_name_reach_no_terminal_and_no_page",
+       "rev c/ok Ok && python3 -c 'import zipfile\n"
+       "z = zipfile.ZipFile(\"c/t.zip\", \"w\")\n"
+       "z.writestr(\"\\x1b]0;pwned\\x07.zip\", b\"PK\\x03\\x04broken\")\n"
+       "z.writestr(\"\\x1b[31m/REVIEW.DAT\", b\"\\x01\" * 5000000)'",
+       "(" + site + " c -o o 2>err.txt)", 1,
+       "grep -q 'pwned' err.txt && ! grep -q $'\\x1b' err.txt && ! grep -rq $'\\x1b' o"},
       {"a_review_larger_than_the_bound_is_not_published",
        "rev c/big Big && head -c 5000000 /dev/zero >> c/big/REVIEW.DAT && rev c/ok Ok",
        site + " c -o o", 1, "[ ! -e o/big.dat ] && [ -e o/ok.dat ]"},
