@@ -288,7 +288,7 @@ json fileentry(std::string_view name) {
 }
 
 std::string dumped(const json& document) {
-  return document.dump(-1, ' ', false, json::error_handler_t::replace);
+  return escapedcontrols(document.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 }  // namespace

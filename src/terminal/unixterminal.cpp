@@ -73,8 +73,18 @@ int ttyfd = -1;
 struct termios saved {};
 volatile sig_atomic_t active = 0;
 Bytes leaving;
-// The keyboard protocol's flags were pushed: popped first on the way out,
-// while the screen they were pushed on (each has its own) still shows.
+// The terminal's modes are a stack: entered once, left exactly once. The
+// program's modes (the alternate screen, the wheel, the keyboard protocol's
+// flags) are not on the terminal: before the first screen, and after a
+// restore (a stop the handler saw, the way out). A repaint enters them
+// again only then, so that a resize, or a SIGSTOP no handler saw, pushes
+// nothing twice.
+volatile sig_atomic_t modesout = 1;
+// The terminal speaks the keyboard protocol: its flags are pushed each time
+// the modes are entered.
+volatile sig_atomic_t keyboardwanted = 0;
+// The keyboard protocol's flags are pushed now: popped first on the way
+// out, while the screen they were pushed on (each has its own) still shows.
 volatile sig_atomic_t keyboardpushed = 0;
 
 // Async-signal-safe: only write and tcsetattr.
@@ -83,9 +93,11 @@ void restore() noexcept {
   active = 0;
   if (keyboardpushed) {
     (void)writeall(ttyfd, seq::kKeyboardPop.data(), seq::kKeyboardPop.size());
+    keyboardpushed = 0;
   }
   (void)writeall(ttyfd, leaving.data.data(), leaving.size);
   ::tcsetattr(ttyfd, TCSAFLUSH, &saved);
+  modesout = 1;
 }
 
 // Async-signal-safe: only tcsetattr.
@@ -144,7 +156,7 @@ class UnixTerminal final : public Terminal {
   std::optional<ScreenWriter> writer_;  // made in place at start, for the terminal's caps
   OutputBuffer out_;
   KeyDecoder decoder_;
-  Bytes entering_;  // the modes entered at start and after a stop
+  Bytes entering_;  // the modes entered at start and after a stop, the keyboard's flags aside
   Fit fit_ = Fit::kWhole;
   const char* note_ = nullptr;
   ScanCodes scancodes_;
@@ -178,7 +190,14 @@ void UnixTerminal::shownotice(int cols, int rows) noexcept {
 }
 
 void UnixTerminal::takeover() noexcept {
-  out_.append(entering_.view());
+  if (modesout) {
+    out_.append(entering_.view());
+    if (keyboardwanted) {
+      out_.append(seq::kKeyboardPush);
+      keyboardpushed = 1;
+    }
+    modesout = 0;
+  }
   int cols = 0, rows = 0;
   fit_ = measure(cols, rows);
   if (fit_ == Fit::kSmall) shownotice(cols, rows);
@@ -272,11 +291,11 @@ const char* UnixTerminal::start(const Console& con, const Options& options) noex
 }
 
 void UnixTerminal::pushkeyboard() noexcept {
-  if (keyboardpushed) return;
-  entering_.append(seq::kKeyboardPush);
+  if (keyboardwanted) return;
+  keyboardwanted = 1;
   out_.append(seq::kKeyboardPush);
-  flush();
   keyboardpushed = 1;
+  flush();
 }
 
 int UnixTerminal::waitkey(const Wakeup& wakeup) {

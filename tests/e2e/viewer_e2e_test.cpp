@@ -769,6 +769,17 @@ TEST(ViewerE2E, KeyboardProtocol) {
       run.send("\x1b[?0u");
       run.settle();
       EXPECT_NE(run.output().find("\x1b[>1u"), std::string::npos);
+      // A resize and a stop no handler sees push nothing again; a stop the
+      // handler sees pops, and the continue pushes once more.
+      run.resize(24, 80);
+      run.settle();
+      run.signal(SIGSTOP);
+      run.signal(SIGCONT);
+      run.settle();
+      run.signal(SIGTSTP);
+      run.settle();
+      run.signal(SIGCONT);
+      run.settle();
       run.send("\x1b[27u");
     } else {
       run.send("\x1b");
@@ -779,6 +790,17 @@ TEST(ViewerE2E, KeyboardProtocol) {
     EXPECT_EQ(pop != std::string::npos, answers);
     if (answers) {
       EXPECT_LT(pop, run.output().rfind("\x1b[2J")) << "popped before the screen is left";
+      const auto count = [&](const std::string& s) {
+        std::size_t n = 0;
+        for (std::size_t at = run.output().find(s); at != std::string::npos;
+             at = run.output().find(s, at + 1)) {
+          ++n;
+        }
+        return n;
+      };
+      EXPECT_EQ(count("\x1b[>1u"), 2u);
+      EXPECT_EQ(count("\x1b[<u"), 2u);
+      EXPECT_LT(run.output().rfind("\x1b[>1u"), run.output().rfind("\x1b[<u"));
     }
     expectrestored(run);
   }

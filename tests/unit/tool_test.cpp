@@ -21,6 +21,7 @@
 #include "files/files.hpp"
 #include "files/filewatch.hpp"
 #include "source/check.hpp"
+#include "source/json.hpp"
 #include "source/newsource.hpp"
 #include "source/reviewfile.hpp"
 #include "source/reviewsource.hpp"
@@ -286,11 +287,10 @@ TEST(Tool, CheckWarnings) {
 namespace psri::tool {
 namespace {
 
-// A write that a signal interrupts leaves no temporary file beside its
-// output, and the output as it was.
 // check --json's documents are written by hand: each must be exactly what
 // nlohmann::json writes for what it reads of it (members in order, escapes,
-// replaced bytes, number forms).
+// replaced bytes, number forms), with the characters a terminal acts on
+// past ASCII's controls escaped too.
 TEST(Tool, CheckJsonIsWhatNlohmannWrites) {
   struct Case {
     std::string name, file;
@@ -302,6 +302,10 @@ TEST(Tool, CheckJsonIsWhatNlohmannWrites) {
        "9-1.5 .5e9 11507140310Cr\"it\\ic\x07\xff\x13G\xc3\xa9me\x1b[2J\x13t\rx\r"},
       {"cut.dat", "08"},
       {"empty.dat", ""},
+      {"csi\xc2\x9b"
+       "2J del\x7f nel\xc2\x85 ls\xe2\x80\xa8 rlo\xe2\x80\xae.dat",
+       "0807060504031507140310\xe2\x81\xa6a\x13"
+       "b\xd8\x9c\x13"},
       {"capacity.dat",
        "0807060504031507140310a\x13"
        "b\x13" +
@@ -312,8 +316,14 @@ TEST(Tool, CheckJsonIsWhatNlohmannWrites) {
         check(*loadreviewfile(c.file, static_cast<std::int64_t>(c.file.size())), c.name).json;
     const auto parsed = nlohmann::json::parse(out, nullptr, false);
     ASSERT_TRUE(parsed.is_object()) << c.name << ": " << out;
-    EXPECT_EQ(parsed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), out) << c.name;
+    EXPECT_EQ(
+        escapedcontrols(parsed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)), out)
+        << c.name;
     EXPECT_EQ(parsed["fields"].size(), 13u) << c.name;
+    for (const char* control : {"\x7f", "\xc2\x9b", "\xc2\x85", "\xe2\x80\xa8", "\xe2\x80\xae",
+                                "\xe2\x81\xa6", "\xd8\x9c"}) {
+      EXPECT_EQ(out.find(control), std::string::npos) << c.name << ": " << out;
+    }
   }
 }
 
