@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "terminal/keys.hpp"
 
+#include <cstdlib>
+
 #include "platform/cp437.hpp"
 
 namespace psri {
@@ -388,6 +390,16 @@ void KeyDecoder::character(std::uint8_t b) noexcept {
   utf8_[0] = b;
   utf8length_ = 1;
   utf8need_ = need;
+}
+
+int escapewait(const char* escdelay) noexcept {
+  if (!escdelay || !*escdelay) return kEscapeWaitMs;
+  char* end = nullptr;
+  const long ms = std::strtol(escdelay, &end, 10);
+  if (*end != '\0' || end == escdelay) return kEscapeWaitMs;
+  return ms < kEscapeWaitLeast  ? kEscapeWaitLeast
+         : ms > kEscapeWaitMost ? kEscapeWaitMost
+                                : static_cast<int>(ms);
 }
 
 }  // namespace psri

@@ -15,6 +15,17 @@
 
 namespace psri {
 
+// How long the rest of an escape sequence may take after its ESC before a
+// lone ESC is the Esc key: long enough for a cursor key's bytes to arrive
+// apart over a slow ssh link, short enough that Esc feels immediate.
+// ESCDELAY, in milliseconds as curses takes it, sets another, within
+// these bounds. A terminal that speaks the progressive keyboard protocol
+// sends Esc as a sequence of its own, and needs no wait at all.
+inline constexpr int kEscapeWaitMs = 50;
+inline constexpr int kEscapeWaitLeast = 10, kEscapeWaitMost = 1000;
+// The wait that ESCDELAY's value (null where it is unset) asks for.
+[[nodiscard]] int escapewait(const char* escdelay) noexcept;
+
 class KeyDecoder {
  public:
   // A key string the terminal's description names (from terminfo), for

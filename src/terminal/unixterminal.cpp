@@ -32,24 +32,6 @@ namespace psri {
 
 namespace {
 
-// How long the rest of an escape sequence may take after its ESC before a
-// lone ESC is the Esc key: long enough for a cursor key's bytes to arrive
-// apart over a slow ssh link, short enough that Esc feels immediate.
-// ESCDELAY, in milliseconds as curses takes it, sets another, within
-// these bounds. A terminal that speaks the progressive keyboard protocol
-// sends Esc as a sequence of its own, and needs no wait at all.
-constexpr int kEscapeWaitMs = 50;
-constexpr int kEscapeWaitLeast = 10, kEscapeWaitMost = 1000;
-
-int escapewait(const char* escdelay) noexcept {
-  if (!escdelay || !*escdelay) return kEscapeWaitMs;
-  char* end = nullptr;
-  const long ms = std::strtol(escdelay, &end, 10);
-  if (*end != '\0' || end == escdelay) return kEscapeWaitMs;
-  return ms < kEscapeWaitLeast  ? kEscapeWaitLeast
-         : ms > kEscapeWaitMost ? kEscapeWaitMost
-                                : static_cast<int>(ms);
-}
 constexpr std::uint8_t kRepaintKey = 12;  // Ctrl+L
 
 // A sequence kept in a fixed array, so that a signal handler can send it.

@@ -1161,6 +1161,10 @@ TEST(ToolE2E, SitePublishesSafely) {
        0,
        "! ls -a o | grep -e psri-tmp -e '[.]tmp$' && ls o/*.html >/dev/null && "
        "for f in o/*.html; do [ \"$(tail -c 8 \"$f\")\" = '</html>' ] || exit 1; done"},
+      {"a_stale_page_its_owner_changed_is_kept",
+       "rev c/x X && rev c/y Y && " + site +
+           " c -o o && rm -r c/x && sed -i 's/<html/<HTML/' o/x.html",
+       site + " c -o o", 0, "grep -q '<HTML' o/x.html && [ ! -e o/x.dat ]"},
       {"short_names_are_removed_when_their_review_goes",
        "rev c/x X && rev c/y Y && " + site + " c -o o && rm -r c/x", site + " c -o o", 0,
        "[ ! -e o/x.html ] && [ ! -e o/x.dat ] && [ -e o/y.dat ]"},

@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"alt_utf8", "\x1b\xc3\xa9", {0, 0}}, KeyCase{"alt_enter", "\x1b\r", {0, 28}},
         KeyCase{"alt_tab", "\x1b\t", {0, 165}}, KeyCase{"ctrl_alt_letter", "\x1b\x01", {0, 30}},
         KeyCase{"protocol_esc", "\x1b[27u", {27}},
+        KeyCase{"protocol_shift_esc", "\x1b[27;2u", {27}},
+        KeyCase{"protocol_ctrl_esc", "\x1b[27;5u", {0, 0}},
         KeyCase{"protocol_alt_esc", "\x1b[27;3u", {0, 1}},
         KeyCase{"protocol_alt_letter", "\x1b[113;3u", {0, 16}},
         KeyCase{"protocol_ctrl_c", "\x1b[99;5u", {3}},
@@ -156,6 +158,36 @@ TEST(Locale, Utf8ByName) {
         << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " "
         << (c.lang ? c.lang : "-");
   }
+}
+
+}  // namespace
+}  // namespace psri
+
+namespace psri {
+namespace {
+
+// ESCDELAY as curses reads it, within the bounds that keep Esc quick and
+// a split cursor key whole.
+TEST(KeyDecoder, EscapeWaitFromEscDelay) {
+  const struct {
+    const char* value;
+    int ms;
+  } kCases[] = {
+      {nullptr, kEscapeWaitMs},
+      {"", kEscapeWaitMs},
+      {"abc", kEscapeWaitMs},
+      {"75x", kEscapeWaitMs},
+      {"75", 75},
+      {"10", 10},
+      {"9", kEscapeWaitLeast},
+      {"0", kEscapeWaitLeast},
+      {"-5", kEscapeWaitLeast},
+      {"1000", 1000},
+      {"1001", kEscapeWaitMost},
+      {"99999999999999999999", kEscapeWaitMost},
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(escapewait(c.value), c.ms) << (c.value ? c.value : "unset");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "render/formats.hpp"
+#include "source/json.hpp"
 #include "source/reviewfile.hpp"
 #include "web/manifest.hpp"
 #include "web/page.hpp"
@@ -36,6 +37,13 @@ TEST(Site, PageNamesLast) {
       {{"Caf\xc3\xa9", "Cafe"}, {"Cafe-cfc290a9.html", "Cafe-37376d68.html"}},
   };
   for (const Case& c : cases) EXPECT_EQ(pagenames(c.folders), c.names) << c.folders[0];
+  // Two review files in one folder: the first in byte order keeps the
+  // folder's name. Folders told apart only by case are two names on a
+  // file system that ignores case: each gets its hash.
+  EXPECT_EQ(pagenames({"a", "a"}, {"a/review.dat", "a/REVIEW.DAT"}),
+            (std::vector<std::string>{"a-9bd4161a.html", "a.html"}));
+  EXPECT_EQ(pagenames({"Games", "games"}),
+            (std::vector<std::string>{"Games-73f99d3c.html", "games-ce3e2b9c.html"}));
 }
 
 std::unique_ptr<ReviewFile> review(const std::string& game) {
@@ -92,8 +100,10 @@ TEST(Site, ManifestIsWhatNlohmannWrites) {
       files.push_back({{"name", name}, {"size", e.size}, {"hash", e.hash}, {"folder", e.folder}});
     }
     const nlohmann::json j = {{"written_by", "psri-tool site"}, {"version", 2}, {"files", files}};
-    EXPECT_EQ(manifestbytes(m),
-              j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n")
+    // As nlohmann writes it, but for the controls a terminal acts on.
+    EXPECT_EQ(
+        manifestbytes(m),
+        escapedcontrols(j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace)) + "\n")
         << empty;
   }
 }

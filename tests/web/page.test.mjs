@@ -263,6 +263,10 @@ test("the whole text is in the page: found, copied across colours, read in order
   assert.ok(top <= 60 && 60 <= top + 18, `row 60 shows at top ${top}`);
   assert.equal(top, 60 - 18, "the first view that shows it");
   assert.equal(await pngmatch(page, "FULL.DAT", top), 1);
+  // Found again upward, a row above the view brings it up to its top.
+  assert.equal(await page.evaluate(() => window.find("Markalpha", false, true)), true);
+  await page.waitForFunction(() => /#row=2$/.test(location.hash), { timeout: 5000 }).catch(() => {});
+  assert.equal(await hashrow(page), 2, "a find upward moves the view up to the row");
   // A row with words in several colours copies as its words.
   const coloured = lines.findIndex((l) => /[a-z]+ \d+[A-Z]* [a-z]/.test(l));
   const copied = await page.evaluate((i) => {
