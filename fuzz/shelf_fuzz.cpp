@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Fuzzes the walk into containers: the bytes as a file that a walk meets
 // (an archive, a disk image, or neither), walked, and every review it
-// finds read back by its path, as check and site do.
+// finds read back as check and site read it, and by its path.
 #include <unistd.h>
 
 #include <cstddef>
@@ -23,11 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!f) return 0;
   const bool written = std::fwrite(data, 1, size, f) == size;
   if (std::fclose(f) != 0 || !written) return 0;
-  const Walk walk = walkshelf(path);
-  for (const std::string& file : walk.files) {
+  const Shelf shelf = walkshelf(path);
+  ShelfReader reader(shelf, kMaxReviewBytes);
+  for (std::size_t i = 0; i < shelf.walk.files.size(); ++i) {
     Input in;
     std::string why;
-    (void)readpath(file, kMaxReviewBytes, false, in, why);
+    (void)reader.read(i, in, why);
+    (void)readpath(shelf.walk.files[i], kMaxReviewBytes, false, in, why);
   }
   return 0;
 }

@@ -175,7 +175,7 @@ bool bootsector(const unsigned char* sector, std::size_t size) {
   return layout(sector, size, l);
 }
 
-std::vector<std::uint64_t> volumes(const Bytes& image) {
+std::vector<std::uint64_t> volumes(const ByteSource& image) {
   std::array<unsigned char, 512> s{};
   if (!image.readat(0, s.data(), s.size())) return {};
   if (bootsector(s.data(), s.size())) return {0};
@@ -195,7 +195,8 @@ std::vector<std::uint64_t> volumes(const Bytes& image) {
   return found;
 }
 
-bool Volume::open(const Bytes& image, std::uint64_t offset, std::uint64_t most, std::string& why) {
+bool Volume::open(const ByteSource& image, std::uint64_t offset, std::uint64_t most,
+                  std::string& why) {
   std::array<unsigned char, 512> s{};
   Layout l;
   if (!image.readat(offset, s.data(), s.size()) || !layout(s.data(), s.size(), l)) {

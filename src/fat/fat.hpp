@@ -18,8 +18,7 @@
 
 namespace psri::fat {
 
-// The bytes of an image, wherever they lie (a file, memory).
-using Bytes = tool::ByteSource;
+using tool::ByteSource;
 using tool::MemoryBytes;
 
 // The most a folder holds: FAT allows 65,536 entries of 32 bytes.
@@ -53,16 +52,16 @@ struct Entry {
 // Where the FAT file systems of an image begin: {0} for a volume at the
 // image's start, else the byte offsets of the MBR's partitions that hold
 // one (primary partitions only). Empty when the image holds none.
-[[nodiscard]] std::vector<std::uint64_t> volumes(const Bytes& image);
+[[nodiscard]] std::vector<std::uint64_t> volumes(const ByteSource& image);
 
 // One FAT file system of an image.
 class Volume {
  public:
   // Reads the boot sector at offset and the first FAT, of at most most
   // bytes; false with why.
-  [[nodiscard]] bool open(const Bytes& image, std::uint64_t offset, std::uint64_t most,
+  [[nodiscard]] bool open(const ByteSource& image, std::uint64_t offset, std::uint64_t most,
                           std::string& why);
-  [[nodiscard]] bool open(const Bytes& image, std::uint64_t offset, std::string& why) {
+  [[nodiscard]] bool open(const ByteSource& image, std::uint64_t offset, std::string& why) {
     return open(image, offset, kMaxFatBytes, why);
   }
   // The bytes of the FAT held in memory.
@@ -95,7 +94,7 @@ class Volume {
                                 std::vector<Problem>& problems, std::size_t limit, bool& full,
                                 std::string& why);
 
-  const Bytes* image_ = nullptr;
+  const ByteSource* image_ = nullptr;
   std::uint64_t offset_ = 0;  // of the boot sector in the image
   int bits_ = 0;              // 12, 16 or 32
   std::uint32_t sectorbytes_ = 0, clusterbytes_ = 0;

@@ -66,7 +66,7 @@ struct WriteOptions {
   bool force = false;
   // Sync the file to disk before it replaces the old one. A caller that
   // writes many files (a site, which can be made again) syncs their folder
-  // once at the end instead (syncfolder).
+  // once at the end instead (syncfilesystem).
   bool durable = true;
   // Only ever replace: a file of several links is replaced, not written
   // through, and a symbolic link or anything but a regular file (a FIFO, a
@@ -87,7 +87,9 @@ struct WriteOptions {
 // refused without force), for one too large to hold in memory at once:
 // what is written goes to a temporary file that takes the output's place
 // at commit. Anything but a regular file (or nothing) at the name is
-// refused. Abandoned (or destroyed before commit), nothing of it stays.
+// refused, and the write options are those of writefile (expectnew aside:
+// a streamed output is always put in place by a rename). Abandoned (or
+// destroyed before commit), nothing of it stays.
 class StreamedOutput {
  public:
   StreamedOutput();
@@ -110,8 +112,10 @@ class StreamedOutput {
 // an earlier run that was killed may remove it.
 [[nodiscard]] bool istemporaryname(std::string_view name);
 
-// Syncs what was written into folder to disk; false with why on failure.
-[[nodiscard]] bool syncfolder(const std::string& folder, std::string& why);
+// Syncs the whole file system that folder lies on to disk (syncfs: one
+// call for a site's thousands of files, where a sync of each would take
+// far longer); false with why on failure.
+[[nodiscard]] bool syncfilesystem(const std::string& folder, std::string& why);
 
 // Writes bytes to path ("-": standard output), keeping what cp keeps:
 // - A regular file (or a symlink to one, which is followed) is replaced

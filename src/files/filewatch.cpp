@@ -18,8 +18,8 @@ void FileWatch::follow(const std::string& path) {
   stamp_ = stamp();
 }
 
-Terminal::Wakeup FileWatch::wakeup() const {
-  Terminal::Wakeup w;
+Wakeup FileWatch::wakeup() const {
+  Wakeup w;
   w.handle = polling_ ? -1 : watchhandle();
   if (polling_) w.intervalms = kPollMs;
   if (writing_) {

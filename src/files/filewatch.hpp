@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/terminal.hpp"
+#include "platform/wakeup.hpp"
 #ifdef __linux__
 #include <sys/inotify.h>
 #endif
@@ -29,7 +29,7 @@ class FileWatch {
   // What the key wait should wake for: the change notifications, and an
   // interval while the folder is gone (looked at again), or while a write
   // goes on (read once it has been quiet for a while).
-  [[nodiscard]] Terminal::Wakeup wakeup() const;
+  [[nodiscard]] Wakeup wakeup() const;
 
   // Without notifications, or while a folder is gone, the file is looked at
   // this often.

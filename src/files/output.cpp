@@ -13,6 +13,26 @@ bool replace(const system::Target& target, std::string_view bytes, bool durable,
   return temp.create(target, why) && temp.write(bytes, why) && temp.commit(durable, why);
 }
 
+// What at an output's name refuses the write, one rule for writefile and
+// StreamedOutput: a link or a FIFO where only a replacement may be made (a
+// streamed output is always one), a folder, a file the caller may not
+// write unless forced.
+bool refused(const system::Target& target, const WriteOptions& options, bool streamed,
+             std::string& why) {
+  if (options.replaceonly && target.symlink) {
+    why = "a symbolic link; not written";
+  } else if ((options.replaceonly || streamed) && target.kind == system::Kind::kStream) {
+    why = "not a regular file; not written";
+  } else if (target.kind == system::Kind::kDirectory) {
+    why = system::kIsDirectory;
+  } else if (target.kind == system::Kind::kRegular && target.denied && !options.force) {
+    why = system::kDeniedUnlessForced;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool writefile(const std::string& path, std::string_view bytes, std::string& why,
@@ -24,28 +44,15 @@ bool writefile(const std::string& path, std::string_view bytes, std::string& why
   }
   if (options.expectnew && system::makenew(path, bytes, options.durable)) return true;
   system::Target target;
-  if (!system::probe(path, target, why)) return false;
-  if (options.replaceonly && target.symlink) {
-    why = "a symbolic link; not written";
-    return false;
-  }
-  if (options.replaceonly && target.kind == system::Kind::kStream) {
-    why = "not a regular file; not written";
-    return false;
-  }
+  if (!system::probe(path, target, why) || refused(target, options, false, why)) return false;
   switch (target.kind) {
     case system::Kind::kAbsent: return replace(target, bytes, options.durable, why);
-    case system::Kind::kDirectory: why = system::kIsDirectory; return false;
+    case system::Kind::kDirectory:
+      return false;  // refused
     // A FIFO or a device is written into, never replaced, or the shell's
     // redirection would lose the output.
     case system::Kind::kStream: return system::writeinto(target, bytes, false, why);
     case system::Kind::kRegular: break;
-  }
-  // As the shell's > and cp do: a file the caller may not write is not
-  // written, unless forced.
-  if (target.denied && !options.force) {
-    why = system::kDeniedUnlessForced;
-    return false;
   }
   // Every name of a file of several links keeps seeing it: written in
   // place, now that all of bytes is ready.
@@ -74,19 +81,7 @@ bool StreamedOutput::open(const std::string& path, std::string& why, const Write
     why = system::kNoSuchFile;
     return false;
   }
-  if (!system::probe(path, target, why)) return false;
-  if (target.kind == system::Kind::kDirectory) {
-    why = system::kIsDirectory;
-    return false;
-  }
-  if (target.kind == system::Kind::kStream) {
-    why = "not a regular file; not written";
-    return false;
-  }
-  if (target.denied && !options.force) {
-    why = system::kDeniedUnlessForced;
-    return false;
-  }
+  if (!system::probe(path, target, why) || refused(target, options, true, why)) return false;
   state_->options = options;
   state_->open = state_->temp.create(target, why);
   return state_->open;

@@ -535,7 +535,7 @@ bool stderristerminal() {
   return ::isatty(STDERR_FILENO) != 0;
 }
 
-bool syncfolder(const std::string& folder, std::string& why) {
+bool syncfilesystem(const std::string& folder, std::string& why) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0 || ::syncfs(fd) != 0) {
     why = std::strerror(errno);

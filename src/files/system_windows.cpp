@@ -464,7 +464,7 @@ bool stderristerminal() {
 // Windows flushes a folder's files only one by one (FlushFileBuffers on a
 // volume needs an administrator): the files were written, and the system
 // writes them out in its own time.
-bool syncfolder(const std::string&, std::string&) {
+bool syncfilesystem(const std::string&, std::string&) {
   return true;
 }
 

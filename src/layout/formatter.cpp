@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::uint8_t kCarriageReturn = 13;
 
-std::int16_t colorclass(std::uint8_t byte, const ReviewHeader& header) noexcept {
+std::int16_t colorclass(std::uint8_t byte, const TextColors& header) noexcept {
   if (byte >= 'A' && byte <= 'Z') return header.capscolor;
   if (byte >= 'a' && byte <= 'z') return header.lowcasecolor;
   if (byte >= '0' && byte <= '9') return header.numcolor;
@@ -23,7 +23,7 @@ std::int16_t colorclass(std::uint8_t byte, const ReviewHeader& header) noexcept 
 // Every byte's attribute, looked up rather than tested: text alternates
 // letters, blanks and marks, and the tests' branches guessed wrong at
 // every change of class, most of the layout's time.
-std::array<std::uint8_t, 256> colorclasses(const ReviewHeader& header) noexcept {
+std::array<std::uint8_t, 256> colorclasses(const TextColors& header) noexcept {
   std::array<std::uint8_t, 256> classes{};
   for (int b = 0; b < 256; ++b) {
     classes[static_cast<std::size_t>(b)] =
@@ -40,7 +40,7 @@ void grow(std::int32_t& revlength, std::int32_t blanks) noexcept {
 
 }  // namespace
 
-FormatStats formattext(std::int16_t openret, const ReviewHeader& header, std::uint8_t* formdat,
+FormatStats formattext(std::int16_t openret, const TextColors& header, std::uint8_t* formdat,
                        std::int32_t& revlength) noexcept {
   const std::int32_t textstart = dos::tell(openret);
   const std::int32_t textend = dos::filelength(openret);

@@ -5,8 +5,6 @@
 #include <array>
 #include <cstdint>
 
-#include "review/header.hpp"
-
 namespace psri {
 
 inline constexpr int kRowCells = 76;
@@ -38,10 +36,16 @@ struct FormatStats {
   bool cut = false;           // the buffer was full before the text ended
 };
 
+// The attributes of the text's four classes of character (capitals, lower
+// case, digits, all else), as the review's header sets them.
+struct TextColors {
+  std::int16_t capscolor = 0, lowcasecolor = 0, numcolor = 0, miscolor = 0;
+};
+
 // Reads the review text byte by byte from openret, positioned at its first
 // byte, into formdat (all zero on entry). revlength comes in as the text's
 // length in bytes and grows by the blanks written at line breaks.
-FormatStats formattext(std::int16_t openret, const ReviewHeader& header, std::uint8_t* formdat,
+FormatStats formattext(std::int16_t openret, const TextColors& colors, std::uint8_t* formdat,
                        std::int32_t& revlength) noexcept;
 
 // Cuts revlength down to whole rows of 76 cells.

@@ -7,22 +7,6 @@
 
 namespace psri {
 
-// DOS scan codes of the keys without a character.
-namespace scan {
-inline constexpr std::uint8_t kF1 = 59;  // F1..F10 are 59..68
-inline constexpr std::uint8_t kHome = 71;
-inline constexpr std::uint8_t kUp = 72;
-inline constexpr std::uint8_t kPgUp = 73;
-inline constexpr std::uint8_t kLeft = 75;
-inline constexpr std::uint8_t kRight = 77;
-inline constexpr std::uint8_t kEnd = 79;
-inline constexpr std::uint8_t kDown = 80;
-inline constexpr std::uint8_t kPgDn = 81;
-inline constexpr std::uint8_t kIns = 82;
-inline constexpr std::uint8_t kDel = 83;
-inline constexpr std::uint8_t kShiftTab = 15;
-}  // namespace scan
-
 // The keys without a character, as a terminal's sequences and the console's
 // key events name them.
 enum class Key : std::uint8_t {
@@ -88,6 +72,24 @@ struct Modifiers {
   }
   return 0;
 }
+
+// DOS scan codes of the keys without a character, from the one table.
+namespace scan {
+inline constexpr std::uint8_t kF1 = scancodeof(Key::kF1, {});  // F1..F10 are 59..68
+inline constexpr std::uint8_t kHome = scancodeof(Key::kHome, {});
+inline constexpr std::uint8_t kUp = scancodeof(Key::kUp, {});
+inline constexpr std::uint8_t kPgUp = scancodeof(Key::kPgUp, {});
+inline constexpr std::uint8_t kLeft = scancodeof(Key::kLeft, {});
+inline constexpr std::uint8_t kRight = scancodeof(Key::kRight, {});
+inline constexpr std::uint8_t kEnd = scancodeof(Key::kEnd, {});
+inline constexpr std::uint8_t kDown = scancodeof(Key::kDown, {});
+inline constexpr std::uint8_t kPgDn = scancodeof(Key::kPgDn, {});
+inline constexpr std::uint8_t kIns = scancodeof(Key::kIns, {});
+inline constexpr std::uint8_t kDel = scancodeof(Key::kDel, {});
+inline constexpr std::uint8_t kShiftTab = scancodeof(Key::kTab, {true, false, false});
+static_assert(kF1 == 59 && kUp == 72 && kDown == 80 && kPgUp == 73 && kPgDn == 81 &&
+              kShiftTab == 15);
+}  // namespace scan
 
 // The scan code Alt gives with the key of an ASCII character (Alt+A is 0
 // and 30, the A key's), or 0 where the BIOS gives none.

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "layout/formatter.hpp"
+
 namespace psri {
 
 inline constexpr int kRatings = 6;
@@ -25,6 +27,11 @@ struct ReviewHeader {
   std::array<char, kNameBytes + 1> authorname{};
   std::array<char, kNameBytes + 1> gamename{};
 };
+
+// The colours the formatter lays the text out in.
+[[nodiscard]] constexpr TextColors textcolors(const ReviewHeader& h) noexcept {
+  return {h.capscolor, h.lowcasecolor, h.numcolor, h.miscolor};
+}
 
 // Where each field was found and what it held, for the tools that explain
 // a file. The viewer does not need it.

@@ -10,7 +10,7 @@ void loadreview(Review& r, std::int16_t openret, LoadReport* report) noexcept {
   LoadReport& into = report ? *report : scratch;
   readheader(openret, r.header, r.revlength, &into.layout);
   into.textstart = dos::tell(openret);
-  into.stats = formattext(openret, r.header, r.form.formdat(), r.revlength);
+  into.stats = formattext(openret, textcolors(r.header), r.form.formdat(), r.revlength);
 }
 
 void loadreview(Review& r, std::string_view file, LoadReport* report) noexcept {

@@ -12,7 +12,6 @@
 #include "source/json.hpp"
 #include "source/reviewsource.hpp"
 #include "source/text.hpp"
-#include "viewer/session.hpp"
 
 namespace psri::tool {
 

@@ -11,9 +11,9 @@
 #include "platform/cp437.hpp"
 #include "platform/files.hpp"
 #include "review/header.hpp"
+#include "review/review.hpp"
 #include "source/fields.hpp"
 #include "source/reviewsource.hpp"
-#include "viewer/session.hpp"
 
 namespace psri::tool {
 

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "layout/formatter.hpp"
 #include "platform/cp437.hpp"
 #include "platform/utf8.hpp"
 #include "review/header.hpp"
 #include "source/fields.hpp"
 #include "source/reviewfile.hpp"
 #include "source/reviewsource.hpp"
-#include "viewer/session.hpp"
 
 namespace psri::tool {
 

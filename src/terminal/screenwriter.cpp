@@ -345,15 +345,7 @@ void ScreenWriter::end(const Console& con, const RowHashes& newinner, const Scro
     innerhash_ = newinner;
     innerknown_ = true;
   }
-  // Each bell rung since the last update, once: a repaint draws the
-  // screen again but rings none of them again. A screen of its own (fewer
-  // rung than sounded) starts the count anew.
-  // Two names of 29 bytes ring at most 58 at once; more are not sent.
-  constexpr int kMostBells = 64;
-  if (con.bells < bells_) bells_ = con.bells;
-  for (int sent = 0; bells_ < con.bells; ++bells_) {
-    if (sent++ < kMostBells) out.append('\a');
-  }
+  for (int n = bells_.take(con.bells); n > 0; --n) out.append('\a');
   if (con.cursorvisible()) {
     moveto(con.cursorx, con.cursory <= rows_ ? con.cursory : rows_, out);
     if (!cursorshown_) {

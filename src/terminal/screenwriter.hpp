@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/console.hpp"
+#include "terminal/bells.hpp"
 #include "terminal/colormode.hpp"
 #include "terminal/glyphs.hpp"
 
@@ -219,7 +220,7 @@ class ScreenWriter {
   bool attrknown_ = false;
   std::uint8_t attr_ = 0;
   bool cursorshown_ = true;
-  int bells_ = 0;
+  BellCount bells_;
 };
 
 // The scroll's planning, named so that it can be tested alone.

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "platform/console.hpp"
+#include "platform/wakeup.hpp"
 
 namespace psri {
 
@@ -48,13 +49,7 @@ class Terminal : public KeySource {
   // success, else a short reason why no usable terminal is there.
   [[nodiscard]] virtual const char* start(const Console& con, const Options& options) noexcept = 0;
 
-  // What else a wait for a key may wake for: a handle (a descriptor on
-  // Unix, a waitable handle on Windows) that becomes ready, and an interval
-  // that passes (-1 for none of either).
-  struct Wakeup {
-    std::intptr_t handle = -1;
-    int intervalms = -1;
-  };
+  using Wakeup = psri::Wakeup;
   // Brings the terminal up to date and waits for the next code; returns -1
   // when the wakeup's handle is ready or its interval has passed first.
   virtual int waitkey(const Wakeup& wakeup) = 0;

@@ -14,6 +14,7 @@
 
 #include "platform/keycodes.hpp"
 #include "platform/palette.hpp"
+#include "terminal/bells.hpp"
 #include "terminal/consolekeys.hpp"
 #include "terminal/fit.hpp"
 #include "terminal/terminal.hpp"
@@ -163,7 +164,7 @@ class WinConsole final : public Terminal {
   std::array<std::uint8_t, 64> queue_{};  // codes read and not yet returned
   std::size_t queued_ = 0, taken_ = 0;
   ScanCodes scancodes_;
-  int bells_ = 0;  // bells of the screen sounded so far
+  BellCount bells_;
 };
 
 void WinConsole::measure() noexcept {
@@ -233,12 +234,7 @@ void WinConsole::refresh() noexcept {
     first = 0;
   }
   redrawall_ = false;
-  // Each bell rung since the last update, once; a repaint rings none again.
-  constexpr int kMostBells = 64;
-  if (screen->bells < bells_) bells_ = screen->bells;
-  for (int sent = 0; bells_ < screen->bells; ++bells_) {
-    if (sent++ < kMostBells) ::MessageBeep(MB_OK);
-  }
+  for (int n = bells_.take(screen->bells); n > 0; --n) ::MessageBeep(MB_OK);
 }
 
 void WinConsole::readback(int first, int last) noexcept {

@@ -26,6 +26,7 @@
 #include "containers/shelf.hpp"
 #include "files/files.hpp"
 #include "platform/files.hpp"
+#include "platform/version.hpp"
 #include "render/formats.hpp"
 #include "render/psf.hpp"
 #include "render/screens.hpp"
@@ -50,13 +51,7 @@ constexpr int kOk = 0;
 constexpr int kFindings = 1;  // a source with errors, or check's warnings
 constexpr int kFailure = 2;   // usage, input or output
 
-constexpr const char* kVersion =
-    "psri-tool " PSRI_VERSION
-    "\n"
-    "Copyright (C) 2026 the psri authors\n"
-    "License MIT: <https://opensource.org/licenses/MIT>\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
+constexpr const char* kVersion = PSRI_VERSION_TEXT("psri-tool");
 
 // Messages: "psri-tool: WHAT: reason", never a control character from a
 // name or a file.

@@ -12,6 +12,7 @@
 #include "screen/panels.hpp"
 #include "source/text.hpp"
 #include "terminal/terminal.hpp"
+#include "viewer/screenoptions.hpp"
 #include "viewer/session.hpp"
 
 namespace psri::tool {
@@ -179,13 +180,7 @@ int view(const std::vector<std::string>& paths, Reading reading) {
   // fatal signal does, the terminal given back first.
   keepfilesizesignal();
   Terminal& terminal = systemterminal();
-  Terminal::Options options;
-  options.scrolltop = kWindowTop;
-  options.scrollbottom = kWindowBottom;
-  options.alternatescreen = true;
-  options.wheelkeys = true;
-  options.nocolor = ratingshapes;
-  if (const char* why = terminal.start(v.view->con, options)) {
+  if (const char* why = terminal.start(v.view->con, screenoptions(true))) {
     std::fprintf(stderr, "psri-tool: no usable terminal: %s\n", why);
     return 2;
   }

@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "platform/files.hpp"
+#include "platform/version.hpp"
 #include "screen/panels.hpp"
 #include "terminal/terminal.hpp"
+#include "viewer/screenoptions.hpp"
 #include "viewer/session.hpp"
 
 namespace {
@@ -26,13 +28,7 @@ constexpr const char* kUsage =
     "psri reads no arguments. To show any other file, a review source or a folder\n"
     "of reviews: psri-tool view FILE\n";
 
-constexpr const char* kVersion =
-    "psri " PSRI_VERSION
-    "\n"
-    "Copyright (C) 2026 the psri authors\n"
-    "License MIT: <https://opensource.org/licenses/MIT>\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
+constexpr const char* kVersion = PSRI_VERSION_TEXT("psri");
 
 constexpr const char* kArgumentsNote =
     "psri: arguments are not read; psri shows review.dat in the current folder "
@@ -75,11 +71,7 @@ int main(int argc, char** argv) {
 
   std::fflush(stdout);
   Terminal& terminal = systemterminal();
-  Terminal::Options options;
-  options.scrolltop = kWindowTop;
-  options.scrollbottom = kWindowBottom;
-  options.nocolor = ratingshapes;
-  if (const char* why = terminal.start(view.con, options)) {
+  if (const char* why = terminal.start(view.con, screenoptions(false))) {
     // The banner ends without a line break; on a shared screen the message
     // starts a line of its own.
     const bool shared = stdoutsharesstderr();

@@ -121,8 +121,8 @@ namespace {
 // Returns "" or the message to give; entry gets the file's size and hash.
 // fresh: the last run wrote no file of that name, so it is most likely not
 // there.
-std::string writeinto(const std::string& out, const std::string& name, const std::string& bytes,
-                      ManifestEntry& entry, bool fresh = false) {
+std::string writesitefile(const std::string& out, const std::string& name, const std::string& bytes,
+                          ManifestEntry& entry, bool fresh = false) {
   const std::string target = out + "/" + name;
   std::string why;
   WriteOptions options;
@@ -390,9 +390,8 @@ class SearchFile {
   explicit SearchFile(const std::string& out) : target_(out + "/search.js") {
     WriteOptions options;
     options.durable = false;
-    if (issymlink(target_)) {
-      why_ = "a symbolic link; not written";
-    } else if (file_.open(target_, why_, options)) {
+    options.replaceonly = true;
+    if (file_.open(target_, why_, options)) {
       add("window.psriWords = [", false);
       why_.clear();
     }
@@ -602,18 +601,18 @@ class SiteRun {
     Written& w = written_[i];
     w.page.folder = w.download.folder = w.picture.folder = plan_.folders[i];
     const auto fresh = [&](const std::string& file) { return !plan_.before.files.count(file); };
-    messages_[i] = writeinto(plan_.out, name, scrollpage(*review, {-1, plan_.font, &links}), w.page,
-                             fresh(name));
+    messages_[i] = writesitefile(plan_.out, name, scrollpage(*review, {-1, plan_.font, &links}),
+                                 w.page, fresh(name));
     if (messages_[i].empty()) {
-      messages_[i] =
-          writeinto(plan_.out, links.download, review->bytes, w.download, fresh(links.download));
+      messages_[i] = writesitefile(plan_.out, links.download, review->bytes, w.download,
+                                   fresh(links.download));
     }
     if (messages_[i].empty() && plan_.font) {
       // The first screen, for a link's preview and the index's thumbnail.
       const std::vector<Console> first = screens(*review, {});
       const std::string png = render::screenpng(first[0], *plan_.font, false, kPreviewLevel);
       messages_[i] =
-          writeinto(plan_.out, stemname + ".png", png, w.picture, fresh(stemname + ".png"));
+          writesitefile(plan_.out, stemname + ".png", png, w.picture, fresh(stemname + ".png"));
     }
     if (!o.warnings) {
       // An author's warnings are for the author, on standard error.
@@ -758,16 +757,16 @@ bool finishsite(const SitePlan& plan, SiteRun& work, SearchFile& search, SiteRep
   if (!ok) return false;
   std::vector<std::string> messages = {
       search.commit(now.files["search.js"]),
-      writeinto(plan.out, "index.html",
-                indexpage(rows, indexsummary(report, "", o.warnings), o, plan.font),
-                now.files["index.html"])};
+      writesitefile(plan.out, "index.html",
+                    indexpage(rows, indexsummary(report, "", o.warnings), o, plan.font),
+                    now.files["index.html"])};
   if (plan.font) {
     messages.push_back(
-        writeinto(plan.out, "favicon.png", favicon(*plan.font), now.files["favicon.png"]));
+        writesitefile(plan.out, "favicon.png", favicon(*plan.font), now.files["favicon.png"]));
   }
   if (!o.baseurl.empty()) {
     messages.push_back(
-        writeinto(plan.out, "sitemap.xml", sitemap(plan, now), now.files["sitemap.xml"]));
+        writesitefile(plan.out, "sitemap.xml", sitemap(plan, now), now.files["sitemap.xml"]));
   }
   for (const std::string& message : messages) {
     if (!message.empty()) {
@@ -777,13 +776,13 @@ bool finishsite(const SitePlan& plan, SiteRun& work, SearchFile& search, SiteRep
   }
   removestale(plan.out, plan.before, now, plan.unread);
   ManifestEntry self;
-  const std::string message = writeinto(plan.out, kManifestName, manifestbytes(now), self);
+  const std::string message = writesitefile(plan.out, kManifestName, manifestbytes(now), self);
   std::string why;
   if (!message.empty()) {
     std::fputs(message.c_str(), stderr);
     return false;
   }
-  if (!syncfolder(plan.out, why)) {
+  if (!syncfilesystem(plan.out, why)) {
     std::fprintf(stderr, "psri-tool: %s: %s\n", printable(plan.out).c_str(), why.c_str());
     return false;
   }

@@ -2,6 +2,7 @@
 // The text formatter: cells, colours, line breaks, trailing cells, the cut
 // to whole rows and the buffer's capacity.
 #include "layout/formatter.hpp"
+#include "review/header.hpp"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ ReviewHeader colors() {
 void lay(const std::string& text, Laid& out, const ReviewHeader& header = colors()) {
   const std::int16_t h = dos::openmemory(text);
   out.revlength = static_cast<std::int32_t>(text.size());
-  out.stats = formattext(h, header, out.form.formdat(), out.revlength);
+  out.stats = formattext(h, textcolors(header), out.form.formdat(), out.revlength);
   out.cut = out.revlength;
   cuttorows(out.cut);
   dos::close(h);
