@@ -136,41 +136,6 @@ std::string rowtext(const std::uint8_t* cells) {
 constexpr const char* kRatingNames[kRatings] = {"Graphics",  "Music",     "Playability",
                                                 "Scrolling", "Sound F/X", "Overall"};
 
-// The page's look. On a desktop the screen is centred at the largest whole
-// scale that fits, the keys named under it. Where the browser is narrower
-// than the screen (a phone), the script sets "reading": the screen stays,
-// as the picture it is, and under it the ratings and the text layer show
-// as text at the browser's own size, in the review's colours (f: a
-// foreground, b: a background, as CGA numbers them).
-constexpr const char* kStyle =
-    "body { margin: 0; background: #000000; color: #AAAAAA; font: 15px/1.5 monospace; }\n"
-    "nav { padding: 4px 8px; } nav a { color: #55FFFF; margin-right: 1.5em; }\n"
-    "main { display: flex; flex-direction: column; align-items: center; }\n"
-    ".sr { position: absolute; width: 1px; height: 1px; overflow: hidden; clip: rect(0 0 0 0);\n"
-    "  white-space: nowrap; }\n"
-    ".fit { position: relative; overflow: hidden; width: 720px; height: 400px; order: 1; }\n"
-    ".screen { position: absolute; left: 0; top: 0; width: 720px; height: 400px;\n"
-    "  transform-origin: 0 0; }\n"
-    ".screen canvas { position: absolute; left: 0; top: 0; }\n"
-    ".window { position: absolute; left: 18px; top: 16px; width: 684px; height: 304px;\n"
-    "  overflow: hidden; overscroll-behavior: contain; }\n"
-    ".window div { height: 16px; white-space: pre; font: 15px/16px monospace; }\n"
-    ".drawn .window div { color: transparent; }\n"
-    ".window div::selection, .window span::selection { background: rgba(85, 255, 255, 0.35); }\n"
-    ".keys { order: 2; margin: 6px 0; } .ratings { order: 3; }\n"
-    ".reading .keys { display: none; }\n"
-    ".reading .ratings { position: static; width: auto; height: auto; overflow: visible;\n"
-    "  clip: auto; white-space: normal; align-self: stretch; margin: 0 8px;\n"
-    "  font-size: max(14px, 1rem); }\n"
-    ".ratings h2 { font-size: inherit; color: #FFFFFF; margin: 8px 0 0; }\n"
-    ".ratings ul { margin: 0; padding-left: 1.5em; }\n"
-    ".reading #window { position: static; order: 4; align-self: stretch; width: auto; height: "
-    "auto;\n"
-    "  overflow-x: auto; margin: 8px; }\n"
-    ".reading #window div { height: auto; min-height: 1.4em; font: max(14px, 1rem)/1.4 monospace;\n"
-    "  color: #AAAAAA; }\n"
-    "@media print { .keys { display: none; } }\n";
-
 // The colours of the reading text: the 16 foregrounds and 8 backgrounds.
 std::string colorclasses() {
   std::string css;
@@ -360,7 +325,7 @@ std::string pagehead(const ReviewFile& review, const PageLinks* links) {
       head += "<link rel=\"canonical\" href=\"" + render::escapehtml(links->canonical) + "\">\n";
     }
   }
-  static const std::string style = kStyle + colorclasses();
+  static const std::string style = std::string(web::kPageCss) + colorclasses();
   return head + "<style>\n" + style + "</style>\n</head>\n<body>\n";
 }
 

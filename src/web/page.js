@@ -3,8 +3,8 @@
 // draws the cells the page carries (the opening screen, every text row's
 // window cells, the meter row of every view) with the font's glyphs in the
 // CGA colours, as the PNG shows them, and moves the top row as the viewer's
-// keys move the view, clamped first to the top, then to the last page, as
-// the key loop clamps it. A key that leaves the view where it is does
+// keys move the view, clamped (first to the last page, then to the top) to
+// where the key loop's clamp puts it. A key that leaves the view where it is does
 // nothing. The screen's measures come in the page's data, from the tool.
 // The review's text is in the page as text, all of it, in a transparent
 // layer over the window: found, selected and copied as text, and read by a

@@ -324,41 +324,7 @@ std::string indexpage(const std::string& rows, const std::string& summary,
          (options.baseurl.empty() ? ""
                                   : "<link rel=\"canonical\" href=\"" +
                                         escapehtml(options.baseurl) + "index.html\">\n") +
-         "<style>\n"
-         "body { margin: 0 8px; background: #000000; color: #AAAAAA;\n"
-         "  font: 15px/1.5 \"DejaVu Sans Mono\", monospace; }\n"
-         "h1 { color: #FFFFFF; font-size: 20px; }\n"
-         ".sr { position: absolute; width: 1px; height: 1px; overflow: hidden;\n"
-         "  clip: rect(0 0 0 0); white-space: nowrap; }\n"
-         "input { font: inherit; background: #000000; color: #FFFFFF; border: 1px solid #AAAAAA; "
-         "}\n"
-         ".scroll { overflow-x: auto; }\n"
-         "table { border-collapse: collapse; }\n"
-         "th { text-align: left; padding: 2px 0; }\n"
-         "th button { font: inherit; color: #FFFF55; background: none; border: none;\n"
-         "  padding: 2px 9px; cursor: pointer; }\n"
-         "th[aria-sort=ascending] button::after { content: \" \\25B2\"; }\n"
-         "th[aria-sort=descending] button::after { content: \" \\25BC\"; }\n"
-         "td { padding: 2px 9px; } td.n { text-align: right; }\n"
-         "a { color: #55FFFF; } tr.unreadable td { color: #FF5555; } .warn { color: #FFFF55; }\n"
-         "td img { vertical-align: middle; margin-right: 9px; }\n"
-         // Narrower than the table (a phone): a card for each review, the
-         // sort buttons in a row that wraps, each rating named.
-         "@media (max-width: 719.98px) {\n"
-         "  .scroll { overflow-x: visible; }\n"
-         "  table, tbody, tr, td { display: block; } thead tr { display: flex; flex-wrap: wrap; }\n"
-         "  tbody tr { border: 1px solid #555555; margin: 8px 0; padding: 6px 0; }\n"
-         "  td { padding: 1px 9px; } td.n { display: inline-block; text-align: left; }\n"
-         "  td:first-child img { display: block; margin: 4px 0; }\n"
-         "  td:nth-child(3)::before { content: \"Graphics \"; }\n"
-         "  td:nth-child(4)::before { content: \"Music \"; }\n"
-         "  td:nth-child(5)::before { content: \"Playability \"; }\n"
-         "  td:nth-child(6)::before { content: \"Scrolling \"; }\n"
-         "  td:nth-child(7)::before { content: \"Sound F/X \"; }\n"
-         "  td:nth-child(8)::before { content: \"Overall \"; }\n"
-         "  td:empty { display: none; }\n"
-         "}\n"
-         "</style>\n</head>\n<body>\n<main>\n<h1>" +
+         "<style>\n" + std::string(web::kIndexCss) + "</style>\n</head>\n<body>\n<main>\n<h1>" +
          escapehtml(options.title) + "</h1>\n<p id=\"summary\">" + escapehtml(summary) +
          "</p>\n<p><label for=\"search\">Search games, reviewers and texts:</label>\n"
          "<input type=\"search\" id=\"search\"> <span id=\"found\" role=\"status\"></span></p>\n"
@@ -647,8 +613,6 @@ int reportwalk(const Walk& walk) {
   return static_cast<int>(walk.problems.size());
 }
 
-// The index, search.js, the stale files' removal, the manifest and the one
-// sync of the whole site, after every page: false after a message.
 // The site's own icon: a code page 437 glyph (the face, 1) in the frame's
 // red on black, one cell of the VGA font.
 std::string favicon(const render::Font& font) {
