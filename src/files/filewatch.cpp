@@ -7,7 +7,7 @@
 namespace psri::tool {
 
 FileWatch::~FileWatch() {
-  close();
+  release();
 }
 
 void FileWatch::follow(const std::string& path) {

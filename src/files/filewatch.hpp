@@ -41,6 +41,13 @@ class FileWatch {
   // After a wakeup: whether the file may have changed since the last call.
   [[nodiscard]] bool changed();
 
+  // Lets the notifications' teardown, which the kernel makes the last
+  // holder wait for, happen after the program has ended, in a small process
+  // of its own: the program's exit waits for nothing. Called once, before
+  // the first follow, by a program that ends as soon as it is done (view);
+  // a no-op where there is nothing to wait for.
+  void handoff();
+
 #ifndef _WIN32
 #ifdef __linux__
   // The events the folders are watched for: a save (written and closed,
@@ -70,7 +77,10 @@ class FileWatch {
   // followed; false when none can be watched (there are no notifications),
   // and the file is then looked at every interval.
   bool watch();
+  // Stops watching what was followed.
   void close();
+  // Lets the notifications go, at the end.
+  void release();
   // Reads the notifications waiting; true when one concerns the file.
   bool readevents();
 
@@ -89,8 +99,9 @@ class FileWatch {
     bool file = false;  // the file itself, not a folder or a link on the way
   };
   std::vector<Watched> watched_;
-  int fd_ = -1;
-  bool rewatch_ = false;  // a name on the way changed: resolve the path again
+  int fd_ = -1;             // the run's one notification instance
+  bool handedoff_ = false;  // a helper holds it too, and the end leaves it open
+  bool rewatch_ = false;    // a name on the way changed: resolve the path again
 #endif
   bool polling_ = false;     // no watch on the folders now
   bool folderlost_ = false;  // an event said a watched folder is gone

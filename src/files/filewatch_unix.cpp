@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include "files/filewatch.hpp"
 #ifdef __linux__
 #include <sys/inotify.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdlib>
@@ -37,16 +42,57 @@ void addnames(const std::string& path, std::vector<std::string>& names, bool fro
 
 }  // namespace
 
+// One notification instance serves the whole run: a follow of another file
+// takes its watches off and puts new ones on, and only the end closes it.
 void FileWatch::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+#ifdef __linux__
+  for (const Watched& w : watched_) (void)::inotify_rm_watch(fd_, w.watch);
+#endif
   watched_.clear();
+}
+
+// Handed off, the instance and its watches are left as they are: the
+// program's end lets its hold go, and the helper's end the rest.
+void FileWatch::release() {
+  if (!handedoff_) {
+    close();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  watched_.clear();
+  fd_ = -1;
+}
+
+void FileWatch::handoff() {
+#ifdef __linux__
+  if (fd_ < 0) fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd_ < 0 || handedoff_) return;
+  // The kernel tears an instance down when its last holder lets it go, and
+  // waits then for every watch to be released, longer the busier the
+  // machine is: with the program as its last holder, the prompt came only
+  // after that wait. A small process holds it too, in a session of its
+  // own, with nothing else open; the kernel ends it once the program has
+  // ended (PR_SET_PDEATHSIG), and the teardown is then its, waited for by
+  // nobody.
+  const pid_t parent = ::getpid();
+  const pid_t child = ::fork();
+  if (child < 0) return;
+  if (child == 0) {
+    for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(0);
+    ::setsid();
+    if (fd_ > 0) ::close_range(0, static_cast<unsigned>(fd_) - 1, 0);
+    ::close_range(static_cast<unsigned>(fd_) + 1, ~0u, 0);
+    for (;;) ::pause();
+  }
+  handedoff_ = true;
+#endif
 }
 
 bool FileWatch::watch() {
 #ifdef __linux__
   close();
-  fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd_ < 0) fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd_ < 0) return false;
   // The folders are watched, not the file, so that an editor's save by
   // rename (a new file moved over the old) is seen too; every folder on
@@ -96,7 +142,6 @@ bool FileWatch::watch() {
     watched_.back().file = complete && rest.empty();
     return true;
   }
-  close();
 #endif
   return false;
 }
@@ -149,7 +194,10 @@ bool FileWatch::takeevents(const char* events, std::size_t size) {
       writing_ = true;
       lastwrite_ = Clock::now();
     }
-    if (e.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) folderlost_ = true;
+    // A watch of the folders watched now went (not one taken off before).
+    const bool current = std::any_of(watched_.begin(), watched_.end(),
+                                     [&](const Watched& w) { return w.watch == e.wd; });
+    if (current && (e.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF))) folderlost_ = true;
     if (e.len == 0 || at > size) continue;
     std::size_t named = watched_.size();
     for (std::size_t k = 0; k < watched_.size() && named == watched_.size(); ++k) {

@@ -26,6 +26,13 @@ void FileWatch::close() {
   change_ = nullptr;
 }
 
+void FileWatch::release() {
+  close();
+}
+
+// A change notification closes at once.
+void FileWatch::handoff() {}
+
 bool FileWatch::watch() {
   close();
   HANDLE h = ::FindFirstChangeNotificationW(folderof(path_).c_str(), FALSE,

@@ -184,6 +184,7 @@ int view(const std::vector<std::string>& paths, Reading reading) {
     std::fprintf(stderr, "psri-tool: no usable terminal: %s\n", why);
     return 2;
   }
+  v.watch.handoff();
   v.switchto(v.current);
   ScanCodes scancodes;
   for (;;) {
