@@ -38,6 +38,29 @@ void grow(std::int32_t& revlength, std::int32_t blanks) noexcept {
   revlength = revlength > INT32_MAX - blanks ? INT32_MAX : revlength + blanks;
 }
 
+// A CR in the cell at formloop, in column linenum: the rest of the row
+// becomes blanks, from the CR's own cell up to column 75. A CR in column 76
+// writes nothing and stays a CR cell with attribute 0. Returns the bytes of
+// blanks the row took, stored or (past the buffer) not.
+std::int32_t blankrow(std::uint8_t* formdat, std::int32_t formloop, std::int16_t linenum) noexcept {
+  std::int32_t spaceloop = 0;
+  for (; spaceloop < 2 * (kRowCells - linenum); spaceloop += 2) {
+    if (formloop + spaceloop + 1 >= kFormBytes) continue;  // past the buffer: not stored
+    formdat[formloop + spaceloop] = ' ';
+    formdat[formloop + spaceloop + 1] = 0;
+  }
+  return spaceloop;
+}
+
+// What the passes read of the text, from textstart up to end, of a text
+// that ends at textend.
+FormatStats statsof(std::int32_t textstart, std::int32_t end, std::int32_t textend) noexcept {
+  FormatStats stats;
+  stats.textread = (end < textend ? end : textend) - textstart;
+  stats.cut = end < textend;
+  return stats;
+}
+
 }  // namespace
 
 FormatStats formattext(std::int16_t openret, const TextColors& header, std::uint8_t* formdat,
@@ -83,15 +106,7 @@ FormatStats formattext(std::int16_t openret, const TextColors& header, std::uint
     linenum = static_cast<std::int16_t>((formloop / 2) % kRowCells + 1);
     if (at < available) formdat[formloop] = text[static_cast<std::size_t>(at++)];
     if (formdat[formloop] == kCarriageReturn) {
-      // The rest of the row becomes blanks, from the CR's own cell up to
-      // column 75. A CR in column 76 writes nothing and stays a CR cell with
-      // attribute 0.
-      std::int32_t spaceloop = 0;
-      for (; spaceloop < 2 * (kRowCells - linenum); spaceloop += 2) {
-        if (formloop + spaceloop + 1 >= kFormBytes) continue;  // past the buffer: not stored
-        formdat[formloop + spaceloop] = ' ';
-        formdat[formloop + spaceloop + 1] = 0;
-      }
+      const std::int32_t spaceloop = blankrow(formdat, formloop, linenum);
       formloop += spaceloop;
       grow(revlength, spaceloop / 2);
       // The byte after the CR (the LF of CR LF) is skipped unseen.
@@ -103,11 +118,7 @@ FormatStats formattext(std::int16_t openret, const TextColors& header, std::uint
   }
   if (revlength > kFormCells) revlength = kFormCells;
   dos::lseek(openret, textstart + at, SEEK_SET);
-  FormatStats stats;
-  const std::int32_t end = textstart + at;
-  stats.textread = (end < textend ? end : textend) - textstart;
-  stats.cut = end < textend;
-  return stats;
+  return statsof(textstart, textstart + at, textend);
 }
 
 void cuttorows(std::int32_t& revlength) noexcept {

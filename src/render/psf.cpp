@@ -56,50 +56,54 @@ std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
          static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
 
-}  // namespace
-
-bool readfont(std::string_view file, Font& font, std::string& why) {
-  std::vector<std::uint8_t> b;
-  if (!unpacked(file, b, why)) return false;
-  std::size_t glyphcount = 0, glyphbytes = 0, height = 0, width = 0, glyphsat = 0, tableat = 0;
+// A PSF header's numbers: version 1's four bytes or version 2's 32.
+struct PsfHeader {
+  std::size_t glyphcount = 0, glyphbytes = 0, height = 0, width = 0, glyphsat = 0;
   bool table = false, psf2 = false;
+};
+
+bool readheader(const std::vector<std::uint8_t>& b, PsfHeader& h, std::string& why) {
   if (b.size() >= 4 && b[0] == 0x36 && b[1] == 0x04) {
-    glyphcount = (b[2] & 0x01) ? 512 : 256;
-    table = (b[2] & 0x06) != 0;
-    glyphbytes = height = b[3];
-    width = 8;
-    glyphsat = 4;
+    h.glyphcount = (b[2] & 0x01) ? 512 : 256;
+    h.table = (b[2] & 0x06) != 0;
+    h.glyphbytes = h.height = b[3];
+    h.width = 8;
+    h.glyphsat = 4;
   } else if (b.size() >= 32 && le32(b, 0) == 0x864ab572u) {
-    psf2 = true;
-    glyphsat = le32(b, 8);
-    table = (le32(b, 12) & 1) != 0;
-    glyphcount = le32(b, 16);
-    glyphbytes = le32(b, 20);
-    height = le32(b, 24);
-    width = le32(b, 28);
+    h.psf2 = true;
+    h.glyphsat = le32(b, 8);
+    h.table = (le32(b, 12) & 1) != 0;
+    h.glyphcount = le32(b, 16);
+    h.glyphbytes = le32(b, 20);
+    h.height = le32(b, 24);
+    h.width = le32(b, 28);
   } else {
     why = "not a PSF console font";
     return false;
   }
-  tableat = glyphsat + glyphcount * glyphbytes;
-  if (width != Font::kWidth || height != Font::kHeight || glyphbytes != Font::kHeight ||
-      tableat > b.size()) {
+  if (h.width != Font::kWidth || h.height != Font::kHeight || h.glyphbytes != Font::kHeight ||
+      h.glyphsat + h.glyphcount * h.glyphbytes > b.size()) {
     why = "not an 8x16 font";
     return false;
   }
-  if (!table) {
+  if (!h.table) {
     why = "no Unicode table to find the CP437 characters by";
     return false;
   }
+  return true;
+}
 
-  // The characters each glyph draws. Sequences (combining forms) are
-  // skipped: only single characters are looked up.
+// The characters each glyph draws, from the Unicode table after the
+// glyphs. Sequences (combining forms) are skipped: only single characters
+// are looked up.
+std::map<char32_t, std::size_t> unicodetable(const std::vector<std::uint8_t>& b,
+                                             const PsfHeader& h) {
   std::map<char32_t, std::size_t> byunicode;
-  std::size_t at = tableat;
-  for (std::size_t g = 0; g < glyphcount && at < b.size(); ++g) {
+  std::size_t at = h.glyphsat + h.glyphcount * h.glyphbytes;
+  for (std::size_t g = 0; g < h.glyphcount && at < b.size(); ++g) {
     bool sequence = false;
     while (at < b.size()) {
-      if (!psf2) {
+      if (!h.psf2) {
         if (at + 1 >= b.size()) break;
         const unsigned v = b[at] | b[at + 1] << 8;
         at += 2;
@@ -127,6 +131,16 @@ bool readfont(std::string_view file, Font& font, std::string& why) {
       }
     }
   }
+  return byunicode;
+}
+
+}  // namespace
+
+bool readfont(std::string_view file, Font& font, std::string& why) {
+  std::vector<std::uint8_t> b;
+  PsfHeader h;
+  if (!unpacked(file, b, why) || !readheader(b, h, why)) return false;
+  const std::map<char32_t, std::size_t> byunicode = unicodetable(b, h);
   for (int byte = 0; byte < 256; ++byte) {
     const char32_t cp = cp437::display(static_cast<std::uint8_t>(byte));
     const auto found = byunicode.find(cp);
@@ -138,7 +152,7 @@ bool readfont(std::string_view file, Font& font, std::string& why) {
     }
     for (int row = 0; row < Font::kHeight; ++row) {
       font.glyphs[static_cast<std::size_t>(byte)][static_cast<std::size_t>(row)] =
-          b[glyphsat + found->second * glyphbytes + static_cast<std::size_t>(row)];
+          b[h.glyphsat + found->second * h.glyphbytes + static_cast<std::size_t>(row)];
     }
   }
   return true;

@@ -442,6 +442,31 @@ std::string namebytes(Packer& p, std::string_view value, int lineno, int valueco
   return bytes;
 }
 
+// A name's bytes, with an error for one too long outside quotes and a
+// warning for what the title line can't show.
+std::string namefield(Packer& p, const SourceKey& k, std::string_view value, int lineno,
+                      int valuecolumn) {
+  std::string field = namebytes(p, value, lineno, valuecolumn);
+  const int first = valuecolumn + (quoted(value) ? 1 : 0);
+  if (field.size() > static_cast<std::size_t>(kNameBytes) && !quoted(value)) {
+    p.error(lineno, first + kNameBytes,
+            "name '" + std::string(value) + "' has " + std::to_string(field.size()) +
+                " bytes; a name holds at most 29");
+  } else if (field.size() > static_cast<std::size_t>(kNameBytes)) {
+    // In quotes the bytes are kept as they stand, so that every file can be
+    // written from its source; the viewer shows the first 29.
+    p.warning(
+        lineno, first + kNameBytes,
+        "the name has " + std::to_string(field.size()) + " bytes; the viewer shows the first 29");
+  } else if (k.index == 0 && field.size() > static_cast<std::size_t>(kReviewerFits)) {
+    p.warning(lineno, first + kReviewerFits,
+              "the reviewer name has " + std::to_string(field.size()) +
+                  " bytes: past 17 the title line runs over the frame's top-right corner, "
+                  "and from 19 on it wraps onto the frame's left edge in the next row");
+  }
+  return field;
+}
+
 // Parses one "key: value" line into values.
 void headerline(Packer& p, std::string_view line, int lineno, HeaderValues& values) {
   const std::size_t colon = line.find(':');
@@ -475,27 +500,7 @@ void headerline(Packer& p, std::string_view line, int lineno, HeaderValues& valu
   switch (k->kind) {
     case FieldKind::kRating: field = ratingfield(value, why, caution); break;
     case FieldKind::kColor: field = colorfield(value, why, caution); break;
-    case FieldKind::kName: {
-      field = namebytes(p, value, lineno, valuecolumn);
-      const int first = valuecolumn + (quoted(value) ? 1 : 0);
-      if (field->size() > static_cast<std::size_t>(kNameBytes) && !quoted(value)) {
-        p.error(lineno, first + kNameBytes,
-                "name '" + std::string(value) + "' has " + std::to_string(field->size()) +
-                    " bytes; a name holds at most 29");
-      } else if (field->size() > static_cast<std::size_t>(kNameBytes)) {
-        // In quotes the bytes are kept as they stand, so that every file
-        // can be written from its source; the viewer shows the first 29.
-        p.warning(lineno, first + kNameBytes,
-                  "the name has " + std::to_string(field->size()) +
-                      " bytes; the viewer shows the first 29");
-      } else if (k->index == 0 && field->size() > static_cast<std::size_t>(kReviewerFits)) {
-        p.warning(lineno, first + kReviewerFits,
-                  "the reviewer name has " + std::to_string(field->size()) +
-                      " bytes: past 17 the title line runs over the frame's top-right corner, "
-                      "and from 19 on it wraps onto the frame's left edge in the next row");
-      }
-      break;
-    }
+    case FieldKind::kName: field = namefield(p, *k, value, lineno, valuecolumn); break;
   }
   if (!caution.empty()) p.warning(lineno, valuecolumn, caution);
   if (field) {

@@ -141,29 +141,32 @@ Parameters parameters(const std::uint8_t* held, std::size_t length) noexcept {
   return p;
 }
 
+// before: ESC O, and what follows: a key, its modifier in digits before it
+// on some terminals, rxvt's Ctrl+arrows in lower case
+Step parsess3(const std::uint8_t* held, std::size_t length) noexcept {
+  using What = Step::What;
+  if (length == 2) return {What::kWait};
+  const std::uint8_t b = held[length - 1];
+  if ((b >= '0' && b <= '9') || b == ';') return {What::kWait};
+  if (b < 0x40 || b > 0x7E) return {What::kDrop};
+  int modifier = 0;
+  for (std::size_t i = 2; i + 1 < length; ++i) {
+    if (held[i] == ';') {
+      modifier = 0;
+    } else if (modifier < 1000) {
+      modifier = modifier * 10 + (held[i] - '0');
+    }
+  }
+  if (b >= 'a' && b <= 'd') return scankey(keyof(b - 'a' + 'A', 1, {false, true, false}));
+  return scankey(keyof(b, 1, modifiersof(modifier)));
+}
+
 // Examines the held bytes, which begin with ESC.
 Step parse(const std::uint8_t* held, std::size_t length) noexcept {
   using What = Step::What;
   if (length < 2) return {What::kWait};
   const std::uint8_t intro = held[1];
-  // before: ESC O, and what follows: a key, its modifier in digits before
-  // it on some terminals, rxvt's Ctrl+arrows in lower case
-  if (intro == 'O') {
-    if (length == 2) return {What::kWait};
-    const std::uint8_t b = held[length - 1];
-    if ((b >= '0' && b <= '9') || b == ';') return {What::kWait};
-    if (b < 0x40 || b > 0x7E) return {What::kDrop};
-    int modifier = 0;
-    for (std::size_t i = 2; i + 1 < length; ++i) {
-      if (held[i] == ';') {
-        modifier = 0;
-      } else if (modifier < 1000) {
-        modifier = modifier * 10 + (held[i] - '0');
-      }
-    }
-    if (b >= 'a' && b <= 'd') return scankey(keyof(b - 'a' + 'A', 1, {false, true, false}));
-    return scankey(keyof(b, 1, modifiersof(modifier)));
-  }
+  if (intro == 'O') return parsess3(held, length);
   if (intro != '[') return {What::kAlt};
   if (length == 2) return {What::kWait};
   // before: ESC [ [, the Linux console's F1-F5

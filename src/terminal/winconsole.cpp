@@ -146,6 +146,8 @@ class WinConsole final : public Terminal {
  private:
   // The window's size and position now; a change draws everything again.
   void measure() noexcept;
+  void enteralternate() noexcept;
+  void entermodes() noexcept;
   void shownotice(int cols, int rows) noexcept;
   // Writes the rows that differ from what the console shows.
   void refresh() noexcept;
@@ -314,29 +316,36 @@ const char* WinConsole::start(const Console& con, const Options& options) noexce
   std::signal(SIGABRT, onabort);
   std::atexit(atexitrestore);
 
-  // The console's alternate screen: a screen buffer of the program's own,
-  // the window's size, shown for the run; the one from before comes back at
-  // the end. Where one can't be made, the screen is drawn on the buffer
-  // found.
-  if (options.alternatescreen) {
-    HANDLE own = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                             CONSOLE_TEXTMODE_BUFFER, nullptr);
-    const SMALL_RECT w = savedinfo.srWindow;
-    if (own != INVALID_HANDLE_VALUE) {
-      ::SetConsoleScreenBufferSize(own, {static_cast<SHORT>(w.Right - w.Left + 1),
-                                         static_cast<SHORT>(w.Bottom - w.Top + 1)});
-      if (::SetConsoleActiveScreenBuffer(own)) {
-        output = own;
-        alternate = true;
-      } else {
-        ::CloseHandle(own);
-      }
-    }
-  }
+  if (options.alternatescreen) enteralternate();
+  entermodes();
+  window_ = {-1, -1, -1, -1};
+  measure();
+  return nullptr;
+}
 
-  // Raw input: no line editing or echo, Ctrl+C a key, size changes
-  // reported; output as cells only, so no processing is needed.
+// The console's alternate screen: a screen buffer of the program's own,
+// the window's size, shown for the run; the one from before comes back at
+// the end. Where one can't be made, the screen is drawn on the buffer found.
+void WinConsole::enteralternate() noexcept {
+  HANDLE own =
+      ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+  const SMALL_RECT w = savedinfo.srWindow;
+  if (own == INVALID_HANDLE_VALUE) return;
+  ::SetConsoleScreenBufferSize(
+      own, {static_cast<SHORT>(w.Right - w.Left + 1), static_cast<SHORT>(w.Bottom - w.Top + 1)});
+  if (::SetConsoleActiveScreenBuffer(own)) {
+    output = own;
+    alternate = true;
+  } else {
+    ::CloseHandle(own);
+  }
+}
+
+// Raw input: no line editing or echo, Ctrl+C a key, size changes reported;
+// output as cells only, so no processing is needed; the CGA palette, and
+// the cursor hidden.
+void WinConsole::entermodes() noexcept {
   ::SetConsoleMode(input, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
   ::SetConsoleMode(output, savedoutput & ~static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT));
   COLORREF cga[16];
@@ -348,9 +357,6 @@ const char* WinConsole::start(const Console& con, const Options& options) noexce
   CONSOLE_CURSOR_INFO hidden = savedcursor;
   hidden.bVisible = FALSE;
   ::SetConsoleCursorInfo(output, &hidden);
-  window_ = {-1, -1, -1, -1};
-  measure();
-  return nullptr;
 }
 
 int WinConsole::waitkey(const Wakeup& wakeup) {

@@ -687,13 +687,11 @@ int keepunrecognised(const SitePlan& plan, Manifest& now) {
       std::count_if(hosts.begin(), hosts.end(), [](const auto& h) { return h.second; }));
 }
 
-// The index, search.js, the icon, the sitemap, the stale files' removal,
-// the manifest and the one sync of the whole site, after every page: false
-// after a message.
-bool finishsite(const SitePlan& plan, SiteRun& work, SearchFile& search, SiteReport& report) {
-  const SiteOptions& o = *plan.options;
-  Manifest now;
-  std::string rows;
+// Counts each review's outcome into report, and what the manifest now
+// lists of its files into now; says each review's messages, and the
+// index's rows go into rows. False where a page could not be written.
+bool tally(const SitePlan& plan, SiteRun& work, Manifest& now, std::string& rows,
+           SiteReport& report) {
   bool ok = true;
   for (std::size_t i = 0; i < plan.files.size(); ++i) {
     const Entry& e = work.entries()[i];
@@ -716,9 +714,14 @@ bool finishsite(const SitePlan& plan, SiteRun& work, SearchFile& search, SiteRep
     std::fputs(work.warnings()[i].c_str(), stderr);
     rows += work.takerow(i);
   }
-  report.skipped = reportwalk(plan.shelf.walk);
-  report.unreadable += keepunrecognised(plan, now);
-  if (!ok) return false;
+  return ok;
+}
+
+// The site's files besides the reviews': search.js, the index, the icon and
+// the sitemap; "" or the first message.
+std::string writesitefiles(const SitePlan& plan, SearchFile& search, const std::string& rows,
+                           const SiteReport& report, Manifest& now) {
+  const SiteOptions& o = *plan.options;
   std::vector<std::string> messages = {
       search.commit(now.files["search.js"]),
       writesitefile(plan.out, "index.html",
@@ -733,19 +736,32 @@ bool finishsite(const SitePlan& plan, SiteRun& work, SearchFile& search, SiteRep
         writesitefile(plan.out, "sitemap.xml", sitemap(plan, now), now.files["sitemap.xml"]));
   }
   for (const std::string& message : messages) {
-    if (!message.empty()) {
-      std::fputs(message.c_str(), stderr);
-      return false;
-    }
+    if (!message.empty()) return message;
   }
-  removestale(plan.out, plan.before, now, plan.unread);
-  ManifestEntry self;
-  const std::string message = writesitefile(plan.out, kManifestName, manifestbytes(now), self);
-  std::string why;
+  return "";
+}
+
+// The index, search.js, the icon, the sitemap, the stale files' removal,
+// the manifest and the one sync of the whole site, after every page: false
+// after a message.
+bool finishsite(const SitePlan& plan, SiteRun& work, SearchFile& search, SiteReport& report) {
+  Manifest now;
+  std::string rows;
+  const bool ok = tally(plan, work, now, rows, report);
+  report.skipped = reportwalk(plan.shelf.walk);
+  report.unreadable += keepunrecognised(plan, now);
+  if (!ok) return false;
+  std::string message = writesitefiles(plan, search, rows, report, now);
+  if (message.empty()) {
+    removestale(plan.out, plan.before, now, plan.unread);
+    ManifestEntry self;
+    message = writesitefile(plan.out, kManifestName, manifestbytes(now), self);
+  }
   if (!message.empty()) {
     std::fputs(message.c_str(), stderr);
     return false;
   }
+  std::string why;
   if (!syncfilesystem(plan.out, why)) {
     std::fprintf(stderr, "psri-tool: %s: %s\n", printable(plan.out).c_str(), why.c_str());
     return false;
