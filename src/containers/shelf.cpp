@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -208,6 +209,71 @@ struct Read {
   bool ok = false;
   std::string bytes;
   std::string why;
+  std::int64_t at = -1;  // where the bytes lie in the spool, -1 while they are in memory
+  std::size_t size = 0;
+};
+
+// The reviews a pass read ahead of their turn: in memory up to
+// kMaxHeldBytes, and past that in an unnamed temporary file (tmpfile: no
+// name on disk, and gone when the program ends), so that one pass through
+// a container of 100,000 reviews holds no more memory than one of a few
+// thousand. Where no such file can be made, they stay in memory.
+inline constexpr std::size_t kMaxHeldBytes = 64u << 20;
+
+class Spool {
+ public:
+  Spool() = default;
+  Spool(const Spool&) = delete;
+  Spool& operator=(const Spool&) = delete;
+  ~Spool() {
+    if (file_) std::fclose(file_);
+  }
+
+  // Keeps r's bytes: in memory while there is room, else in the file.
+  void keep(Read& r) {
+    if (held_ + r.bytes.size() <= kMaxHeldBytes || !open()) {
+      held_ += r.bytes.size();
+      return;
+    }
+    if (!seek(end_) || std::fwrite(r.bytes.data(), 1, r.bytes.size(), file_) != r.bytes.size()) {
+      held_ += r.bytes.size();  // the file is full: memory after all
+      return;
+    }
+    r.at = static_cast<std::int64_t>(end_);
+    r.size = r.bytes.size();
+    end_ += r.bytes.size();
+    std::string().swap(r.bytes);
+  }
+
+  // Brings r's bytes back into memory; false, with why, where they can't be.
+  bool take(Read& r, std::string& why) {
+    if (r.at < 0) return true;
+    r.bytes.resize(r.size);
+    if (!seek(static_cast<std::uint64_t>(r.at)) ||
+        std::fread(r.bytes.data(), 1, r.size, file_) != r.size) {
+      why = "its copy read ahead could not be read back";
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  bool open() {
+    if (!file_ && !failed_) file_ = std::tmpfile();
+    failed_ = !file_;
+    return file_ != nullptr;
+  }
+  bool seek(std::uint64_t at) {
+#ifdef _WIN32
+    return _fseeki64(file_, static_cast<__int64>(at), SEEK_SET) == 0;
+#else
+    return fseeko(file_, static_cast<off_t>(at), SEEK_SET) == 0;
+#endif
+  }
+  std::FILE* file_ = nullptr;
+  bool failed_ = false;
+  std::uint64_t end_ = 0;
+  std::size_t held_ = 0;
 };
 
 // The walk's work inside containers: it lists every review file it finds,
@@ -220,10 +286,11 @@ class ShelfWalk {
   // Reads the reviews of wanted (paths as the walk meets them) as it goes,
   // at most limit bytes each, into read.
   void collect(const std::set<std::string>& wanted, std::size_t limit,
-               std::map<std::string, Read>& read) {
+               std::map<std::string, Read>& read, Spool& spool) {
     wanted_ = &wanted;
     limit_ = limit;
     read_ = &read;
+    spool_ = &spool;
   }
 
   // Walks the file at path: a container, or a file left alone. One that
@@ -337,7 +404,11 @@ class ShelfWalk {
     if (!wanted_ || !wanted_->count(inside)) return;
     Read& r = (*read_)[inside];
     r.ok = readreviewmember(c, i, limit_, r.bytes, r.why);
-    if (!r.ok) std::string().swap(r.bytes);
+    if (!r.ok) {
+      std::string().swap(r.bytes);
+    } else {
+      spool_->keep(r);
+    }
   }
 
   // Whether a member that may be a container is worth a look: always for
@@ -371,6 +442,7 @@ class ShelfWalk {
   const std::set<std::string>* wanted_ = nullptr;
   std::size_t limit_ = 0;
   std::map<std::string, Read>* read_ = nullptr;
+  Spool* spool_ = nullptr;
 };
 
 bool exists(const std::string& path) {
@@ -491,6 +563,7 @@ Shelf walkshelf(const std::string& given, const WalkOptions& options) {
 
 struct ShelfReader::Group {
   std::map<std::string, Read> read;  // by the path met, until taken
+  Spool spool;                       // their bytes past what memory holds
 };
 
 ShelfReader::ShelfReader(const Shelf& shelf, std::size_t limit) : shelf_(shelf), limit_(limit) {
@@ -504,7 +577,7 @@ void ShelfReader::load(Group& group, const std::string& host) {
   const std::set<std::string>& wanted = wanted_[host];
   Shelf again;
   ShelfWalk walk({}, host, again);
-  walk.collect(wanted, limit_, group.read);
+  walk.collect(wanted, limit_, group.read, group.spool);
   walk.file(host);
   // A review the second pass did not meet: the container changed since it
   // was listed, or can't be read now.
@@ -537,6 +610,7 @@ bool ShelfReader::read(std::size_t index, Input& in, std::string& why) {
     if (it != group->read.end()) {
       r = std::move(it->second);
       group->read.erase(it);
+      if (r.ok && !group->spool.take(r, r.why)) r.ok = false;
     } else {
       r.why = std::strerror(ENOENT);
     }

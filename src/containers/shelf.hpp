@@ -54,7 +54,8 @@ struct Shelf {
 // readinput reads it; the first read of one inside a container reads that
 // container through once, in the order it lists its members, for all of
 // its reviews the shelf holds, which are kept until each has been read
-// once. Safe to call from several threads at once.
+// once (past 64 MiB of them, in an unnamed temporary file). Safe to call
+// from several threads at once.
 class ShelfReader {
  public:
   ShelfReader(const Shelf& shelf, std::size_t limit);

@@ -395,6 +395,26 @@ TEST_F(ShelfFiles, AMemberOfExactlyTheBoundIsReadAndOneByteMoreIsNot) {
   EXPECT_EQ(why, toolarge(kMaxReviewBytes) + "; not read");
 }
 
+// One pass reads a container's reviews ahead of their turn: more of them
+// than memory holds come back whole, each its own.
+TEST_F(ShelfFiles, ReviewsReadAheadComeBackWhole) {
+  std::vector<std::pair<std::string, std::string>> members;
+  for (int i = 0; i < 20; ++i) {
+    members.push_back({"r" + std::to_string(10 + i) + "/REVIEW.DAT",
+                       std::string(kMaxReviewBytes, static_cast<char>('a' + i))});
+  }
+  const std::string zip = write("many.zip", zipof(members));
+  const Shelf shelf = walkshelf(zip);
+  ASSERT_EQ(shelf.walk.files.size(), members.size());
+  ShelfReader reader(shelf, kMaxReviewBytes);
+  for (std::size_t i = shelf.walk.files.size(); i-- > 0;) {  // the last first
+    Input in;
+    std::string why;
+    ASSERT_TRUE(reader.read(i, in, why)) << why;
+    EXPECT_EQ(in.bytes, members[i].second) << shelf.walk.files[i];
+  }
+}
+
 TEST_F(ShelfFiles, NestedToTheBoundAndOneDeeper) {
   // kMaxNesting containers, the outermost on disk; then one more.
   std::string inner = zipof({{"REVIEW.DAT", "the review"}});
