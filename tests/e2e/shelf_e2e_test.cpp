@@ -27,27 +27,22 @@ const std::string kMakeShelf = PSRI_MAKE_SHELF;
 
 using Result = psri::test::ShellResult;
 
-Result run(const std::string& dir, const std::string& command) {
-  return psri::test::runshell(dir, command);
-}
-
-std::string quoted(const std::string& s) {
-  return "'" + s + "'";
-}
+using psri::test::runshell;
+const auto& quoted = psri::test::shellquoted;
 
 // The shelves, made once for all the tests here.
 class Shelf : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TempDir;
-    const Result r = run(dir_->path(), kMakeShelf + " " + kTool + " .");
+    const Result r = runshell(dir_->path(), kMakeShelf + " " + kTool + " .");
     ASSERT_EQ(r.status, 0) << r.out;
   }
   static void TearDownTestSuite() {
     delete dir_;
     dir_ = nullptr;
   }
-  static Result tool(const std::string& args) { return run(dir_->path(), kTool + " " + args); }
+  static Result tool(const std::string& args) { return runshell(dir_->path(), kTool + " " + args); }
   static std::string path() { return dir_->path(); }
 
   static TempDir* dir_;
@@ -91,17 +86,17 @@ TEST_F(Shelf, EveryCommandFindsEveryReviewAsTheFileOnDisk) {
 
   for (const auto& [member, plain] : kShelf) {
     const std::string file = "plain/" + plain + ".DAT";
-    r = run(path(), kTool + " render --png a.png " + quoted(member) + " && " + kTool +
-                        " render --png b.png " + file + " && cmp a.png b.png && " + kTool +
-                        " unpack " + quoted(member) + " -o a.txt && " + kTool + " unpack " + file +
-                        " -o b.txt && cmp a.txt b.txt");
+    r = runshell(path(), kTool + " render --png a.png " + quoted(member) + " && " + kTool +
+                             " render --png b.png " + file + " && cmp a.png b.png && " + kTool +
+                             " unpack " + quoted(member) + " -o a.txt && " + kTool + " unpack " +
+                             file + " -o b.txt && cmp a.txt b.txt");
     EXPECT_EQ(r.status, 0) << member << ": " << r.out;
   }
   // Names inside match ignoring case, and a disk of one review stands for it.
-  r = run(path(), kTool + " unpack shelf/issue05.img/games/review.dat -o a.txt && " + kTool +
-                      " unpack plain/Alpha.DAT -o b.txt && cmp a.txt b.txt && " + kTool +
-                      " unpack shelf/harddisk.img -o c.txt && " + kTool +
-                      " unpack plain/Gamma.DAT -o d.txt && cmp c.txt d.txt");
+  r = runshell(path(), kTool + " unpack shelf/issue05.img/games/review.dat -o a.txt && " + kTool +
+                           " unpack plain/Alpha.DAT -o b.txt && cmp a.txt b.txt && " + kTool +
+                           " unpack shelf/harddisk.img -o c.txt && " + kTool +
+                           " unpack plain/Gamma.DAT -o d.txt && cmp c.txt d.txt");
   EXPECT_EQ(r.status, 0) << r.out;
   r = tool("render --png a.png shelf/pair.zip");
   EXPECT_EQ(r.status, 2);
@@ -177,7 +172,8 @@ TEST_F(Shelf, ContainersWithoutAReviewAreSaidSo) {
   };
   for (const auto& c : kCases) {
     for (const char* command : {"check", "check --json", "render --ansi", "unpack"}) {
-      const Result r = run(path(), "(" + kTool + " " + command + " " + c.path + " >/dev/null)");
+      const Result r =
+          runshell(path(), "(" + kTool + " " + command + " " + c.path + " >/dev/null)");
       EXPECT_EQ(r.status, 2) << command << " " << c.path << ": " << r.out;
       EXPECT_EQ(r.out.rfind(std::string("psri-tool: ") + c.path + ": ", 0), 0u)
           << command << " " << c.path << ": " << r.out;
@@ -188,11 +184,11 @@ TEST_F(Shelf, ContainersWithoutAReviewAreSaidSo) {
   }
   // A member whose own name spells a nested container's path: each
   // spelling names its own review, as the walk lists them.
-  const Result r =
-      run(path(), kTool + " unpack hostile/shadow.zip/a.zip/GAMES/REVIEW.DAT -o a.txt && " + kTool +
-                      " unpack plain/Alpha.DAT -o b.txt && cmp a.txt b.txt && " + kTool +
-                      " unpack hostile/shadow.zip/A.ZIP/GAMES/REVIEW.DAT -o c.txt && " + kTool +
-                      " unpack plain/Beta.DAT -o d.txt && cmp c.txt d.txt");
+  const Result r = runshell(
+      path(), kTool + " unpack hostile/shadow.zip/a.zip/GAMES/REVIEW.DAT -o a.txt && " + kTool +
+                  " unpack plain/Alpha.DAT -o b.txt && cmp a.txt b.txt && " + kTool +
+                  " unpack hostile/shadow.zip/A.ZIP/GAMES/REVIEW.DAT -o c.txt && " + kTool +
+                  " unpack plain/Beta.DAT -o d.txt && cmp c.txt d.txt");
   EXPECT_EQ(r.status, 0) << r.out;
 }
 
@@ -203,9 +199,9 @@ TEST_F(Shelf, SiteGivesEachReviewInsideAPageAndItsFile) {
   // Names from the whole path, the container's name in it.
   EXPECT_TRUE(std::filesystem::exists(out + "issue05.img_GAMES.html")) << r.out;
   EXPECT_TRUE(std::filesystem::exists(out + "pair.zip_disk2.img_Vyber_94.html")) << r.out;
-  r = run(path(),
-          "cmp site/issue05.img_GAMES.dat plain/Alpha.DAT && cmp "
-          "site/pair.zip_disk2.img_Vyber_94.dat plain/Alpha.DAT && ls site/*.html | wc -l");
+  r = runshell(path(),
+               "cmp site/issue05.img_GAMES.dat plain/Alpha.DAT && cmp "
+               "site/pair.zip_disk2.img_Vyber_94.dat plain/Alpha.DAT && ls site/*.html | wc -l");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, std::to_string(kShelf.size() + 1) + "\n");  // and the index
 }
@@ -213,7 +209,7 @@ TEST_F(Shelf, SiteGivesEachReviewInsideAPageAndItsFile) {
 // The viewer's keys step through a container's reviews, and a container
 // that changes on disk is read again.
 TEST_F(Shelf, ViewStepsThroughAContainerAndFollowsIt) {
-  ASSERT_EQ(run(path(), "cp shelf/issue05.img view.img").status, 0);
+  ASSERT_EQ(runshell(path(), "cp shelf/issue05.img view.img").status, 0);
   PtyRun view(kTool, path(), PtyOptions{}, {"view", "view.img"});
   const auto shows = [&](int row, const std::string& text) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
@@ -228,7 +224,8 @@ TEST_F(Shelf, ViewStepsThroughAContainerAndFollowsIt) {
   view.send("\t");
   EXPECT_TRUE(shows(1, "Beta Quest")) << view.screen().row(1);
   EXPECT_TRUE(shows(21, "2/2 view.img/Vyber 94/review.dat")) << view.screen().row(21);
-  ASSERT_EQ(run(path(), "mcopy -o -i view.img plain/Gamma.DAT '::/Výběr 94/review.dat'").status, 0);
+  ASSERT_EQ(
+      runshell(path(), "mcopy -o -i view.img plain/Gamma.DAT '::/Výběr 94/review.dat'").status, 0);
   EXPECT_TRUE(shows(1, "Gamma Quest")) << view.screen().row(1);
   view.send("\x1b");
   view.waitexit();

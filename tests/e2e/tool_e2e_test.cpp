@@ -24,9 +24,7 @@ const std::string kExamples = PSRI_EXAMPLES;
 
 using Result = psri::test::ShellResult;
 
-Result run(const TempDir& dir, const std::string& command) {
-  return psri::test::runshell(dir.path(), command);
-}
+using psri::test::runshell;
 
 const std::string kGood =
     "graphics: 8\nmusic: 7.5\nplayability: 9\nscrolling: 10\nsound: 6\noverall: 8.5\n"
@@ -36,7 +34,7 @@ const std::string kGood =
 TEST(ToolE2E, PackWritesAndFailedPackLeavesTheOutputAlone) {
   TempDir dir;
   dir.write("good.txt", kGood);
-  Result r = run(dir, kTool + " pack good.txt -o REVIEW.DAT");
+  Result r = runshell(dir, kTool + " pack good.txt -o REVIEW.DAT");
   EXPECT_EQ(r.status, 0) << r.out;
   const std::string written = dir.read("REVIEW.DAT");
   EXPECT_EQ(written.substr(0, 14), "087.50910068.5");
@@ -54,33 +52,33 @@ TEST(ToolE2E, PackWritesAndFailedPackLeavesTheOutputAlone) {
     const std::size_t at = src.find(key);
     src.replace(at, src.find('\n', at) + 1 - at, line);
     dir.write("bad.txt", src);
-    r = run(dir, kTool + " pack bad.txt -o REVIEW.DAT");
+    r = runshell(dir, kTool + " pack bad.txt -o REVIEW.DAT");
     EXPECT_EQ(r.status, 1) << line << r.out;
     EXPECT_NE(r.out.find("bad.txt:"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(": error: "), std::string::npos) << r.out;
     EXPECT_EQ(dir.read("REVIEW.DAT"), written) << line;
   }
   // No temporary file is left behind.
-  r = run(dir, "LC_ALL=C ls");
+  r = runshell(dir, "LC_ALL=C ls");
   EXPECT_EQ(r.out, "REVIEW.DAT\nbad.txt\ngood.txt\n");
 }
 
 TEST(ToolE2E, UnreadableInputAndUnwritableOutput) {
   TempDir dir;
   dir.write("good.txt", kGood);
-  EXPECT_EQ(run(dir, kTool + " pack missing.txt -o R.DAT").status, 2);
-  EXPECT_EQ(run(dir, kTool + " pack good.txt -o no/such/dir/R.DAT").status, 2);
-  EXPECT_EQ(run(dir, kTool + " check missing.dat").status, 2);
-  EXPECT_EQ(run(dir, "mkdir d && " + kTool + " check d").status, 2);
-  EXPECT_EQ(run(dir, kTool + " unpack missing.dat").status, 2);
-  EXPECT_EQ(run(dir, kTool + " frobnicate").status, 2);
-  EXPECT_EQ(run(dir, kTool).status, 2);
+  EXPECT_EQ(runshell(dir, kTool + " pack missing.txt -o R.DAT").status, 2);
+  EXPECT_EQ(runshell(dir, kTool + " pack good.txt -o no/such/dir/R.DAT").status, 2);
+  EXPECT_EQ(runshell(dir, kTool + " check missing.dat").status, 2);
+  EXPECT_EQ(runshell(dir, "mkdir d && " + kTool + " check d").status, 2);
+  EXPECT_EQ(runshell(dir, kTool + " unpack missing.dat").status, 2);
+  EXPECT_EQ(runshell(dir, kTool + " frobnicate").status, 2);
+  EXPECT_EQ(runshell(dir, kTool).status, 2);
 }
 
 TEST(ToolE2E, CheckStatusAndUnpackRoundTrip) {
   TempDir dir;
   const std::string sample = kExamples + "/REVIEW.DAT";
-  Result r = run(dir, kTool + " check '" + sample + "'");
+  Result r = runshell(dir, kTool + " check '" + sample + "'");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("Sample Quest"), std::string::npos);
 
@@ -90,19 +88,19 @@ TEST(ToolE2E, CheckStatusAndUnpackRoundTrip) {
             "a\x13"
             "b\x13"
             "x\ry\r\n");
-  r = run(dir, kTool + " check odd.dat");
+  r = runshell(dir, kTool + " check odd.dat");
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("warning: offset 0:"), std::string::npos) << r.out;
 
-  r = run(dir, kTool + " unpack '" + sample + "' -o src.txt && " + kTool +
-                   " pack src.txt -o again.dat && cmp again.dat '" + sample + "'");
+  r = runshell(dir, kTool + " unpack '" + sample + "' -o src.txt && " + kTool +
+                        " pack src.txt -o again.dat && cmp again.dat '" + sample + "'");
   EXPECT_EQ(r.status, 0) << r.out;
 }
 
 TEST(ToolE2E, HelpForEachCommand) {
   TempDir dir;
   for (const char* command : {"--help", "pack --help", "check --help", "unpack --help"}) {
-    const Result r = run(dir, kTool + " " + command);
+    const Result r = runshell(dir, kTool + " " + command);
     EXPECT_EQ(r.status, 0) << command;
     EXPECT_NE(r.out.find("usage: psri-tool"), std::string::npos) << command;
   }
@@ -166,15 +164,15 @@ TEST(ToolE2E, OutputPaths) {
   for (const Case& c : cases) {
     TempDir dir;
     dir.write("good.txt", kGood);
-    ASSERT_EQ(run(dir, kTool + " pack good.txt -o expected.dat").status, 0);
+    ASSERT_EQ(runshell(dir, kTool + " pack good.txt -o expected.dat").status, 0);
     if (!c.setup.empty()) {
-      ASSERT_EQ(run(dir, c.setup).status, 0) << c.name;
+      ASSERT_EQ(runshell(dir, c.setup).status, 0) << c.name;
     }
-    const Result r = run(dir, kTool + " " + c.command);
+    const Result r = runshell(dir, kTool + " " + c.command);
     EXPECT_EQ(r.status, c.status) << c.name << ": " << r.out;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.name << ": " << r.out;
-    EXPECT_EQ(run(dir, c.check).status, 0) << c.name;
-    EXPECT_EQ(run(dir, "ls -aR | grep -c -e XXXXXX -e psri-tmp-").out, "0\n")
+    EXPECT_EQ(runshell(dir, c.check).status, 0) << c.name;
+    EXPECT_EQ(runshell(dir, "ls -aR | grep -c -e XXXXXX -e psri-tmp-").out, "0\n")
         << c.name << ": a temporary file was left";
   }
 }
@@ -185,25 +183,25 @@ TEST(ToolE2E, OutputOwnerAndPermission) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
   TempDir dir;
   dir.write("good.txt", kGood);
-  ASSERT_EQ(run(dir,
-                "chmod 777 . && echo old > theirs.dat && chown nobody:nogroup theirs.dat && "
-                "chmod 640 theirs.dat")
+  ASSERT_EQ(runshell(dir,
+                     "chmod 777 . && echo old > theirs.dat && chown nobody:nogroup theirs.dat && "
+                     "chmod 640 theirs.dat")
                 .status,
             0);
-  Result r = run(dir, kTool + " pack good.txt -o theirs.dat");
+  Result r = runshell(dir, kTool + " pack good.txt -o theirs.dat");
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(run(dir, "stat -c '%U %G %a' theirs.dat").out, "nobody nogroup 640\n");
+  EXPECT_EQ(runshell(dir, "stat -c '%U %G %a' theirs.dat").out, "nobody nogroup 640\n");
 
   // As nobody, a file of root's with mode 644 is not nobody's to write.
-  ASSERT_EQ(run(dir, "echo old > roots.dat && chmod 644 roots.dat").status, 0);
+  ASSERT_EQ(runshell(dir, "echo old > roots.dat && chmod 644 roots.dat").status, 0);
   const std::string asnobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
-  r = run(dir, asnobody + kTool + " pack good.txt -o roots.dat");
+  r = runshell(dir, asnobody + kTool + " pack good.txt -o roots.dat");
   EXPECT_EQ(r.status, 2) << r.out;
   EXPECT_NE(r.out.find("psri-tool: roots.dat: Permission denied (--force replaces it)"),
             std::string::npos)
       << r.out;
   EXPECT_EQ(dir.read("roots.dat"), "old\n");
-  r = run(dir, asnobody + kTool + " pack --force good.txt -o roots.dat");
+  r = runshell(dir, asnobody + kTool + " pack --force good.txt -o roots.dat");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(dir.read("roots.dat"), "old\n");
 }
@@ -212,11 +210,11 @@ TEST(ToolE2E, OutputOwnerAndPermission) {
 TEST(ToolE2E, FullStandardOutputIsAnError) {
   TempDir dir;
   dir.write("good.txt", kGood);
-  ASSERT_EQ(run(dir, kTool + " pack good.txt -o R.DAT").status, 0);
+  ASSERT_EQ(runshell(dir, kTool + " pack good.txt -o R.DAT").status, 0);
   for (const std::string args :
        {"check R.DAT", "check --json R.DAT", "unpack R.DAT", "render R.DAT --ansi",
         "render R.DAT --html -", "--help", "--version", "pack --help"}) {
-    const Result r = run(dir, "(" + kTool + " " + args + " > /dev/full)");
+    const Result r = runshell(dir, "(" + kTool + " " + args + " > /dev/full)");
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.out.find("psri-tool: standard output: No space left on device"), std::string::npos)
         << args << ": " << r.out;
@@ -249,13 +247,13 @@ TEST(ToolE2E, UsageErrors) {
   for (const Case& c : cases) {
     TempDir dir;
     dir.write("good.txt", kGood);
-    const Result r = run(dir, kTool + " " + c.args);
+    const Result r = runshell(dir, kTool + " " + c.args);
     EXPECT_EQ(r.status, 2) << c.args;
     EXPECT_EQ(r.out, c.first + "\nTry 'psri-tool " + c.help + "--help'.\n") << c.args;
   }
   TempDir dir;
   for (const char* v : {"--version", "-V"}) {
-    const Result r = run(dir, kTool + " " + v);
+    const Result r = runshell(dir, kTool + " " + v);
     EXPECT_EQ(r.status, 0);
     // GNU's form: the version, the copyright and the licence.
     EXPECT_EQ(r.out.rfind(std::string("psri-tool ") + PSRI_VERSION +
@@ -311,7 +309,7 @@ TEST(ToolE2E, MessagesSayWhyAndShowNoControls) {
   for (const Case& c : cases) {
     TempDir dir;
     if (!c.source.empty()) dir.write("src.txt", c.source);
-    const Result r = run(dir, kTool + " " + c.args);
+    const Result r = runshell(dir, kTool + " " + c.args);
     EXPECT_EQ(r.status, c.status) << c.name << ": " << r.out;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.name << ": " << r.out;
     for (const char ch : r.out) {
@@ -329,7 +327,7 @@ TEST(ToolE2E, MessagesSayWhyAndShowNoControls) {
 TEST(ToolE2E, CheckSeveralFilesJsonAndSources) {
   TempDir dir;
   dir.write("good.txt", kGood);
-  ASSERT_EQ(run(dir, kTool + " pack good.txt -o good.dat").status, 0);
+  ASSERT_EQ(runshell(dir, kTool + " pack good.txt -o good.dat").status, 0);
   dir.write("odd.dat",
             "??7.50910 68.5"
             "1507140310"
@@ -339,42 +337,42 @@ TEST(ToolE2E, CheckSeveralFilesJsonAndSources) {
   longname.replace(longname.find("Demo Critic"), 11, std::string(26, 'r'));
   dir.write("long.txt", longname);
 
-  Result r = run(dir, kTool + " check good.dat odd.dat");
+  Result r = runshell(dir, kTool + " check good.dat odd.dat");
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("good.dat: "), std::string::npos);
   EXPECT_NE(r.out.find("\nodd.dat: warning: offset 0:"), std::string::npos) << r.out;
-  EXPECT_EQ(run(dir, kTool + " check good.dat missing.dat odd.dat").status, 2);
+  EXPECT_EQ(runshell(dir, kTool + " check good.dat missing.dat odd.dat").status, 2);
 
   // A source is packed in memory and explained as its file would be.
-  r = run(dir, kTool + " check good.txt");
+  r = runshell(dir, kTool + " check good.txt");
   EXPECT_EQ(r.status, 0) << r.out;
-  std::string asfile = run(dir, kTool + " check good.dat").out;
+  std::string asfile = runshell(dir, kTool + " check good.dat").out;
   for (std::size_t at = 0; (at = asfile.find("good.dat: ", at)) != std::string::npos;) {
     asfile.replace(at, 8, "good.txt");
   }
   EXPECT_EQ(r.out, asfile);
-  r = run(dir, kTool + " check --review good.txt");
+  r = runshell(dir, kTool + " check --review good.txt");
   EXPECT_EQ(r.status, 1) << r.out;  // as a review file it is nonsense
   dir.write("bad.txt", "graphics: 12\n\ntext\n");
-  r = run(dir, kTool + " check bad.txt");
+  r = runshell(dir, kTool + " check bad.txt");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("bad.txt:1:11: error: rating '12' is over 10; a rating runs from 0 to 10"),
             std::string::npos)
       << r.out;
 
   // A reviewer name that runs over the frame is warned of, by pack and check.
-  r = run(dir, kTool + " pack long.txt -o long.dat");
+  r = runshell(dir, kTool + " pack long.txt -o long.dat");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("long.txt:12:28: warning: the reviewer name has 26 bytes"),
             std::string::npos)
       << r.out;
-  r = run(dir, kTool + " check long.dat");
+  r = runshell(dir, kTool + " check long.dat");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("long.dat: warning: offset 24: the reviewer name has 26 bytes"),
             std::string::npos)
       << r.out;
 
-  r = run(dir, kTool + " check --json good.dat odd.dat 2>/dev/null");
+  r = runshell(dir, kTool + " check --json good.dat odd.dat 2>/dev/null");
   std::vector<nlohmann::json> docs;
   std::size_t start = 0;
   while (start < r.out.size()) {
@@ -405,7 +403,7 @@ TEST(ToolE2E, CheckListsLongNamesWhole) {
       "\x13"
       "Game\x13";
   dir.write("long.dat", file);
-  const Result r = run(dir, kTool + " check long.dat");
+  const Result r = runshell(dir, kTool + " check long.dat");
   EXPECT_NE(r.out.find("(200 bytes)\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("game name"), std::string::npos) << r.out;
 }
@@ -441,14 +439,14 @@ TEST(ToolE2E, UnpackEscapesBytesAndRoundTrips) {
   for (const std::string& file : files) {
     TempDir dir;
     dir.write("in.dat", file);
-    Result r = run(dir, "(" + kTool + " unpack in.dat > src.txt)");
+    Result r = runshell(dir, "(" + kTool + " unpack in.dat > src.txt)");
     EXPECT_EQ(r.status, 0) << r.out;
     const std::string source = dir.read("src.txt");
     for (const char ch : source) {
       const auto b = static_cast<unsigned char>(ch);
       EXPECT_TRUE(b >= 0x20 || b == '\n') << "control byte " << int(b) << " in " << source;
     }
-    r = run(dir, kTool + " pack src.txt -o again.dat && cmp in.dat again.dat");
+    r = runshell(dir, kTool + " pack src.txt -o again.dat && cmp in.dat again.dat");
     EXPECT_EQ(r.status, 0) << source << r.out;
   }
 }
@@ -460,8 +458,8 @@ TEST(ToolE2E, CheckJsonRecordsEveryInput) {
   TempDir dir;
   dir.write("good.txt", kGood);
   dir.write("bad.txt", "graphics: 12\n\ntext\n");
-  ASSERT_EQ(run(dir, kTool + " pack good.txt -o $(printf 'n\\377.dat')").status, 0);
-  const Result r = run(
+  ASSERT_EQ(runshell(dir, kTool + " pack good.txt -o $(printf 'n\\377.dat')").status, 0);
+  const Result r = runshell(
       dir, "(" + kTool + " check --json missing.dat bad.txt $(printf 'n\\377.dat') 2>/dev/null)");
   EXPECT_EQ(r.status, 2) << r.out;
   std::vector<nlohmann::json> docs;
@@ -483,7 +481,7 @@ TEST(ToolE2E, CheckJsonRecordsEveryInput) {
   std::string nul = kGood;
   nul.replace(nul.find("game: Sample"), 12, std::string("game: Sam\0ple", 14));
   dir.write("nul.txt", nul);
-  const Result p = run(dir, kTool + " pack nul.txt -o nul.dat");
+  const Result p = runshell(dir, kTool + " pack nul.txt -o nul.dat");
   EXPECT_NE(p.out.find("'\\x00' is the control byte 0"), std::string::npos) << p.out;
 }
 
@@ -491,7 +489,7 @@ TEST(ToolE2E, CheckJsonRecordsEveryInput) {
 TEST(ToolE2E, BoundedInputs) {
   TempDir dir;
   dir.write("good.txt", kGood);
-  ASSERT_EQ(run(dir, kTool + " pack good.txt -o R.DAT").status, 0);
+  ASSERT_EQ(runshell(dir, kTool + " pack good.txt -o R.DAT").status, 0);
   const struct {
     std::string args;
     std::string says;
@@ -503,29 +501,29 @@ TEST(ToolE2E, BoundedInputs) {
       {"pack big -o x.dat", "psri-tool: big: larger than the 4 MiB this input may have"},
       {"check fifo", "psri-tool: fifo: not a regular file"},
   };
-  ASSERT_EQ(run(dir, "mkfifo fifo && truncate -s 64M big").status, 0);
+  ASSERT_EQ(runshell(dir, "mkfifo fifo && truncate -s 64M big").status, 0);
   for (const auto& c : cases) {
-    const Result r = run(dir, "timeout 10 " + kTool + " " + c.args);
+    const Result r = runshell(dir, "timeout 10 " + kTool + " " + c.args);
     EXPECT_EQ(r.status, 2) << c.args << ": " << r.out;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
   }
-  EXPECT_EQ(run(dir, "test -e x.png || test -e x.dat").status, 1);
+  EXPECT_EQ(runshell(dir, "test -e x.png || test -e x.dat").status, 1);
 
   // A 64 GiB file without a name's end: every command reads no more than
   // its first 4 MiB, and check tells its true size.
-  ASSERT_EQ(run(dir, "mkdir -p tree/a && truncate -s 64G tree/a/REVIEW.DAT").status, 0);
-  Result r = run(dir, "timeout 20 " + kTool + " check tree/a/REVIEW.DAT");
+  ASSERT_EQ(runshell(dir, "mkdir -p tree/a && truncate -s 64G tree/a/REVIEW.DAT").status, 0);
+  Result r = runshell(dir, "timeout 20 " + kTool + " check tree/a/REVIEW.DAT");
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("tree/a/REVIEW.DAT: 68719476736 bytes\n"), std::string::npos) << r.out;
   for (const char* command : {"unpack tree/a/REVIEW.DAT -o /dev/null", "site tree -o site",
                               "render tree/a/REVIEW.DAT --ansi --colors=16 >/dev/null"}) {
-    r = run(dir, "timeout 20 " + kTool + " " + command);
+    r = runshell(dir, "timeout 20 " + kTool + " " + command);
     EXPECT_NE(r.status, 124) << command << " took too long";
   }
   // A stream that goes on past the bound ends with a message.
   for (const char* command : {"check - </dev/zero", "unpack - </dev/zero",
                               "check --review - </dev/zero", "pack - </dev/zero"}) {
-    r = run(dir, "timeout 10 " + kTool + " " + command);
+    r = runshell(dir, "timeout 10 " + kTool + " " + command);
     EXPECT_EQ(r.status, 2) << command << ": " << r.out;
     EXPECT_NE(r.out.find("psri-tool: -: "), std::string::npos) << command << ": " << r.out;
     EXPECT_NE(r.out.find("4 MiB"), std::string::npos) << command << ": " << r.out;
@@ -539,9 +537,9 @@ TEST(ToolE2E, BoundedInputs) {
 TEST(ToolE2E, SiteNamesLast) {
   TempDir dir;
   const std::string header = "087.50910 68.51507140310Critic\x13";
-  ASSERT_EQ(run(dir,
-                "mkdir -p disk/issue01/orbital disk/issue01/tunnel disk/issue02 disk/a_b "
-                "disk/a+b disk/index")
+  ASSERT_EQ(runshell(dir,
+                     "mkdir -p disk/issue01/orbital disk/issue01/tunnel disk/issue02 disk/a_b "
+                     "disk/a+b disk/index")
                 .status,
             0);
   dir.write("disk/issue01/orbital/REVIEW.DAT", header + "Orbital\x13text\r\n");
@@ -549,16 +547,17 @@ TEST(ToolE2E, SiteNamesLast) {
   dir.write("disk/a_b/REVIEW.DAT", header + "Underscore\x13text\r\n");
   dir.write("disk/a+b/REVIEW.DAT", header + "Plus\x13text\r\n");
   dir.write("disk/index/REVIEW.DAT", header + "Index\x13text\r\n");
-  ASSERT_EQ(run(dir, kTool + " site disk -o site").status, 0);
-  const std::string first = run(dir, "ls site").out;
+  ASSERT_EQ(runshell(dir, kTool + " site disk -o site").status, 0);
+  const std::string first = runshell(dir, "ls site").out;
   EXPECT_NE(first.find("issue01_orbital.html\n"), std::string::npos) << first;
   EXPECT_NE(first.find("issue01_tunnel.html\n"), std::string::npos) << first;
   // a_b and a+b come to one name: both get their folder's hash; so does a
   // folder that would be the index.
-  EXPECT_EQ(run(dir, "ls site | grep -c '^a_b-[0-9a-f]\\{8\\}\\.html$'").out, "2\n") << first;
-  EXPECT_EQ(run(dir, "ls site | grep -c '^index-[0-9a-f]\\{8\\}\\.html$'").out, "1\n") << first;
+  EXPECT_EQ(runshell(dir, "ls site | grep -c '^a_b-[0-9a-f]\\{8\\}\\.html$'").out, "2\n") << first;
+  EXPECT_EQ(runshell(dir, "ls site | grep -c '^index-[0-9a-f]\\{8\\}\\.html$'").out, "1\n")
+      << first;
   const std::string orbital = dir.read("site/issue01_orbital.html");
-  const std::string indexpage = run(dir, "cd site && ls index-*.html | tr -d '\\n'").out;
+  const std::string indexpage = runshell(dir, "cd site && ls index-*.html | tr -d '\\n'").out;
   const std::string farpage = dir.read("site/" + indexpage);
   // A page's links to its neighbours, which change with them.
   const auto withoutlinks = [](std::string page) {
@@ -568,9 +567,9 @@ TEST(ToolE2E, SiteNamesLast) {
 
   // One review added, one removed; a stranger's file in OUT.
   dir.write("disk/issue02/REVIEW.DAT", header + "Second\x13text\r\n");
-  ASSERT_EQ(run(dir, "rm -r disk/issue01/tunnel && echo mine > site/notes.html").status, 0);
-  ASSERT_EQ(run(dir, kTool + " site disk -o site").status, 0);
-  const std::string second = run(dir, "ls site").out;
+  ASSERT_EQ(runshell(dir, "rm -r disk/issue01/tunnel && echo mine > site/notes.html").status, 0);
+  ASSERT_EQ(runshell(dir, kTool + " site disk -o site").status, 0);
+  const std::string second = runshell(dir, "ls site").out;
   EXPECT_NE(second.find("issue02.html\n"), std::string::npos) << second;
   EXPECT_EQ(second.find("issue01_tunnel.html"), std::string::npos) << "a stale page stayed";
   EXPECT_NE(second.find("notes.html\n"), std::string::npos) << "a stranger's file went";
@@ -586,10 +585,10 @@ TEST(ToolE2E, SiteNamesLast) {
 
   // A planted link is refused, index.html too, and its target untouched.
   ASSERT_EQ(
-      run(dir, "echo victim > victim && rm site/index.html && ln -s ../victim site/index.html")
+      runshell(dir, "echo victim > victim && rm site/index.html && ln -s ../victim site/index.html")
           .status,
       0);
-  const Result r = run(dir, kTool + " site disk -o site");
+  const Result r = runshell(dir, kTool + " site disk -o site");
   EXPECT_EQ(r.status, 2) << r.out;
   EXPECT_NE(r.out.find("site/index.html: a symbolic link; not written"), std::string::npos)
       << r.out;
@@ -610,11 +609,11 @@ TEST(ToolE2E, OutputsThatCantBeMade) {
       {"site . -o -", "site writes a folder"},
   };
   for (const auto& c : cases) {
-    const Result r = run(dir, kTool + " " + c.args + " </dev/null");
+    const Result r = runshell(dir, kTool + " " + c.args + " </dev/null");
     EXPECT_EQ(r.status, 2) << c.args << ": " << r.out;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
   }
-  EXPECT_EQ(run(dir, "ls").out, "good.txt\n");
+  EXPECT_EQ(runshell(dir, "ls").out, "good.txt\n");
 }
 
 // psri-tool view, in a pseudo-terminal read back through libvterm.
@@ -628,7 +627,7 @@ const std::string kViewer = PSRI_BINARY;
 
 std::string readexample(const std::string& name) {
   TempDir none;
-  const Result r = run(none, "cat '" + kExamples + "/" + name + "'");
+  const Result r = runshell(none, "cat '" + kExamples + "/" + name + "'");
   return r.out;
 }
 
@@ -664,7 +663,7 @@ PtyRun startview(const TempDir& dir, const std::vector<std::string>& paths) {
 TEST(ToolView, ShowsWhatPsriShows) {
   TempDir here, there;
   here.write("REVIEW.DAT", readexample("REVIEW.DAT"));
-  ASSERT_EQ(run(there, "mkdir other").status, 0);
+  ASSERT_EQ(runshell(there, "mkdir other").status, 0);
   there.write("other/mine.review", readexample("REVIEW.DAT"));
   PtyRun psri(kViewer, here.path());
   PtyRun tool = startview(there, {"other/mine.review"});
@@ -709,13 +708,13 @@ TEST(ToolView, FollowsItsSourceWhileItIsWritten) {
   std::string renamed = source;
   renamed.replace(renamed.find("game: Sample Quest"), 18, "game: Renamed Quest");
   dir.write("review.new", renamed);
-  ASSERT_EQ(run(dir, "mv review.new review.txt").status, 0);
+  ASSERT_EQ(runshell(dir, "mv review.new review.txt").status, 0);
   EXPECT_TRUE(comestoshow(tool, 1, "Game: Renamed Quest")) << tool.screen().row(1);
   EXPECT_EQ(tool.screen().row(2), row2) << "the view moved";
 
   std::string inplace = renamed;
   inplace.replace(inplace.find("Renamed Quest"), 13, "Edited Quest!");
-  ASSERT_EQ(run(dir, "cat > review.txt <<'END'\n" + inplace + "END").status, 0);
+  ASSERT_EQ(runshell(dir, "cat > review.txt <<'END'\n" + inplace + "END").status, 0);
   EXPECT_TRUE(comestoshow(tool, 1, "Game: Edited Quest!")) << tool.screen().row(1);
 
   const std::size_t bells = std::count(tool.output().begin(), tool.output().end(), '\a');
@@ -748,7 +747,7 @@ TEST(ToolView, FollowsItsSourceWhileItIsWritten) {
   ASSERT_TRUE(tool.waitexit());
   EXPECT_EQ(WEXITSTATUS(tool.status()), 0);
   ASSERT_TRUE(packed.waitexit());
-  EXPECT_EQ(run(dir, "ls").out, "packed.dat\nreview.txt\n") << "view writes nothing";
+  EXPECT_EQ(runshell(dir, "ls").out, "packed.dat\nreview.txt\n") << "view writes nothing";
 }
 
 // Every way an edit reaches the file is seen: the folder made anew, a
@@ -792,16 +791,16 @@ TEST(ToolView, SeesEveryWayAFileChanges) {
   renamed.replace(renamed.find("game: Sample Quest"), 18, "game: Renamed Quest");
   for (const auto& c : cases) {
     TempDir dir;
-    ASSERT_EQ(run(dir, "mkdir d").status, 0);
+    ASSERT_EQ(runshell(dir, "mkdir d").status, 0);
     dir.write("d/review.txt", source);
     dir.write("new.txt", renamed);
     if (!c.setup.empty()) {
-      ASSERT_EQ(run(dir, c.setup).status, 0) << c.name;
+      ASSERT_EQ(runshell(dir, c.setup).status, 0) << c.name;
     }
     PtyRun tool = startview(dir, {c.viewed});
     tool.settle();
     ASSERT_NE(tool.screen().row(1).find("Game: Sample Quest"), std::string::npos) << c.name;
-    ASSERT_EQ(run(dir, "(" + c.edit + ")").status, 0) << c.name;
+    ASSERT_EQ(runshell(dir, "(" + c.edit + ")").status, 0) << c.name;
     EXPECT_TRUE(comestoshow(tool, 1, "Game: Renamed Quest"))
         << c.name << ": " << tool.screen().row(1) << "\n"
         << tool.screen().row(21);
@@ -815,7 +814,7 @@ TEST(ToolView, SeesEveryWayAFileChanges) {
 TEST(ToolView, NextAndPreviousInAFolder) {
   TempDir dir;
   const std::string header = "087.50910 68.51507140310Critic\x13";
-  ASSERT_EQ(run(dir, "mkdir -p disk/a disk/b/deep disk/c").status, 0);
+  ASSERT_EQ(runshell(dir, "mkdir -p disk/a disk/b/deep disk/c").status, 0);
   dir.write("disk/a/REVIEW.DAT", header + "Alpha\x13text\r\n");
   dir.write("disk/b/deep/review.dat", header + "Beta\x13text\r\n");
   dir.write("disk/c/Review.Dat", header + "Gamma\x13text\r\n");
@@ -851,7 +850,7 @@ TEST(ToolView, NextAndPreviousInAFolder) {
 // A path that can't be read is an error before the screen is touched.
 TEST(ToolView, UnreadablePathsAreErrorsFirst) {
   TempDir dir;
-  ASSERT_EQ(run(dir, "mkdir empty").status, 0);
+  ASSERT_EQ(runshell(dir, "mkdir empty").status, 0);
   const struct {
     std::string path, says;
     int status;
@@ -930,7 +929,7 @@ TEST(ToolView, AlternateScreenAndWheelModeEnteredAndLeft) {
 TEST(ToolView, FolderStartsWithTheFirstReadableReview) {
   TempDir dir;
   const std::string header = "087.50910 68.51507140310Critic\x13";
-  ASSERT_EQ(run(dir, "mkdir -p disk/a disk/b && ln -s nowhere disk/a/REVIEW.DAT").status, 0);
+  ASSERT_EQ(runshell(dir, "mkdir -p disk/a disk/b && ln -s nowhere disk/a/REVIEW.DAT").status, 0);
   dir.write("disk/b/REVIEW.DAT", header + "Beta\x13text\r\n");
   PtyRun tool = startview(dir, {"disk"});
   EXPECT_TRUE(comestoshow(tool, 21, "2/2 disk/b/REVIEW.DAT")) << tool.screen().row(21);
@@ -990,7 +989,7 @@ TEST(ToolView, APathAloneIsViewed) {
   tool.send("\x1b");
   ASSERT_TRUE(tool.waitexit());
   EXPECT_EQ(WEXITSTATUS(tool.status()), 0);
-  const Result r = run(dir, kTool + " nosuch");
+  const Result r = runshell(dir, kTool + " nosuch");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "psri-tool: unknown command 'nosuch'\nTry 'psri-tool --help'.\n");
 }
@@ -1005,7 +1004,7 @@ TEST(ToolView, ShortErrorNamesTheMistake) {
   const std::string shown = "line 9: unknown colour 'yelow'";
   EXPECT_TRUE(rowshows(tool, 21, shown + " ")) << tool.screen().row(21);
   TempDir none;
-  EXPECT_NE(run(none, "cat '" + kExamples + "/../README.md'").out.find("`" + shown + "`"),
+  EXPECT_NE(runshell(none, "cat '" + kExamples + "/../README.md'").out.find("`" + shown + "`"),
             std::string::npos);
   tool.send("\x1b");
   ASSERT_TRUE(tool.waitexit());
@@ -1208,13 +1207,13 @@ TEST(ToolE2E, SitePublishesSafely) {
   };
   for (const auto& c : cases) {
     TempDir dir;
-    const Result setup = run(dir, kReviewShell + c.setup);
+    const Result setup = runshell(dir, kReviewShell + c.setup);
     ASSERT_EQ(setup.status, 0) << c.name << ": " << setup.out;
-    const Result r = run(dir, kReviewShell + c.command);
+    const Result r = runshell(dir, kReviewShell + c.command);
     EXPECT_EQ(r.status, c.status) << c.name << ": " << r.out;
-    const Result check = run(dir, c.check);
+    const Result check = runshell(dir, c.check);
     EXPECT_EQ(check.status, 0) << c.name << ": " << check.out << "\n" << r.out;
-    run(dir, "chmod -R u+rwX . 2>/dev/null");
+    (void)runshell(dir, "chmod -R u+rwX . 2>/dev/null");
   }
 }
 
@@ -1224,7 +1223,7 @@ namespace {
 
 std::string projectfile(const std::string& name) {
   TempDir none;
-  return run(none, "cat '" + kExamples + "/../" + name + "'").out;
+  return runshell(none, "cat '" + kExamples + "/../" + name + "'").out;
 }
 
 // The messages the README and the manual show are, letter for letter, what
@@ -1259,9 +1258,9 @@ TEST(ToolE2E, DocumentedMessagesAreWhatTheToolPrints) {
     dir.write("bad.txt", bad);
     dir.write("wide.txt", wide);
     if (!c.setup.empty()) {
-      ASSERT_EQ(run(dir, c.setup).status, 0) << c.name;
+      ASSERT_EQ(runshell(dir, c.setup).status, 0) << c.name;
     }
-    const Result r = run(dir, kTool + " " + c.command);
+    const Result r = runshell(dir, kTool + " " + c.command);
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.name << ": " << r.out;
     EXPECT_NE(readme.find(c.says), std::string::npos) << c.name << ": not in the README";
     if (c.manual) {
@@ -1285,11 +1284,11 @@ TEST(ToolE2E, SiteForReadersAndSearchEngines) {
                             "echo 'just text' > c/t/REVIEW.DAT && mkdir -p c/z && "
                             "printf '087.50910 68.50007140310Critic\\023Zeta\\023text\\r\\n' > "
                             "c/z/REVIEW.DAT";
-  ASSERT_EQ(run(dir, setup).status, 0);
+  ASSERT_EQ(runshell(dir, setup).status, 0);
   const Result r =
-      run(dir, kTool +
-                   " site c -o o --title 'Disk Mag 94' --base-url https://example.org/mag "
-                   "--exclude skip");
+      runshell(dir, kTool +
+                        " site c -o o --title 'Disk Mag 94' --base-url https://example.org/mag "
+                        "--exclude skip");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("2 reviews written to o/index.html, 1 not review, skipped, 1 with warnings"),
             std::string::npos)
@@ -1318,16 +1317,16 @@ TEST(ToolE2E, SiteForReadersAndSearchEngines) {
   for (const auto& h : holds) EXPECT_NE(h.text.find(h.holds), std::string::npos) << h.holds;
   EXPECT_EQ(index.find("Warning"), std::string::npos) << "a warning published";
   EXPECT_EQ(index.find("Skipped"), std::string::npos) << "an excluded path published";
-  EXPECT_EQ(run(dir, "ls o").out,
+  EXPECT_EQ(runshell(dir, "ls o").out,
             "a.dat\na.html\na.png\nfavicon.png\nindex.html\nsearch.js\nsitemap.xml\nz.dat\nz.html\n"
             "z.png\n");
   EXPECT_NE(dir.read("o/sitemap.xml").find("<url><loc>https://example.org/mag/z.html</loc></url>"),
             std::string::npos);
   EXPECT_EQ(dir.read("o/a.png").substr(1, 3), "PNG");
   // --warnings publishes them as before; no --base-url, no sitemap.
-  ASSERT_EQ(run(dir, kTool + " site c -o o2 --warnings").status, 0);
+  ASSERT_EQ(runshell(dir, kTool + " site c -o o2 --warnings").status, 0);
   EXPECT_NE(dir.read("o2/index.html").find("Warning: "), std::string::npos);
-  EXPECT_EQ(run(dir, "ls o2/sitemap.xml 2>&1 | grep -c 'No such'").out, "1\n");
+  EXPECT_EQ(runshell(dir, "ls o2/sitemap.xml 2>&1 | grep -c 'No such'").out, "1\n");
 }
 
 }  // namespace

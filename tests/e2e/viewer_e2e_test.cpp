@@ -32,12 +32,7 @@ using test::TempDir;
 const std::string kBanner = "\nParvelin Single Review Interface";
 const std::string kProgram = PSRI_BINARY;
 
-std::string sample() {
-  std::ifstream in(std::string(PSRI_EXAMPLES) + "/REVIEW.DAT", std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::sample;
 
 // The screen the viewer draws for a file after some key codes, drawn here
 // on the emulated console.
@@ -71,6 +66,16 @@ bool sametermios(const struct termios& a, const struct termios& b) {
 }
 
 // Cleared, with the cursor shown at the top-left and the line mode back.
+// Esc ends the viewer, with status 0.
+testing::AssertionResult quits(PtyRun& run) {
+  run.send("\x1b");
+  if (!run.waitexit()) return testing::AssertionFailure() << "still running after Esc";
+  if (!WIFEXITED(run.status()) || WEXITSTATUS(run.status()) != 0) {
+    return testing::AssertionFailure() << "ended with wait status " << run.status();
+  }
+  return testing::AssertionSuccess();
+}
+
 void expectrestored(const PtyRun& run) {
   EXPECT_TRUE(sametermios(run.termios(), run.startingtermios()));
   EXPECT_TRUE(run.screen().cursorvisible());
@@ -133,9 +138,7 @@ TEST(ViewerE2E, UnreadableSpellingsArePassedOver) {
     run.settle();
     EXPECT_FALSE(run.exited()) << c.name;
     EXPECT_NE(run.screen().row(1).find("Sample Quest"), std::string::npos) << c.name;
-    run.send("\x1b");
-    ASSERT_TRUE(run.waitexit()) << c.name;
-    EXPECT_EQ(WEXITSTATUS(run.status()), 0) << c.name;
+    ASSERT_TRUE(quits(run)) << c.name;
   }
 }
 
@@ -163,10 +166,7 @@ TEST(ViewerE2E, SampleScreenScrollingAndEsc) {
   expectscreen(run.screen(), expected(file));
   EXPECT_FALSE(run.exited());
 
-  run.send("\x1b");
-  ASSERT_TRUE(run.waitexit());
-  EXPECT_TRUE(WIFEXITED(run.status()));
-  EXPECT_EQ(WEXITSTATUS(run.status()), 0);
+  ASSERT_TRUE(quits(run));
   expectrestored(run);
 }
 
@@ -214,9 +214,7 @@ TEST(ViewerE2E, KeysOneAtATimeShowTheScreenExactly) {
   expectscreen(run.screen(), model->view.con);
   press("\x1b[A", 72);
   expectscreen(run.screen(), model->view.con);
-  run.send("\x1b");
-  ASSERT_TRUE(run.waitexit());
-  EXPECT_EQ(WEXITSTATUS(run.status()), 0);
+  ASSERT_TRUE(quits(run));
 }
 
 // A 3 GiB file whose names never end: every length and position stays free
@@ -277,9 +275,7 @@ TEST(ViewerE2E, EscAsTheFirstKey) {
     options.cols = c.cols;
     PtyRun run(kProgram, dir.path(), options);
     run.settle();
-    run.send("\x1b");
-    ASSERT_TRUE(run.waitexit()) << c.name;
-    EXPECT_EQ(WEXITSTATUS(run.status()), 0) << c.name;
+    ASSERT_TRUE(quits(run)) << c.name;
     expectrestored(run);
   }
 }
@@ -293,9 +289,7 @@ TEST(ViewerE2E, StandardOutputRedirected) {
   PtyRun run(kProgram, dir.path(), options);
   run.settle();
   expectscreen(run.screen(), expected(file));
-  run.send("\x1b");
-  ASSERT_TRUE(run.waitexit());
-  EXPECT_EQ(WEXITSTATUS(run.status()), 0);
+  ASSERT_TRUE(quits(run));
   EXPECT_EQ(dir.read("out.txt"), kBanner);
 }
 
@@ -385,9 +379,7 @@ TEST(ViewerE2E, StopAndContinueRestoreRawModeAndRepaint) {
     EXPECT_FALSE(run.screen().cursorvisible()) << c.name;
     run.send("\x1b[B");
     run.settle();
-    run.send("\x1b");
-    ASSERT_TRUE(run.waitexit()) << c.name;
-    EXPECT_EQ(WEXITSTATUS(run.status()), 0) << c.name;
+    ASSERT_TRUE(quits(run)) << c.name;
     expectrestored(run);
   }
 }
@@ -412,9 +404,7 @@ TEST(ViewerE2E, SmallTerminalShowsANoticeUntilItGrows) {
   run.settle();
   expectscreen(run.screen(), expected(file, {0, 80}));
   EXPECT_EQ(run.screen().row(30), std::string(100, ' '));
-  run.send("\x1b");
-  ASSERT_TRUE(run.waitexit());
-  EXPECT_EQ(WEXITSTATUS(run.status()), 0);
+  ASSERT_TRUE(quits(run));
   expectrestored(run);
 }
 
@@ -452,9 +442,7 @@ TEST(ViewerE2E, TwentyFourRowsShowAllButTheBottomEdge) {
                  << step.rows << " rows, after " << testing::PrintToString(step.bytes));
     expectscreen(run.screen(), model->view.con, step.rows);
   }
-  run.send("\x1b");
-  ASSERT_TRUE(run.waitexit());
-  EXPECT_EQ(WEXITSTATUS(run.status()), 0);
+  ASSERT_TRUE(quits(run));
   expectrestored(run);
 }
 
@@ -538,9 +526,7 @@ TEST(ViewerE2E, LocalesAndMonochromeTerminals) {
       EXPECT_FALSE(run.screen().cell(16, 2).bold) << c.name;  // -, cyan
       EXPECT_TRUE(run.screen().cell(1, 1).fgdefault) << c.name;
     }
-    run.send("\x1b");
-    ASSERT_TRUE(run.waitexit()) << c.name;
-    EXPECT_EQ(WEXITSTATUS(run.status()), 0) << c.name;
+    ASSERT_TRUE(quits(run)) << c.name;
   }
 }
 
@@ -614,9 +600,7 @@ TEST(ViewerE2E, Arguments) {
   PtyRun run(kProgram, dir.path(), PtyOptions{}, {"other.dat"});
   run.settle();
   expectscreen(run.screen(), expected(sample()));
-  run.send("\x1b");
-  ASSERT_TRUE(run.waitexit());
-  EXPECT_EQ(WEXITSTATUS(run.status()), 0);
+  ASSERT_TRUE(quits(run));
   expectrestored(run);
 }
 
@@ -683,9 +667,7 @@ TEST(ViewerE2E, EmulatorsMissingFromTerminfo) {
     run.send("\x1b[B");
     run.settle();
     expectscreen(run.screen(), expected(file, {0, 80}));
-    run.send("\x1b");
-    ASSERT_TRUE(run.waitexit()) << term;
-    EXPECT_EQ(WEXITSTATUS(run.status()), 0) << term;
+    ASSERT_TRUE(quits(run)) << term;
     const std::string note =
         "psri: TERM '" + std::string(term) + "' is not in terminfo; drew as xterm-256color\r\n";
     EXPECT_EQ(run.output().substr(run.output().size() - note.size()), note) << term;
@@ -729,9 +711,7 @@ TEST(ViewerE2E, KeysThatOnlyRedraw) {
   run.send("\x1b[1;2B");  // Shift+Down is Down
   run.settle();
   expectscreen(run.screen(), expected(file, {0, 80}));
-  run.send("\x1b");
-  ASSERT_TRUE(run.waitexit());
-  EXPECT_EQ(WEXITSTATUS(run.status()), 0);
+  ASSERT_TRUE(quits(run));
 }
 
 // A cursor key whose bytes arrive apart, within ESCDELAY, is the key; a
@@ -750,9 +730,7 @@ TEST(ViewerE2E, EscDelayWaitsForTheRestOfAKey) {
   run.settle();
   ASSERT_FALSE(run.exited());
   expectscreen(run.screen(), expected(file, {0, 80}));
-  run.send("\x1b");
-  ASSERT_TRUE(run.waitexit());
-  EXPECT_EQ(WEXITSTATUS(run.status()), 0);
+  ASSERT_TRUE(quits(run));
 }
 
 // A terminal that answers the progressive keyboard protocol's query is

@@ -40,9 +40,7 @@ std::string readfile(const std::string& path) {
   return s.str();
 }
 
-std::string sample() {
-  return readfile(std::string(PSRI_EXAMPLES) + "/REVIEW.DAT");
-}
+using psri::test::sample;
 
 PtyRun startwine(const TempDir& dir, const std::string& program,
                  const std::vector<std::string>& args = {}, PtyOptions options = {}) {

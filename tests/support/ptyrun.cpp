@@ -19,6 +19,13 @@
 
 namespace psri::test {
 
+std::string sample() {
+  std::ifstream in(std::string(PSRI_EXAMPLES) + "/REVIEW.DAT", std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 ShellResult runshell(const std::string& dir, const std::string& command) {
   const std::string line = "cd '" + dir + "' && " + command + " 2>&1";
   FILE* p = popen(line.c_str(), "r");

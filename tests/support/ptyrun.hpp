@@ -23,6 +23,12 @@ struct ShellResult {
   std::string out;
 };
 [[nodiscard]] ShellResult runshell(const std::string& dir, const std::string& command);
+// A word as a shell reads it back whole: in single quotes (holding none).
+[[nodiscard]] inline std::string shellquoted(const std::string& word) {
+  return "'" + word + "'";
+}
+// The bundled sample review's bytes.
+[[nodiscard]] std::string sample();
 
 // A folder of its own for one run, removed afterwards.
 class TempDir {
@@ -38,6 +44,11 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// runshell in a TempDir.
+[[nodiscard]] inline ShellResult runshell(const TempDir& dir, const std::string& command) {
+  return runshell(dir.path(), command);
+}
 
 struct PtyOptions {
   int rows = 25;

@@ -305,7 +305,9 @@ TEST(Containers, MemberNamesThatLeadOut) {
   for (const auto& c : kCases) {
     std::string name = c.name;
     EXPECT_EQ(membername(name), c.safe) << c.name;
-    if (c.safe) EXPECT_EQ(name, c.plain) << c.name;
+    if (c.safe) {
+      EXPECT_EQ(name, c.plain) << c.name;
+    }
   }
 }
 

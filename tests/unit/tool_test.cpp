@@ -304,7 +304,8 @@ TEST(Tool, CheckJsonIsWhatNlohmannWrites) {
       {"empty.dat", ""},
       {"csi\xc2\x9b"
        "2J del\x7f nel\xc2\x85 ls\xe2\x80\xa8 rlo\xe2\x80\xae.dat",
-       "0807060504031507140310\xe2\x81\xa6a\x13"
+       "0807060504031507140310\xe2\x81\xa6"
+       "a\x13"
        "b\xd8\x9c\x13"},
       {"capacity.dat",
        "0807060504031507140310a\x13"
