@@ -2,13 +2,13 @@
 // The text formatter: cells, colours, line breaks, trailing cells, the cut
 // to whole rows and the buffer's capacity.
 #include "layout/formatter.hpp"
-#include "review/header.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/files.hpp"
+#include "review/header.hpp"
 
 namespace psri {
 namespace {
