@@ -1244,11 +1244,37 @@ TEST(ToolE2E, DocumentedMessagesAreWhatTheToolPrints) {
        "rating '7.55' has two decimals; a rating has at most one", false},
       {"a_colour_named_first", "", "check bad.txt", "unknown colour 'yelow'", false},
       {"the_width_rule", "", "check wide.txt", psri::tool::kLineRule, true},
+      {"a_container_without_a_review", "echo hello > readme.txt && zip -q empty.zip readme.txt",
+       "unpack empty.zip",
+       "psri-tool: empty.zip: an archive or disk image with no review file in it", false},
+      {"a_container_without_a_review_in_the_manual",
+       "echo hello > readme.txt && zip -q e.zip readme.txt", "unpack e.zip",
+       "an archive or disk image with no review file in it", true},
+      {"a_disk_image_no_longer_one",
+       "mkdir -p c r && printf '087.50910 68.51507140310Critic\\023G\\023text\\r\\n' > "
+       "r/REVIEW.DAT && mkfs.fat -C -F 12 c/issue05.img 1440 >/dev/null && "
+       "mmd -i c/issue05.img ::/G && mcopy -i c/issue05.img r/REVIEW.DAT ::/G/REVIEW.DAT && " +
+           kTool +
+           " site c -o o && dd if=/dev/zero of=c/issue05.img bs=512 count=1 "
+           "conv=notrunc status=none",
+       "site c -o o",
+       "psri-tool: c/issue05.img: not an archive or disk image that can be read, where the last "
+       "run found reviews; their pages are kept",
+       false},
   };
-  // Both as running text: a sentence may be broken over lines.
-  const auto running = [](std::string text) {
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    return text;
+  // Both as running text: a sentence may be broken over lines, a list's
+  // lines indented.
+  const auto running = [](const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\n') {
+        out += text[i];
+        continue;
+      }
+      out += ' ';
+      while (i + 1 < text.size() && text[i + 1] == ' ') ++i;
+    }
+    return out;
   };
   const std::string readme = running(projectfile("README.md"));
   const std::string manual = running(projectfile("docs/psri-tool.1.in"));
