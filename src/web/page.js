@@ -13,6 +13,8 @@
 // Where the browser is narrower than the screen, the layer leaves the
 // screen and shows under it as text, in the review's colours.
 (function () {
+  // -- The page's data: the screen's measures, the cells and the font, as
+  // the tool wrote them.
   var d = JSON.parse(document.getElementById("screens").textContent);
   var fit = document.getElementById("fit"), screen = document.getElementById("screen");
   var canvas = document.getElementById("cells"), win = document.getElementById("window");
@@ -36,6 +38,9 @@
     var stream = new window.Blob([bytes(text)]).stream().pipeThrough(new window.DecompressionStream("deflate"));
     return new window.Response(stream).arrayBuffer().then(function (b) { return new Uint8Array(b); });
   }
+  // -- Drawing: a cell's glyph in its colours into the image, runs of cells,
+  // the window's rows and the meter, and a scroll that draws only what came
+  // in.
   var rgb = d.palette.map(function (c) { return parseInt(c, 16); });
   var pixel = rgb.map(function (c) {
     return (0xFF000000 | ((c & 0xFF) << 16) | (c & 0xFF00) | (c >> 16)) >>> 0;
@@ -112,6 +117,9 @@
     meter = d.meterat[top - d.low];
     screen.classList.add("drawn");
   }
+  // -- The view: the top row, clamped as the key loop clamps it, the text
+  // layer kept over it, and the browser's own moves (a find, a text
+  // fragment, a selection, the address) followed.
   // The text layer's rows lie over the window's: the layer is scrolled to
   // the view, and its letters spaced to the cells' width.
   var layer = win.firstElementChild, reading = false;
@@ -167,6 +175,8 @@
     var m = /^#row=(-?\d+)$/.exec(location.hash);
     if (m) go(parseInt(m[1], 10));
   }
+  // -- Keys, the wheel and touch: each a move of the view, as the viewer's
+  // keys are.
   var moves = {
     ArrowDown: function () { return top + 1; }, P: function () { return top + 1; },
     ArrowUp: function () { return top - 1; }, H: function () { return top - 1; },
@@ -198,6 +208,8 @@
     }
     e.preventDefault();
   }, { passive: false });
+  // -- Reading on a phone: the text layer under the picture, in the
+  // review's colours.
   // The reading text's colours: each row's runs of one attribute, as the
   // window's cells give them, made once, when the text is first read so.
   var coloured = false;
@@ -236,6 +248,8 @@
     fitwindow();
     place();
   }
+  // -- Fitting the window, and the start: the cells drawn once they are
+  // inflated.
   // The screen fits the window, its proportions kept: drawn smaller where
   // the window is smaller, at whole multiples where it is larger.
   var scale = 1;
