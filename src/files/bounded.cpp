@@ -3,8 +3,25 @@
 #include <array>
 
 #include "files/files.hpp"
+#include "files/system.hpp"
 
 namespace psri::tool {
+
+bool readinput(const std::string& path, std::size_t limit, bool whole, Input& in,
+               std::string& why) {
+  in = Input{};
+  in.name = path;
+  if (path == "-") return system::readstdin(limit, whole, in, why);
+  InputFile file;
+  if (!file.open(path, why)) return false;
+  if (whole && file.size() > limit) {
+    why = toolarge(limit);
+    return false;
+  }
+  // The true size, also of a file read only in part.
+  in.size = static_cast<std::int64_t>(file.size());
+  return file.readrest(limit, whole, in, why);
+}
 
 std::string toolarge(std::size_t limit) {
   return "larger than the " + std::to_string(limit >> 20) + " MiB this input may have";

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/files.hpp"
+
 namespace psri::tool::system {
 
 // What is at an output's name.
@@ -33,6 +35,10 @@ struct Target {
   // its attributes (in mode) on Windows.
   std::uint32_t mode = 0, owner = 0, group = 0;
 };
+
+// Reads standard input as readinput reads "-": a file redirected to it
+// has a size, a pipe has none.
+[[nodiscard]] bool readstdin(std::size_t limit, bool whole, Input& in, std::string& why);
 
 // Looks at path as an output: what is there, its links followed.
 [[nodiscard]] bool probe(const std::string& path, Target& target, std::string& why);

@@ -456,31 +456,21 @@ void keepfilesizesignal() {
   ::sigaction(SIGXFSZ, &foundfilesize, nullptr);
 }
 
-bool readinput(const std::string& path, std::size_t limit, bool whole, Input& in,
-               std::string& why) {
-  in = Input{};
-  in.name = path;
-  if (path == "-") {
-    // Standard input redirected from a file has a size; a pipe has none.
-    struct stat st {};
-    const bool regular = ::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode);
-    if (regular && whole && static_cast<std::uint64_t>(st.st_size) > limit) {
-      why = toolarge(limit);
-      return false;
-    }
-    if (regular) in.size = st.st_size;
-    return readfd(STDIN_FILENO, limit, whole, regular, in, why);
-  }
-  InputFile file;
-  if (!file.open(path, why)) return false;
-  if (whole && file.size() > limit) {
+namespace system {
+
+bool readstdin(std::size_t limit, bool whole, Input& in, std::string& why) {
+  // Standard input redirected from a file has a size; a pipe has none.
+  struct stat st {};
+  const bool regular = ::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode);
+  if (regular && whole && static_cast<std::uint64_t>(st.st_size) > limit) {
     why = toolarge(limit);
     return false;
   }
-  // The true size, also of a file read only in part.
-  in.size = static_cast<std::int64_t>(file.size());
-  return file.readrest(limit, whole, in, why);
+  if (regular) in.size = st.st_size;
+  return readfd(STDIN_FILENO, limit, whole, regular, in, why);
 }
+
+}  // namespace system
 
 InputFile::~InputFile() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));

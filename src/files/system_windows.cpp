@@ -378,30 +378,21 @@ void cleanuponsignals() {
   ::SetConsoleCtrlHandler(onconsoleevent, TRUE);
 }
 
-bool readinput(const std::string& path, std::size_t limit, bool whole, Input& in,
-               std::string& why) {
-  in = Input{};
-  in.name = path;
-  if (path == "-") {
-    HANDLE h = ::GetStdHandle(STD_INPUT_HANDLE);
-    LARGE_INTEGER size{};
-    const bool regular = ::GetFileType(h) == FILE_TYPE_DISK && ::GetFileSizeEx(h, &size);
-    if (regular && whole && static_cast<std::uint64_t>(size.QuadPart) > limit) {
-      why = toolarge(limit);
-      return false;
-    }
-    if (regular) in.size = size.QuadPart;
-    return readhandle(h, limit, whole, regular, in, why);
-  }
-  InputFile file;
-  if (!file.open(path, why)) return false;
-  if (whole && file.size() > limit) {
+namespace system {
+
+bool readstdin(std::size_t limit, bool whole, Input& in, std::string& why) {
+  HANDLE h = ::GetStdHandle(STD_INPUT_HANDLE);
+  LARGE_INTEGER size{};
+  const bool regular = ::GetFileType(h) == FILE_TYPE_DISK && ::GetFileSizeEx(h, &size);
+  if (regular && whole && static_cast<std::uint64_t>(size.QuadPart) > limit) {
     why = toolarge(limit);
     return false;
   }
-  in.size = static_cast<std::int64_t>(file.size());
-  return file.readrest(limit, whole, in, why);
+  if (regular) in.size = size.QuadPart;
+  return readhandle(h, limit, whole, regular, in, why);
 }
+
+}  // namespace system
 
 InputFile::~InputFile() {
   if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
