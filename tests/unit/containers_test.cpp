@@ -188,6 +188,15 @@ std::string outcome(const std::string& bytes) {
   return out;
 }
 
+// A review of two clusters whose first one's entry points one cluster past
+// the volume's last.
+std::string pastthelast(int bits, std::uint32_t clusters) {
+  FatImage f(bits, clusters);
+  const std::uint32_t c = f.file(f.rootat, 0, "REVIEW  DAT", std::string(600, 'x'));
+  f.setfat(c, f.clusters + 2);
+  return f.bytes;
+}
+
 TEST(FatImages, EachFaultAndItsOutcome) {
   const std::string kName = "REVIEW  DAT";
   struct Case {
@@ -214,13 +223,7 @@ TEST(FatImages, EachFaultAndItsOutcome) {
          return f.bytes;
        },
        "Orbital.dat: whole\nOTHER.DAT: orphan\n"},
-      {"a chain that points one cluster past the last",
-       [&] {
-         FatImage f(12, 100);
-         const std::uint32_t c = f.file(f.rootat, 0, kName, std::string(600, 'x'));
-         f.setfat(c, f.clusters + 2);
-         return f.bytes;
-       },
+      {"a chain that points one cluster past the last", [&] { return pastthelast(12, 100); },
        "REVIEW.DAT: a cluster chain leads outside the volume\n"},
       {"a chain that ends on the last cluster",
        [&] {
@@ -249,13 +252,7 @@ TEST(FatImages, EachFaultAndItsOutcome) {
          return f.bytes;
        },
        "REVIEW.DAT: high one\nLOW.DAT: low one\n"},
-      {"FAT32, a chain one cluster past the last",
-       [&] {
-         FatImage f(32, 66000);
-         const std::uint32_t c = f.file(f.rootat, 0, kName, std::string(600, 'x'));
-         f.setfat(c, f.clusters + 2);
-         return f.bytes;
-       },
+      {"FAT32, a chain one cluster past the last", [&] { return pastthelast(32, 66000); },
        "REVIEW.DAT: a cluster chain leads outside the volume\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(outcome(c.make()), c.expected) << c.name;
