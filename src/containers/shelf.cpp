@@ -562,6 +562,8 @@ Shelf walkshelf(const std::string& given, const WalkOptions& options) {
 }
 
 struct ShelfReader::Group {
+  std::mutex mutex;  // held while the pass reads, and while one is taken
+  bool loaded = false;
   std::map<std::string, Read> read;  // by the path met, until taken
   Spool spool;                       // their bytes past what memory holds
 };
@@ -598,15 +600,29 @@ bool ShelfReader::read(std::size_t index, Input& in, std::string& why) {
   const std::string& path = shelf_.walk.files[index];
   const Shelf::Place& place = shelf_.places[index];
   if (place.host.empty()) return readinput(path, limit_, false, in, why);
-  Read r;
+  // The map under one lock, each container's pass under its own: several
+  // containers are read at once, each once.
+  std::shared_ptr<Group> group;
   {
     const std::lock_guard lock(mutex_);
-    std::unique_ptr<Group>& group = groups_[place.host];
-    if (!group) {
-      group = std::make_unique<Group>();
+    std::shared_ptr<Group>& slot = groups_[place.host];
+    if (!slot) slot = std::make_shared<Group>();
+    group = slot;
+  }
+  Read r;
+  bool empty = false;
+  {
+    const std::lock_guard lock(group->mutex);
+    if (!group->loaded) {
       load(*group, place.host);
+      group->loaded = true;
     }
-    const auto it = group->read.find(place.met);
+    auto it = group->read.find(place.met);
+    if (it == group->read.end()) {
+      // Taken already: a name the container lists twice, read again.
+      load(*group, place.host);
+      it = group->read.find(place.met);
+    }
     if (it != group->read.end()) {
       r = std::move(it->second);
       group->read.erase(it);
@@ -614,7 +630,12 @@ bool ShelfReader::read(std::size_t index, Input& in, std::string& why) {
     } else {
       r.why = std::strerror(ENOENT);
     }
-    if (group->read.empty()) groups_.erase(place.host);
+    empty = group->read.empty();
+  }
+  if (empty) {
+    const std::lock_guard lock(mutex_);
+    const auto it = groups_.find(place.host);
+    if (it != groups_.end() && it->second == group) groups_.erase(it);
   }
   in = Input{};
   in.name = path;

@@ -72,7 +72,7 @@ class ShelfReader {
   std::mutex mutex_;
   std::map<std::string, std::set<std::string>>
       wanted_;  // by host: its reviews, as the walk met them
-  std::map<std::string, std::unique_ptr<Group>> groups_;  // by host, while any is unread
+  std::map<std::string, std::shared_ptr<Group>> groups_;  // by host, while any is unread
 };
 
 // Reads path as readinput does; a path the file system has no file for is
