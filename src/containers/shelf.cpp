@@ -435,7 +435,7 @@ class ShelfWalk {
     if (error) shelf_.walk.unread.push_back(path);
   }
 
-  const WalkOptions& options_;
+  const WalkOptions options_;  // a copy, so that no walk outlives the options it was given
   std::string start_;
   Shelf& shelf_;
   std::string host_;  // the file on disk the walk is in
@@ -578,7 +578,8 @@ ShelfReader::~ShelfReader() = default;
 void ShelfReader::load(Group& group, const std::string& host) {
   const std::set<std::string>& wanted = wanted_[host];
   Shelf again;
-  ShelfWalk walk({}, host, again);
+  const WalkOptions all;  // every member: the first walk chose which ones
+  ShelfWalk walk(all, host, again);
   walk.collect(wanted, limit_, group.read, group.spool);
   walk.file(host);
   // A review the second pass did not meet: the container changed since it
