@@ -531,6 +531,9 @@ test("the site: names that last, links, downloads, warnings, search, sorting kep
   await page.type("#search", "nothing-like-it");
   await settle(page);
   assert.equal((await table()).length, 0);
+  // And none of the cards it hides is on the screen.
+  assert.equal(await page.$$eval("#reviews tbody tr", (trs) =>
+    trs.filter((tr) => tr.getClientRects().length > 0).length), 0, "hidden cards are not shown");
   await page.close();
 });
 
