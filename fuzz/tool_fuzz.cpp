@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "source/check.hpp"
-#include "source/reviewsource.hpp"
-#include "source/text.hpp"
+#include "reviewfile/check.hpp"
+#include "reviewfile/reviewsource.hpp"
+#include "reviewfile/text.hpp"
 #include "web/page.hpp"
 
 namespace {

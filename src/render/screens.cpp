@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "files/files.hpp"
-#include "source/text.hpp"
+#include "reviewfile/text.hpp"
 #include "viewer/session.hpp"
 
 namespace psri::tool {

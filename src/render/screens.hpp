@@ -9,7 +9,7 @@
 
 #include "platform/console.hpp"
 #include "render/psf.hpp"
-#include "source/reviewfile.hpp"
+#include "reviewfile/reviewfile.hpp"
 
 namespace psri::tool {
 

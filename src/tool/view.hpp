@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "source/reviewfile.hpp"
+#include "reviewfile/reviewfile.hpp"
 
 namespace psri::tool {
 

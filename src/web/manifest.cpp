@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "files/files.hpp"
-#include "source/json.hpp"
+#include "reviewfile/json.hpp"
 
 namespace psri::tool {
 

@@ -18,9 +18,9 @@
 #include "render/formats.hpp"
 #include "render/screens.hpp"
 #include "render/zpack.hpp"
+#include "reviewfile/text.hpp"
 #include "screen/panels.hpp"
 #include "screen/template.hpp"
-#include "source/text.hpp"
 #include "viewer/session.hpp"
 #include "web/scripts.hpp"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "render/psf.hpp"
-#include "source/reviewfile.hpp"
+#include "reviewfile/reviewfile.hpp"
 
 namespace psri::tool {
 

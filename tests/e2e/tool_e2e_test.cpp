@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ptyrun.hpp"
-#include "source/reviewsource.hpp"
+#include "reviewfile/reviewsource.hpp"
 
 namespace {
 

@@ -20,12 +20,12 @@
 
 #include "files/files.hpp"
 #include "files/filewatch.hpp"
-#include "source/check.hpp"
-#include "source/json.hpp"
-#include "source/newsource.hpp"
-#include "source/reviewfile.hpp"
-#include "source/reviewsource.hpp"
-#include "source/text.hpp"
+#include "reviewfile/check.hpp"
+#include "reviewfile/json.hpp"
+#include "reviewfile/newsource.hpp"
+#include "reviewfile/reviewfile.hpp"
+#include "reviewfile/reviewsource.hpp"
+#include "reviewfile/text.hpp"
 
 namespace psri::tool {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "render/formats.hpp"
-#include "source/json.hpp"
-#include "source/reviewfile.hpp"
+#include "reviewfile/json.hpp"
+#include "reviewfile/reviewfile.hpp"
 #include "web/manifest.hpp"
 #include "web/page.hpp"
 #include "web/site.hpp"

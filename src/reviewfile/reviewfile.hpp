@@ -12,7 +12,7 @@
 
 #include "files/files.hpp"
 #include "review/review.hpp"
-#include "source/reviewsource.hpp"
+#include "reviewfile/reviewsource.hpp"
 
 namespace psri::tool {
 

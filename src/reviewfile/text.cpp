@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "source/text.hpp"
+#include "reviewfile/text.hpp"
 
 #include <cstdio>
 
 #include "platform/cp437.hpp"
-#include "source/reviewsource.hpp"
+#include "reviewfile/reviewsource.hpp"
 
 namespace psri::tool {
 

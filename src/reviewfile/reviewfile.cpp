@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "source/reviewfile.hpp"
+#include "reviewfile/reviewfile.hpp"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "source/reviewfile.hpp"
+#include "reviewfile/reviewfile.hpp"
 
 namespace psri::tool {
 

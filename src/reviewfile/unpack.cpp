@@ -7,9 +7,9 @@
 #include "platform/cp437.hpp"
 #include "platform/utf8.hpp"
 #include "review/header.hpp"
-#include "source/fields.hpp"
-#include "source/reviewfile.hpp"
-#include "source/reviewsource.hpp"
+#include "reviewfile/fields.hpp"
+#include "reviewfile/reviewfile.hpp"
+#include "reviewfile/reviewsource.hpp"
 
 namespace psri::tool {
 

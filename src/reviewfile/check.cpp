@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "source/check.hpp"
+#include "reviewfile/check.hpp"
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -8,10 +8,10 @@
 #include "platform/cp437.hpp"
 #include "platform/utf8.hpp"
 #include "review/header.hpp"
-#include "source/fields.hpp"
-#include "source/json.hpp"
-#include "source/reviewsource.hpp"
-#include "source/text.hpp"
+#include "reviewfile/fields.hpp"
+#include "reviewfile/json.hpp"
+#include "reviewfile/reviewsource.hpp"
+#include "reviewfile/text.hpp"
 
 namespace psri::tool {
 

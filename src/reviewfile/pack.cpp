@@ -12,8 +12,8 @@
 #include "platform/files.hpp"
 #include "review/header.hpp"
 #include "review/review.hpp"
-#include "source/fields.hpp"
-#include "source/reviewsource.hpp"
+#include "reviewfile/fields.hpp"
+#include "reviewfile/reviewsource.hpp"
 
 namespace psri::tool {
 

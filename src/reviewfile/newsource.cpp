@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // psri-tool new: a complete source to start a review from.
-#include "source/newsource.hpp"
+#include "reviewfile/newsource.hpp"
 
 namespace psri::tool {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "source/json.hpp"
+#include "reviewfile/json.hpp"
 
 #include <nlohmann/json.hpp>
 
