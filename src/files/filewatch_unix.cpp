@@ -195,8 +195,9 @@ bool FileWatch::takeevents(const char* events, std::size_t size) {
       lastwrite_ = Clock::now();
     }
     // A watch of the folders watched now went (not one taken off before).
+    const int wd = e.wd;
     const bool current = std::any_of(watched_.begin(), watched_.end(),
-                                     [&](const Watched& w) { return w.watch == e.wd; });
+                                     [wd](const Watched& w) { return w.watch == wd; });
     if (current && (e.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF))) folderlost_ = true;
     if (e.len == 0 || at > size) continue;
     std::size_t named = watched_.size();
