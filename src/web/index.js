@@ -8,6 +8,8 @@
   var table = document.getElementById("reviews"), body = table.tBodies[0];
   var heads = table.tHead.rows[0].cells, search = document.getElementById("search");
   var status = document.getElementById("found");
+  // -- Sorting: the rows in the order of a column's values, numbers as
+  // numbers, the index's order between equals.
   function sortby(key) {
     var down = key.charAt(0) === "-", name = down ? key.slice(1) : key, c = -1;
     for (var h = 0; h < heads.length; h++) {
@@ -26,6 +28,8 @@
     rows.forEach(function (r) { body.appendChild(r); });
     heads[c].setAttribute("aria-sort", down ? "descending" : "ascending");
   }
+  // -- The address: the search and the sort read from it and written to it,
+  // a column's button a change of it.
   // The address's state: the search's text and the sort's key.
   function state() {
     var q = "", sort = "";
@@ -50,6 +54,8 @@
       location.hash = address(now.q, now.sort === key ? "-" + key : key).replace(/^#?/, "#");
     });
   })(heads[h]);
+  // -- The search: the rows kept whose names hold, or whose text has words
+  // starting with, every word typed.
   var words = window.psriWords || [];
   function filter() {
     var terms = search.value.toLowerCase().split(/\s+/).filter(Boolean), shown = 0;
@@ -72,6 +78,7 @@
     filter();
     history.replaceState(null, "", address(search.value.trim(), state().sort));
   });
+  // -- The start, and every return to the page: the address's state shown.
   function restore() {
     var now = state();
     if (search.value.trim() !== now.q) search.value = now.q;
