@@ -245,6 +245,17 @@ void KeyDecoder::push(std::uint8_t code) noexcept {
 void KeyDecoder::pushkey(std::uint8_t scancode) noexcept {
   if (count_ + 2 > queue_.size()) return;
   push(0);
+  // After an ESC of its own, the key comes with Alt: the BIOS's Alt code
+  // of a key alone or with Shift; Ctrl counts before Alt and stays.
+  if (altesc_) {
+    for (const KeyCodes& k : kKeyCodes) {
+      if (scancode != 0 && (k.plain == scancode || k.shift == scancode)) {
+        scancode = k.alt;
+        break;
+      }
+    }
+    altesc_ = false;
+  }
   push(scancode);
 }
 
@@ -270,8 +281,13 @@ void KeyDecoder::take(std::uint8_t b) noexcept {
   }
   if (length_ > 0) {
     if (length_ == 1 && b == kEsc) {
-      push(kEsc);  // the first of two ESCs was a key of its own
+      if (altesc_) push(kEsc);  // three: the first was a key of its own
+      altesc_ = true;
       return;
+    }
+    if (length_ == 1 && altesc_ && b != '[' && b != 'O') {
+      push(kEsc);  // the first of two ESCs was a key of its own
+      altesc_ = false;
     }
     held_[length_++] = b;
     examine();
@@ -297,11 +313,17 @@ void KeyDecoder::examine() noexcept {
   const Step step = parse(held_.data(), length_);
   if (step.what == Step::What::kKey) {
     length_ = 0;
+    if (step.count == 2 && step.codes[0] == 0) {
+      pushkey(step.codes[1]);
+      return;
+    }
+    altesc_ = false;
     for (int i = 0; i < step.count; ++i) push(step.codes[i]);
     return;
   }
   if (step.what == Step::What::kAnswer) {
     length_ = 0;
+    altesc_ = false;
     protocol_ = true;
     return;
   }
@@ -311,6 +333,7 @@ void KeyDecoder::examine() noexcept {
       if (length_ == held_.size()) {
         // Longer than any key: skip the rest of it up to its final byte.
         length_ = 0;
+        altesc_ = false;
         skipping_ = true;
       }
       return;
@@ -337,6 +360,7 @@ void KeyDecoder::examine() noexcept {
       // broke it off is kept as the key it is.
       const std::uint8_t b = held_[length_ - 1];
       length_ = 0;
+      altesc_ = false;
       if (b < 0x20) take(b);
       return;
     }
@@ -346,9 +370,13 @@ void KeyDecoder::examine() noexcept {
 }
 
 void KeyDecoder::timeout() noexcept {
-  if (length_ == 1) push(kEsc);
+  if (length_ == 1) {
+    if (altesc_) push(kEsc);
+    push(kEsc);
+  }
   length_ = 0;
   skipping_ = false;
+  altesc_ = false;
 }
 
 void KeyDecoder::character(std::uint8_t b) noexcept {

@@ -86,6 +86,9 @@ class KeyDecoder {
   std::size_t utf8length_ = 0;
   std::size_t utf8need_ = 0;
   bool altutf8_ = false;  // the character being read came after ESC, with Alt
+  // Two ESCs came: Alt before a key's own sequence, as urxvt and PuTTY send
+  // it (ESC ESC [ B is Alt+Down), or two presses of Esc.
+  bool altesc_ = false;
   bool protocol_ = false;
 
   std::array<std::uint8_t, kQueue> queue_{};
