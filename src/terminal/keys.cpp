@@ -370,8 +370,12 @@ void KeyDecoder::examine() noexcept {
 }
 
 void KeyDecoder::timeout() noexcept {
-  if (length_ == 1) {
-    if (altesc_) push(kEsc);
+  if (length_ == 1 && altesc_) {
+    // ESC ESC and nothing after, as alacritty sends Alt+Esc: 0 and 1, as
+    // the BIOS gives it, and not Esc.
+    push(0);
+    push(1);
+  } else if (length_ == 1) {
     push(kEsc);
   }
   length_ = 0;

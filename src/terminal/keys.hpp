@@ -87,7 +87,7 @@ class KeyDecoder {
   std::size_t utf8need_ = 0;
   bool altutf8_ = false;  // the character being read came after ESC, with Alt
   // Two ESCs came: Alt before a key's own sequence, as urxvt and PuTTY send
-  // it (ESC ESC [ B is Alt+Down), or two presses of Esc.
+  // it (ESC ESC [ B is Alt+Down), or, with nothing after, Alt+Esc.
   bool altesc_ = false;
   bool protocol_ = false;
 

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"f10_tilde", "\x1b[21~", {0, 68}},
         KeyCase{"ctrl_up_its_own", "\x1b[1;5A", {0, 141}},
         KeyCase{"shift_pgdn_is_pgdn", "\x1b[6;2~", {0, 81}}, KeyCase{"esc_alone", "\x1b", {27}},
-        KeyCase{"two_escs", "\x1b\x1b", {27, 27}},
+        KeyCase{"alt_esc_alacritty", "\x1b\x1b", {0, 1}},
         // urxvt and PuTTY send Alt as an ESC before the key's own sequence.
         KeyCase{"alt_down_urxvt", "\x1b\x1b[B", {0, 160}},
         KeyCase{"alt_pgdn_urxvt", "\x1b\x1b[6~", {0, 161}},
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "\x1b\x1b"
                 "a",
                 {27, 0, 30}},
-        KeyCase{"three_escs", "\x1b\x1b\x1b", {27, 27, 27}},
+        KeyCase{"esc_then_alt_esc", "\x1b\x1b\x1b", {27, 0, 1}},
         KeyCase{"alt_letter_no_esc", "\x1bx", {0, 45}}, KeyCase{"enter", "\r", {13}},
         KeyCase{"tab", "\t", {9}}, KeyCase{"backspace_del", "\x7f", {8}},
         KeyCase{"backspace_bs", "\x08", {8}}, KeyCase{"ctrl_a_and_ctrl_z", "\x01\x1a", {1, 26}},
