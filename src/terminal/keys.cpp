@@ -58,14 +58,14 @@ std::uint8_t keyof(std::uint8_t final, int number, Modifiers mods) noexcept {
 // their control codes. into gets one code or two; returns how many.
 int protocolkey(int code, Modifiers mods, std::uint8_t (&into)[2]) noexcept {
   if (code == kEsc) {
-    // Esc, and Shift+Esc, end the viewer; Alt+Esc is 0 and 1, as the BIOS
-    // gives it, and Ctrl+Esc no code at all.
-    if (!mods.ctrl && !mods.alt) {
+    // Esc, Shift+Esc and Ctrl+Esc are 27, as the BIOS gives them, and end
+    // the viewer; Alt+Esc is 0 and 1 (Ctrl counts before Alt).
+    if (mods.ctrl || !mods.alt) {
       into[0] = kEsc;
       return 1;
     }
     into[0] = 0;
-    into[1] = mods.ctrl ? 0 : 1;
+    into[1] = 1;
     return 2;
   }
   if (code > 0 && code < 0x80) {
