@@ -53,10 +53,46 @@ std::uint8_t keyof(std::uint8_t final, int number, Modifiers mods) noexcept {
   return 0;
 }
 
+// The number pad's keys, as the keyboard protocol numbers them (KP_0 is
+// 57399, KP_DOWN 57420): with NumLock on, the digits and the point, as the
+// BIOS gives them; with it off, the grey keys' codes. The operators and
+// Enter are their characters either way. into gets one code or two;
+// returns how many, 0 for no key of the pad.
+int keypadkey(int code, bool numlock, std::uint8_t (&into)[2]) noexcept {
+  constexpr int kFirst = 57399;  // KP_0
+  // KP_0 ... KP_9, KP_DECIMAL without NumLock, then KP_LEFT ... KP_DELETE.
+  static constexpr Key kGrey[] = {Key::kIns,  Key::kEnd,  Key::kDown,  Key::kPgDn,
+                                  Key::kLeft, Key::kIns,  Key::kRight, Key::kHome,
+                                  Key::kUp,   Key::kPgUp, Key::kDel};
+  static constexpr Key kArrows[] = {Key::kLeft, Key::kRight, Key::kUp,  Key::kDown, Key::kPgUp,
+                                    Key::kPgDn, Key::kHome,  Key::kEnd, Key::kIns,  Key::kDel};
+  static constexpr char kSigns[] = "/*-+\r=,";  // KP_DIVIDE ... KP_SEPARATOR
+  const int k = code - kFirst;
+  if (k < 0 || k > 27) return 0;
+  if (k <= 10 && numlock) {
+    into[0] = static_cast<std::uint8_t>(k == 10 ? '.' : '0' + k);
+    return 1;
+  }
+  if (k <= 10) {
+    // The pad's 5 without NumLock is a key of its own, 0 and 76.
+    constexpr std::uint8_t kPadFive = 76;
+    into[0] = 0;
+    into[1] = k == 5 ? kPadFive : scancodeof(kGrey[k], {});
+    return 2;
+  }
+  if (k <= 17) {
+    into[0] = static_cast<std::uint8_t>(kSigns[k - 11]);
+    return 1;
+  }
+  into[0] = 0;
+  into[1] = k <= 27 && k - 18 < 10 ? scancodeof(kArrows[k - 18], {}) : 0;
+  return 2;
+}
+
 // The codes of a key the progressive keyboard protocol reports as
 // "CSI code ; modifiers u": Esc, and the characters it tells apart from
 // their control codes. into gets one code or two; returns how many.
-int protocolkey(int code, Modifiers mods, std::uint8_t (&into)[2]) noexcept {
+int protocolkey(int code, Modifiers mods, bool numlock, std::uint8_t (&into)[2]) noexcept {
   if (code == kEsc) {
     // Esc, Shift+Esc and Ctrl+Esc are 27, as the BIOS gives them, and end
     // the viewer; Alt+Esc is 0 and 1 (Ctrl counts before Alt).
@@ -83,7 +119,8 @@ int protocolkey(int code, Modifiers mods, std::uint8_t (&into)[2]) noexcept {
     into[0] = c;
     return 1;
   }
-  // A key with no DOS code (a keypad key of its own, a media key).
+  if (const int n = keypadkey(code, numlock, into)) return n;
+  // A key with no DOS code (a media key, a modifier of its own).
   into[0] = into[1] = 0;
   return 2;
 }
@@ -110,11 +147,15 @@ Step scankey(std::uint8_t scancode) noexcept {
 }
 
 // The numbers of "ESC [ ? n ; n ; n final", from held[2] to the final byte.
+// A field may have sub-fields after ':' (the keyboard protocol's alternate
+// keys after the key's code, its event type after the modifiers): only the
+// event type is kept.
 struct Parameters {
   int values[3] = {0, 0, 0};
   int count = 0;
+  int event = 1;       // 1 a press, 2 a repeat, 3 a release
   bool query = false;  // it starts with '?'
-  bool plain = true;   // digits and ';' only
+  bool plain = true;   // digits, ';' and ':' only
 };
 Parameters parameters(const std::uint8_t* held, std::size_t length) noexcept {
   Parameters p;
@@ -124,14 +165,22 @@ Parameters parameters(const std::uint8_t* held, std::size_t length) noexcept {
     ++i;
   }
   bool any = false;
+  int sub = 0;  // the sub-field of the field read now
   for (; i + 1 < length; ++i) {
     const std::uint8_t b = held[i];
     if (b >= '0' && b <= '9') {
-      if (p.count < 3 && p.values[p.count] < 100000)
+      if (sub == 0 && p.count < 3 && p.values[p.count] < 100000) {
         p.values[p.count] = p.values[p.count] * 10 + (b - '0');
+      } else if (sub == 1 && p.count == 1 && p.event < 100) {
+        p.event = p.event * 10 + (b - '0');
+      }
       any = true;
-    } else if (b == ';' || b == ':') {
-      if (b == ';' && p.count < 3) ++p.count;
+    } else if (b == ';') {
+      if (p.count < 3) ++p.count;
+      sub = 0;
+      any = true;
+    } else if (b == ':') {
+      if (++sub == 1 && p.count == 1) p.event = 0;
       any = true;
     } else {
       p.plain = false;
@@ -158,6 +207,16 @@ Step parsess3(const std::uint8_t* held, std::size_t length) noexcept {
     }
   }
   if (b >= 'a' && b <= 'd') return scankey(keyof(b - 'a' + 'A', 1, {false, true, false}));
+  // The number pad in application mode, which an earlier program may have
+  // left on: its characters, as with NumLock on.
+  static constexpr char kPad[] = "j*k+l,m-n.o/p0q1r2s3t4u5v6w7x8y9M\rX=";  // key, character
+  for (std::size_t i = 0; i + 1 < sizeof kPad; i += 2) {
+    if (b != static_cast<std::uint8_t>(kPad[i]) || (b == 'M' && modifier > 1)) continue;
+    Step s{What::kKey};
+    s.codes[0] = static_cast<std::uint8_t>(kPad[i + 1]);
+    s.count = 1;
+    return s;
+  }
   return scankey(keyof(b, 1, modifiersof(modifier)));
 }
 
@@ -191,14 +250,17 @@ Step parse(const std::uint8_t* held, std::size_t length) noexcept {
   if (b == 'u' && p.query) return {What::kAnswer};  // CSI ? flags u
   if (p.query) return {What::kDrop};
   if (b == 'u' && p.count >= 1) {
+    if (p.event == 3) return {What::kDrop};  // a release: only presses are keys
+    const int modifier = p.count > 1 ? p.values[1] : 1;
+    const bool numlock = modifier > 1 && ((modifier - 1) & 128) != 0;
     Step s{What::kKey};
-    s.count = protocolkey(p.values[0], modifiersof(p.count > 1 ? p.values[1] : 1), s.codes);
+    s.count = protocolkey(p.values[0], modifiersof(modifier), numlock, s.codes);
     return s;
   }
   // xterm's modifyOtherKeys: CSI 27 ; modifiers ; code ~
   if (b == '~' && p.count == 3 && p.values[0] == 27) {
     Step s{What::kKey};
-    s.count = protocolkey(p.values[2], modifiersof(p.values[1]), s.codes);
+    s.count = protocolkey(p.values[2], modifiersof(p.values[1]), false, s.codes);
     return s;
   }
   if (b >= 'a' && b <= 'd' && p.count == 0) {

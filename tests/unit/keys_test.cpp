@@ -78,6 +78,23 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"protocol_esc", "\x1b[27u", {27}},
         KeyCase{"protocol_shift_esc", "\x1b[27;2u", {27}},
         KeyCase{"protocol_ctrl_esc", "\x1b[27;5u", {27}},
+        // Sub-fields: the event type after the modifiers, alternate keys
+        // after the code; a release is no key.
+        KeyCase{"protocol_ctrl_c_press", "\x1b[99;5:1u", {3}},
+        KeyCase{"protocol_alternates", "\x1b[97:65;2u", {'A'}},
+        KeyCase{"protocol_release", "\x1b[97;1:3u", {}},
+        // The number pad under the protocol: NumLock off the grey keys,
+        // on the digits; its operators their characters.
+        KeyCase{"protocol_kp_down", "\x1b[57420u", {0, 80}},
+        KeyCase{"protocol_kp_2_numlock_off", "\x1b[57401u", {0, 80}},
+        KeyCase{"protocol_kp_2_numlock_on", "\x1b[57401;129u", {'2'}},
+        KeyCase{"protocol_kp_9_numlock_off", "\x1b[57408u", {0, 73}},
+        KeyCase{"protocol_kp_decimal_off", "\x1b[57409u", {0, 83}},
+        KeyCase{"protocol_kp_plus", "\x1b[57413u", {'+'}},
+        KeyCase{"protocol_kp_pgdn", "\x1b[57422u", {0, 81}},
+        // The pad in application mode, left on by an earlier program.
+        KeyCase{"app_keypad_2", "\x1bOr", {'2'}}, KeyCase{"app_keypad_enter", "\x1bOM", {'\r'}},
+        KeyCase{"app_keypad_minus", "\x1bOm", {'-'}},
         KeyCase{"protocol_ctrl_alt_esc", "\x1b[27;7u", {27}},
         KeyCase{"protocol_alt_esc", "\x1b[27;3u", {0, 1}},
         KeyCase{"protocol_alt_letter", "\x1b[113;3u", {0, 16}},
