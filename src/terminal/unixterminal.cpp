@@ -93,7 +93,10 @@ void rawmode() noexcept {
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  ::tcsetattr(ttyfd, TCSAFLUSH, &raw);
+  // TCSANOW, not TCSAFLUSH: keys typed or pasted while the program starts
+  // wait, as they waited in DOS's keyboard buffer, and are read once the
+  // first screen is drawn.
+  ::tcsetattr(ttyfd, TCSANOW, &raw);
   active = 1;
 }
 

@@ -714,6 +714,19 @@ TEST(ViewerE2E, KeysThatOnlyRedraw) {
   ASSERT_TRUE(quits(run));
 }
 
+// Keys typed before the first screen are not lost: they are read once it
+// is drawn, as DOS's keyboard buffer kept them.
+TEST(ViewerE2E, KeysTypedAheadAreKept) {
+  TempDir dir;
+  const std::string file = test::repeatedrows(sample(), 100);
+  dir.write("REVIEW.DAT", file);
+  PtyRun run(kProgram, dir.path());
+  run.send("\x1b[B\x1b[B\x1b[B");
+  run.settle();
+  expectscreen(run.screen(), expected(file, {0, 80, 0, 80, 0, 80}));
+  ASSERT_TRUE(quits(run));
+}
+
 // A cursor key whose bytes arrive apart, within ESCDELAY, is the key; a
 // lone Esc still ends the viewer.
 TEST(ViewerE2E, EscDelayWaitsForTheRestOfAKey) {
