@@ -707,11 +707,7 @@ bool readpath(const std::string& path, std::size_t limit, bool whole, Input& in,
     case Member::Kind::kUnsafe: why = "a name that would lead out of the container"; return false;
     case Member::Kind::kFile: break;
   }
-  if (m.encrypted) {
-    why = "encrypted; not read";
-    return false;
-  }
-  std::string bytes;
+  std::string bytes;  // an encrypted member's read says so
   if (!readreviewmember(c, *l->member, limit, bytes, why)) return false;
   if (containerkind(bytes) != ContainerKind::kNone && !reviewname(basename(m.name))) {
     return containernamed(path, limit, in, why);

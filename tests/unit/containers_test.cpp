@@ -320,29 +320,26 @@ std::string zipof(const std::vector<std::pair<std::string, std::string>>& member
     const auto offset = static_cast<std::uint32_t>(local.size());
     const auto size = static_cast<std::uint32_t>(data.size());
     const auto length = static_cast<std::uint32_t>(name.size());
+    // The fields both records hold: the version needed, no flags, stored,
+    // no time, the CRC, both sizes, the name's length, no extra field.
+    const auto fields = [&](std::string& record) {
+      le(record, 10, 2);
+      le(record, 0, 2);
+      le(record, 0, 2);
+      le(record, 0, 4);
+      le(record, crc, 4);
+      le(record, size, 4);
+      le(record, size, 4);
+      le(record, length, 2);
+      le(record, 0, 2);
+    };
     le(local, 0x04034b50, 4);
-    le(local, 10, 2);
-    le(local, 0, 2);
-    le(local, 0, 2);
-    le(local, 0, 4);
-    le(local, crc, 4);
-    le(local, size, 4);
-    le(local, size, 4);
-    le(local, length, 2);
-    le(local, 0, 2);
+    fields(local);
     local += name + data;
     le(central, 0x02014b50, 4);
-    le(central, 10, 2);
-    le(central, 10, 2);
-    le(central, 0, 2);
-    le(central, 0, 2);
-    le(central, 0, 4);
-    le(central, crc, 4);
-    le(central, size, 4);
-    le(central, size, 4);
-    le(central, length, 2);
-    le(central, 0, 2);
-    le(central, 0, 2);
+    le(central, 10, 2);  // made by
+    fields(central);
+    le(central, 0, 2);  // no comment, disk 0, no attributes
     le(central, 0, 2);
     le(central, 0, 2);
     le(central, 0, 4);
