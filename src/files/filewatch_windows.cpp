@@ -13,7 +13,7 @@ namespace {
 
 std::wstring folderof(const std::string& path) {
   std::wstring wide;
-  if (!widen(path.c_str(), wide)) return L".";
+  if (!widenpath(path.c_str(), wide)) return L".";
   const std::size_t slash = wide.find_last_of(L"\\/");
   if (slash == std::wstring::npos) return L".";
   return slash == 0 ? wide.substr(0, 1) : wide.substr(0, slash);
@@ -51,7 +51,7 @@ std::intptr_t FileWatch::watchhandle() const {
 FileWatch::Stamp FileWatch::stamp() const {
   std::wstring wide;
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!widen(path_.c_str(), wide) ||
+  if (!widenpath(path_.c_str(), wide) ||
       !::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
     return {};
   }

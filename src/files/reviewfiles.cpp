@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "files/files.hpp"
+#include "files/system.hpp"
 #include "platform/names.hpp"
 
 namespace psri::tool {
@@ -104,23 +105,14 @@ class Walker {
     // This folder's entries first, then its folders one by one: only the
     // names of the folders still to walk stay while a deeper one is read.
     std::vector<fs::path> folders;
-    fs::directory_iterator it(dir, ec);
-    if (ec) {
-      problem(dir, ec.message(), true);
-      return;
-    }
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-      if (ec) break;
-      const fs::path& p = it->path();
+    std::vector<system::FolderEntry> entries;
+    std::string why;
+    const bool whole = system::listfolder(dir, entries, why);
+    for (const system::FolderEntry& e : entries) {
+      const fs::path p = dir / e.name;
       if (excluded(p)) continue;
-      // The entry's kind as the folder's listing gave it (no lstat of each
-      // entry), looked up where the listing doesn't say.
-      std::error_code kind;
-      const bool link = it->is_symlink(kind);
-      if (link && !options_.followlinks && !inside(p)) {
-        const bool named = reviewname(utf8path(p.filename()));
-        const bool dir = fs::is_directory(fs::status(p, kind));
-        if (named || dir) {
+      if (e.link && !options_.followlinks && !inside(p)) {
+        if (e.folder || reviewname(utf8path(e.name))) {
           problem(
               p,
               "a symbolic link that leads out of the folder; skipped (--follow-links follows it)",
@@ -128,20 +120,19 @@ class Walker {
         }
         continue;
       }
-      const bool isdir = link ? options_.followlinks && fs::is_directory(fs::status(p, kind))
-                              : it->is_directory(kind);
-      if (isdir) {
-        folders.push_back(p.filename());
-      } else if (reviewname(utf8path(p.filename()))) {
+      if (e.folder && (!e.link || options_.followlinks)) {
+        folders.push_back(e.name);
+      } else if (e.folder) {
+        continue;  // a link to a folder inside this one, met there
+      } else if (reviewname(utf8path(e.name))) {
         // Anything of the name but a folder is taken: one that is no readable
         // file (a FIFO, a broken link) is then reported, not left out.
         walk_.files.push_back(utf8path(p));
-      } else if (options_.others &&
-                 (link ? fs::is_regular_file(fs::status(p, kind)) : it->is_regular_file(kind))) {
+      } else if (options_.others && e.regular) {
         walk_.others.push_back(utf8path(p));
       }
     }
-    if (ec) problem(dir, ec.message(), true);
+    if (!whole) problem(dir, why, true);
     std::sort(folders.begin(), folders.end());
     for (const fs::path& name : folders) {
       current_ /= name;

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The few things the file room asks of the system to write an output, one
-// set for Unix (system_unix.cpp) and one for Windows (system_windows.cpp).
+// The few things the file room asks of the system to list a folder and to
+// write an output, one set for Unix (system_unix.cpp) and one for Windows
+// (system_windows.cpp).
 // The rules that use them are written once, in output.cpp.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/files.hpp"
 
@@ -35,6 +38,21 @@ struct Target {
   // its attributes (in mode) on Windows.
   std::uint32_t mode = 0, owner = 0, group = 0;
 };
+
+// One entry of a folder, as its listing tells it.
+struct FolderEntry {
+  std::filesystem::path name;
+  bool link = false;     // a symbolic link (a reparse point on Windows)
+  bool folder = false;   // a folder; for a link, that it leads to one
+  bool regular = false;  // a regular file; for a link, that it leads to one
+};
+
+// Lists the folder's entries but "." and "..", in no order, into entries;
+// false, with why, where the folder can't be read to its end (entries then
+// holds what was read). Windows takes every name as it is listed, one
+// ending in a dot or a space and a path past MAX_PATH among them.
+[[nodiscard]] bool listfolder(const std::filesystem::path& folder,
+                              std::vector<FolderEntry>& entries, std::string& why);
 
 // Reads standard input as readinput reads "-": a file redirected to it
 // has a size, a pipe has none.

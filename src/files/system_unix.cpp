@@ -182,6 +182,33 @@ mode_t newfilemode() {
 
 namespace system {
 
+bool listfolder(const std::filesystem::path& folder, std::vector<FolderEntry>& entries,
+                std::string& why) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    // The entry's kind as the listing gave it (no lstat of each entry),
+    // looked up where the listing doesn't say, and for a link where it
+    // leads.
+    FolderEntry e;
+    e.name = it->path().filename();
+    std::error_code kind;
+    e.link = it->is_symlink(kind);
+    if (e.link) {
+      const fs::file_status target = fs::status(it->path(), kind);
+      e.folder = fs::is_directory(target);
+      e.regular = fs::is_regular_file(target);
+    } else {
+      e.folder = it->is_directory(kind);
+      e.regular = !e.folder && it->is_regular_file(kind);
+    }
+    entries.push_back(std::move(e));
+  }
+  if (ec) why = ec.message();
+  return !ec;
+}
+
 // At its end (O_APPEND, for a stream or a descriptor's name), or over its
 // content (O_TRUNC, for a file of several links).
 bool writeinto(const Target& target, std::string_view bytes, bool truncate, std::string& why) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <random>
 #include <set>
@@ -96,7 +97,7 @@ std::string lasterror(DWORD code = ::GetLastError()) {
 }
 
 bool widepath(const std::string& path, std::wstring& wide, std::string& why) {
-  if (!widen(path.c_str(), wide)) {
+  if (!widenpath(path.c_str(), wide)) {
     why = "the name is not UTF-8, or too long";
     return false;
   }
@@ -179,6 +180,41 @@ std::wstring finalpath(const std::wstring& path) {
 }  // namespace
 
 namespace system {
+
+bool listfolder(const std::filesystem::path& folder, std::vector<FolderEntry>& entries,
+                std::string& why) {
+  const std::wstring pattern = systempath(folder.native()) + L"\\*";
+  WIN32_FIND_DATAW found{};
+  HANDLE h = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return true;  // an empty drive's root
+    why = lasterror(error);
+    return false;
+  }
+  for (bool more = true; more; more = ::FindNextFileW(h, &found) != 0) {
+    const std::wstring_view name(found.cFileName);
+    if (name == L"." || name == L"..") continue;
+    FolderEntry e;
+    e.name = std::filesystem::path(std::wstring(name));
+    const DWORD a = found.dwFileAttributes;
+    // A link to a folder, and a junction, are folders themselves.
+    e.link =
+        (a & FILE_ATTRIBUTE_REPARSE_POINT) && (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK ||
+                                               found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
+    e.folder = (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    e.regular = !e.folder && !(a & FILE_ATTRIBUTE_DEVICE);
+    entries.push_back(std::move(e));
+  }
+  const DWORD error = ::GetLastError();
+  ::FindClose(h);
+  if (error != ERROR_NO_MORE_FILES) {
+    why = lasterror(error);
+    return false;
+  }
+  return true;
+}
 
 bool probe(const std::string& path, Target& target, std::string& why) {
   target = Target{};

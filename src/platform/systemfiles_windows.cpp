@@ -31,7 +31,7 @@ void close(int fd) noexcept {
 int openregular(const char* path) noexcept {
   std::wstring wide;
   try {
-    if (!widen(path, wide)) return -1;
+    if (!widenpath(path, wide)) return -1;
   } catch (...) {
     return -1;
   }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -274,6 +275,34 @@ TEST(WindowsE2E, ToolOutputsMatchTheLinuxBuild) {
     EXPECT_EQ(windows, linux) << command;
     EXPECT_NE(linux, 2) << command;
     EXPECT_TRUE(dir.read("windows.out") == dir.read("linux.out")) << command << ": bytes differ";
+  }
+}
+
+// Folder names that Windows' usual path handling changes (a trailing dot
+// or space) and a path past MAX_PATH are walked and read as on Linux.
+TEST(WindowsE2E, ToolWalksNamesThatWindowsWouldChange) {
+  TempDir dir;
+  std::string deep = "shelf";
+  for (int i = 0; i < 24; ++i) deep += "/folder-name-" + std::to_string(i);
+  ASSERT_GT(deep.size(), 300u);
+  for (const std::string& folder :
+       {std::string("shelf/notes."), std::string("shelf/old "), std::string("shelf/a. b."), deep}) {
+    std::filesystem::create_directories(dir.path() + "/" + folder);
+    dir.write(folder + "/REVIEW.DAT", sample());
+  }
+  const std::string wine = "'" + kWineRun + "' '" + kPrefix + "' '" + kWinTool + "'";
+  const auto check = [&](const std::string& program, const char* out) {
+    const std::string line =
+        "cd '" + dir.path() + "' && " + program + " check --json shelf >" + out + " 2>&1";
+    const int status = std::system(line.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(check(wine, "windows.out"), 0) << dir.read("windows.out");
+  EXPECT_EQ(check("'" + kTool + "'", "linux.out"), 0);
+  const std::string got = dir.read("windows.out");
+  EXPECT_EQ(got, dir.read("linux.out"));
+  for (const char* folder : {"notes.", "old ", "a. b.", "folder-name-23"}) {
+    EXPECT_NE(got.find(std::string(folder) + "/REVIEW.DAT"), std::string::npos) << folder;
   }
 }
 

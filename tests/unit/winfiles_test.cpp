@@ -121,5 +121,28 @@ TEST_F(WinFiles, FailuresSayWhy) {
   EXPECT_EQ(why, "Is a directory");
 }
 
+// Paths the usual handling would change go to the system in the long
+// form (\\?\ first), "." and ".." resolved by name; the rest (devices
+// among them) as they are.
+TEST(WinPaths, OnlyPathsTheSystemWouldChangeAreExtended) {
+  const std::wstring deep = L"C:\\" + std::wstring(300, L'a');
+  const struct {
+    std::wstring path, want;
+  } cases[] = {
+      {L"shelf/plain/REVIEW.DAT", L"shelf/plain/REVIEW.DAT"},
+      {L"NUL", L"NUL"},
+      {L"C:\\mags\\notes.\\REVIEW.DAT", L"\\\\?\\C:\\mags\\notes.\\REVIEW.DAT"},
+      {L"C:/mags/./x/../old /r", L"\\\\?\\C:\\mags\\old \\r"},
+      {L"\\\\server\\share\\..\\..\\a.", L"\\\\?\\UNC\\server\\share\\a."},
+      {L"\\\\?\\C:\\as it is.", L"\\\\?\\C:\\as it is."},
+      {deep, L"\\\\?\\" + deep},
+  };
+  for (const auto& c : cases) EXPECT_EQ(systempath(c.path), c.want) << narrow(c.path.c_str());
+  // Relative to the current folder.
+  const std::wstring here = systempath(L"notes.");
+  EXPECT_EQ(here.rfind(L"\\\\?\\", 0), 0u) << narrow(here.c_str());
+  EXPECT_EQ(here.substr(here.size() - 7), L"\\notes.");
+}
+
 }  // namespace
 }  // namespace psri
