@@ -23,9 +23,9 @@ namespace {
 // help a 4-bit palette picture.
 constexpr int kPngLevel = 7;
 
-std::string utf8(std::uint8_t byte) {
+std::string utf8(std::uint8_t byte, const codepage::CodePage& page) {
   char u[4];
-  return std::string(u, utf8::encode(cp437::display(byte), u));
+  return std::string(u, utf8::encode(codepage::display(page, byte), u));
 }
 
 void putbe32(std::string& out, std::uint32_t v) {
@@ -221,10 +221,10 @@ std::string escapehtml(std::string_view text, Quotes quotes) {
   return out;
 }
 
-std::string htmlglyphs(const std::uint8_t* cells, int count) {
+std::string htmlglyphs(const std::uint8_t* cells, int count, const codepage::CodePage& page) {
   std::string text;
   for (int x = 0; x < count; ++x) {
-    text += invisible(cells[2 * x + 1]) ? std::string(" ") : utf8(cells[2 * x]);
+    text += invisible(cells[2 * x + 1]) ? std::string(" ") : utf8(cells[2 * x], page);
   }
   return escapehtml(text, Quotes::kKept);
 }
@@ -239,7 +239,7 @@ std::string runclass(std::uint8_t attr) {
 
 }  // namespace
 
-std::string htmlrun(const std::uint8_t* cells, int count) {
+std::string htmlrun(const std::uint8_t* cells, int count, const codepage::CodePage& page) {
   std::string out;
   int x = 0;
   while (x < count) {
@@ -247,7 +247,7 @@ std::string htmlrun(const std::uint8_t* cells, int count) {
     int end = x;
     while (end < count && cells[2 * end + 1] == attr) ++end;
     const int n = end - x;
-    const std::string text = htmlglyphs(cells + 2 * x, n);
+    const std::string text = htmlglyphs(cells + 2 * x, n, page);
     out += "<span class=\"" + runclass(attr) + "\"" +
            (n > 1 ? " style=\"--n:" + std::to_string(n) + "\"" : "") + ">" + text + "</span>";
     x = end;
@@ -278,24 +278,25 @@ std::string htmlhead(const std::string& title) {
 }
 
 std::string tohtml(const std::vector<Console>& screens, const std::string& title,
-                   const std::string& label) {
+                   const std::string& label, const codepage::CodePage& page) {
   // Each screen is a <pre> of rows, each row runs of one attribute. A run is
   // an inline block exactly as wide as its cells, so that every cell lies
   // where the VGA shows it whatever font the browser picks; the text stays
   // text, copied a line per row and found by the browser's find.
-  std::string page = htmlhead(title) + "<body>\n";
+  std::string out = htmlhead(title) + "<body>\n";
   for (const Console& con : screens) {
-    page += "<pre class=\"screen\" role=\"img\" aria-label=\"" + escapehtml(label) + "\">";
+    out += "<pre class=\"screen\" role=\"img\" aria-label=\"" + escapehtml(label) + "\">";
     for (int y = 1; y <= kRows; ++y) {
-      page += htmlrun(con.cells.data() + (y - 1) * kColumns * 2, kColumns) + "\n";
+      out += htmlrun(con.cells.data() + (y - 1) * kColumns * 2, kColumns, page) + "\n";
     }
-    page += "</pre>\n";
+    out += "</pre>\n";
   }
-  page += "</body>\n</html>\n";
-  return page;
+  out += "</body>\n</html>\n";
+  return out;
 }
 
-std::string toansi(const std::vector<Console>& screens, ColorMode mode) {
+std::string toansi(const std::vector<Console>& screens, ColorMode mode,
+                   const codepage::CodePage& page) {
   std::string out;
   for (std::size_t s = 0; s < screens.size(); ++s) {
     const Console& con = screens[s];
@@ -318,7 +319,7 @@ std::string toansi(const std::vector<Console>& screens, ColorMode mode) {
           last = attr;
         }
         const bool hidden = mode == ColorMode::kNone && invisible(attr);
-        out += hidden ? std::string(" ") : utf8(con.character(x, y));
+        out += hidden ? std::string(" ") : utf8(con.character(x, y), page);
       }
       out += mode == ColorMode::kNone ? "\n" : "\x1b[0m\n";  // default colours at each line end
     }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/codepages.hpp"
 #include "platform/console.hpp"
 #include "render/psf.hpp"
 #include "terminal/colormode.hpp"
@@ -46,11 +47,13 @@ struct Image {
 // One standalone page showing each screen as text in its colours, a line
 // per row; title names the page, label the screens for a screen reader.
 [[nodiscard]] std::string tohtml(const std::vector<Console>& screens, const std::string& title,
-                                 const std::string& label);
+                                 const std::string& label,
+                                 const codepage::CodePage& page = codepage::standard());
 
 // Cells as HTML: one span per run of one attribute, its width the run's
 // cells.
-[[nodiscard]] std::string htmlrun(const std::uint8_t* cells, int count);
+[[nodiscard]] std::string htmlrun(const std::uint8_t* cells, int count,
+                                  const codepage::CodePage& page = codepage::standard());
 // A page's head: its title, and the style of the screen and the colours.
 [[nodiscard]] std::string htmlhead(const std::string& title);
 // UTF-8 text made safe for HTML, the one escaper of every page the tool
@@ -61,11 +64,13 @@ struct Image {
 enum class Quotes { kEscaped, kKept };
 [[nodiscard]] std::string escapehtml(std::string_view text, Quotes quotes = Quotes::kEscaped);
 // A screen's cells as their glyphs in UTF-8, escaped for an element's text.
-[[nodiscard]] std::string htmlglyphs(const std::uint8_t* cells, int count);
+[[nodiscard]] std::string htmlglyphs(const std::uint8_t* cells, int count,
+                                     const codepage::CodePage& page = codepage::standard());
 
 // UTF-8 text with colour sequences of the mode, a line per row, for a
 // terminal; plain text for ColorMode::kNone.
 [[nodiscard]] std::string toansi(const std::vector<Console>& screens,
-                                 ColorMode mode = ColorMode::kTrueColor);
+                                 ColorMode mode = ColorMode::kTrueColor,
+                                 const codepage::CodePage& page = codepage::standard());
 
 }  // namespace psri::render

@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/cp437.hpp"
+#include "platform/codepages.hpp"
 
 namespace psri::render {
 
@@ -156,6 +156,48 @@ bool readfont(std::string_view file, Font& font, std::string& why) {
     }
   }
   return true;
+}
+
+bool readfontfile(std::string_view file, FontFile& font, std::string& why) {
+  std::vector<std::uint8_t> b;
+  PsfHeader h;
+  if (!unpacked(file, b, why) || !readheader(b, h, why)) return false;
+  for (const auto& [cp, index] : unicodetable(b, h)) {
+    Glyph& g = font.glyphs[cp];
+    for (std::size_t row = 0; row < g.size(); ++row)
+      g[row] = b[h.glyphsat + index * h.glyphbytes + row];
+  }
+  return true;
+}
+
+void glyphsfor(const std::vector<const FontFile*>& fonts, const codepage::CodePage& page, Font& out,
+               std::vector<char32_t>* missing) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const char32_t cp = codepage::display(page, static_cast<std::uint8_t>(byte));
+    const Glyph* glyph = nullptr;
+    for (const FontFile* f : fonts) {
+      const auto found = f->glyphs.find(cp);
+      if (found != f->glyphs.end()) {
+        glyph = &found->second;
+        break;
+      }
+    }
+    auto& to = out.glyphs[static_cast<std::size_t>(byte)];
+    if (glyph) {
+      to = *glyph;
+    } else {
+      to.fill(0);
+      if (missing) missing->push_back(cp);
+    }
+  }
+}
+
+Fonts::Fonts(const std::vector<const FontFile*>& fonts) {
+  for (std::size_t i = 0; i < fonts_.size(); ++i) glyphsfor(fonts, codepage::all()[i], fonts_[i]);
+}
+
+const Font& Fonts::of(const codepage::CodePage& page) const {
+  return fonts_[static_cast<std::size_t>(&page - codepage::all().data())];
 }
 
 }  // namespace psri::render

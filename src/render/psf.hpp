@@ -5,8 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/codepages.hpp"
 
 namespace psri::render {
 
@@ -23,5 +28,30 @@ struct Font {
 // with the reason, when the bytes can't be unpacked, aren't such a font, or
 // lack a character.
 [[nodiscard]] bool readfont(std::string_view file, Font& font, std::string& why);
+
+// An 8x16 font file's glyphs by the character each draws, as its Unicode
+// table gives them. False, with the reason, as for readfont.
+using Glyph = std::array<std::uint8_t, Font::kHeight>;
+struct FontFile {
+  std::map<char32_t, Glyph> glyphs;
+};
+[[nodiscard]] bool readfontfile(std::string_view file, FontFile& font, std::string& why);
+
+// The glyphs of a code page's bytes from a list of fonts: each from the
+// first font that has its character. A character none has is drawn blank,
+// and added to missing where given.
+void glyphsfor(const std::vector<const FontFile*>& fonts, const codepage::CodePage& page, Font& out,
+               std::vector<char32_t>* missing = nullptr);
+
+// The fonts of every code page, made at once from the same list of fonts,
+// so that threads may share them.
+class Fonts {
+ public:
+  explicit Fonts(const std::vector<const FontFile*>& fonts);
+  [[nodiscard]] const Font& of(const codepage::CodePage& page) const;
+
+ private:
+  std::array<Font, std::tuple_size_v<std::remove_reference_t<decltype(codepage::all())>>> fonts_;
+};
 
 }  // namespace psri::render

@@ -23,8 +23,41 @@ bool loadfont(const std::string& path, render::Font& font, std::string& why) {
   return readinput(path, kMaxFontBytes, true, in, why) && render::readfont(in.bytes, font, why);
 }
 
+std::unique_ptr<render::Fonts> loadfonts(const std::optional<std::string>& path, std::string& why,
+                                         std::string* failed) {
+  const auto readfile = [&](const std::string& file, render::FontFile& font, std::string& error) {
+    Input in;
+    return readinput(file, kMaxFontBytes, true, in, error) &&
+           render::readfontfile(in.bytes, font, error);
+  };
+  const std::string base = defaultfont();
+  render::FontFile chosen, fallback, letters;
+  std::vector<const render::FontFile*> list;
+  if (path) {
+    if (!readfile(*path, chosen, why)) {
+      if (failed) *failed = *path;
+      return nullptr;
+    }
+    list.push_back(&chosen);
+    std::string ignored;
+    if (readfile(base, fallback, ignored)) list.push_back(&fallback);
+  } else {
+    if (!readfile(base, fallback, why)) {
+      if (failed) *failed = base;
+      return nullptr;
+    }
+    list.push_back(&fallback);
+  }
+  const std::size_t slash = base.find_last_of("/\\");
+  const std::string folder = slash == std::string::npos ? "" : base.substr(0, slash + 1);
+  std::string ignored;
+  if (readfile(folder + kLettersFont, letters, ignored)) list.push_back(&letters);
+  return std::make_unique<render::Fonts>(list);
+}
+
 std::string gametitle(const ReviewFile& review) {
-  return displayedname(review.loaded.header.gamename.data());
+  return codepage::displayed(*review.codepage,
+                             std::string_view(review.loaded.header.gamename.data()));
 }
 
 std::vector<Console> screens(const ReviewFile& review, const Views& views) {

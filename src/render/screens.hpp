@@ -3,6 +3,8 @@
 // viewer's own screen code.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,21 @@ struct Views {
 
 // Reads the PSF font at path, bounded as every input is.
 [[nodiscard]] bool loadfont(const std::string& path, render::Font& font, std::string& why);
+
+// The font of the letters of the other code pages that the VGA font lacks
+// (Latin-2, Baltic, Cyrillic, Greek): LatArCyrHeb-16, of the same
+// console-data package and beside the default font, chosen because one
+// 8x16 font of it holds every letter of every code page here.
+inline constexpr const char* kLettersFont = "LatArCyrHeb-16.psf.gz";
+
+// The fonts pictures and pages are drawn with, for every code page: each
+// glyph from the font at path (--font), or where it lacks one, or without
+// it, from the default font; the letters the default lacks from the
+// letters font beside it. Null, with why, where the font at path (or,
+// without one, the default) can't be read as a font.
+[[nodiscard]] std::unique_ptr<render::Fonts> loadfonts(const std::optional<std::string>& path,
+                                                       std::string& why,
+                                                       std::string* failed = nullptr);
 
 // OUT.png to OUT-N.png: the file of page N.
 [[nodiscard]] std::string numbered(const std::string& path, std::size_t page);

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "reviewfile/check.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "layout/formatter.hpp"
-#include "platform/cp437.hpp"
+#include "platform/codepages.hpp"
 #include "platform/utf8.hpp"
 #include "review/header.hpp"
 #include "reviewfile/fields.hpp"
@@ -135,7 +136,7 @@ struct Checker {
     double parsed = 0;
     const std::string name = std::string(k.label).substr(0, std::string(k.label).find(' '));
     if (f.length > 0 && !fieldnumber(bytes, parsed)) {
-      warn(at(f.offset) + "the " + name + " rating \"" + displayed(bytes) +
+      warn(at(f.offset) + "the " + name + " rating \"" + codepage::displayed(*r.codepage, bytes) +
            "\" is not a number; the viewer reads " + number(v));
     } else if (v < 0 || v > 10) {
       warn(at(f.offset) + "the " + name + " rating " + number(v) +
@@ -147,7 +148,7 @@ struct Checker {
                 .string("bytes", allhex(bytes))
                 .string("field", k.key)
                 .integer("offset", f.offset)
-                .string("text", displayed(bytes))
+                .string("text", codepage::displayed(*r.codepage, bytes))
                 .raw("value", jsonnumber(v))
                 .done());
     }
@@ -160,7 +161,7 @@ struct Checker {
     const std::string bytes(r.field(f));
     double parsed = 0;
     if (f.length > 0 && !fieldnumber(bytes, parsed, false)) {
-      warn(at(f.offset) + "the " + k.label + " \"" + displayed(bytes) +
+      warn(at(f.offset) + "the " + k.label + " \"" + codepage::displayed(*r.codepage, bytes) +
            "\" is not a number; the viewer reads " + std::to_string(value) + ", " +
            colorname(attr));
     } else if ((attr & 15) == ((attr >> 4) & 7)) {
@@ -174,7 +175,7 @@ struct Checker {
                 .string("field", k.key)
                 .string("name", colorname(attr))
                 .integer("offset", f.offset)
-                .string("text", displayed(bytes))
+                .string("text", codepage::displayed(*r.codepage, bytes))
                 .integer("value", value)
                 .done());
     }
@@ -185,8 +186,10 @@ struct Checker {
     const HeaderField& f = k.index == 0 ? layout.authorname : layout.gamename;
     const std::int16_t length = k.index == 0 ? layout.authorlength : layout.gamelength;
     const std::string_view bytes = r.name(f, length);
-    line(f, k.label,
-         [&] { return "\"" + displayed(bytes) + "\" (" + std::to_string(length) + " bytes)"; });
+    line(f, k.label, [&] {
+      return "\"" + codepage::displayed(*r.codepage, bytes) + "\" (" + std::to_string(length) +
+             " bytes)";
+    });
     if (length > kNameBytes) {
       warn(at(f.offset) + "the " + k.label + " has " + std::to_string(length) +
            " bytes; the viewer keeps the first " + std::to_string(kNameBytes));
@@ -208,7 +211,7 @@ struct Checker {
                 .string("field", k.key)
                 .integer("length", length)
                 .integer("offset", f.offset)
-                .string("text", displayed(bytes))
+                .string("text", codepage::displayed(*r.codepage, bytes))
                 .done());
     }
   }
@@ -314,6 +317,21 @@ std::string unpackedjson(std::string_view name, const std::vector<Diagnostic>& d
   return dumped(document);
 }
 
+std::string codepagetext(const ReviewFile& r) {
+  std::string out(r.codepage->name);
+  if (r.guessed) {
+    out += " (" + std::string(r.guess.language) + "), " + std::string(r.guess.word());
+  }
+  return out;
+}
+
+std::string codepagehint(const ReviewFile& r) {
+  if (!r.guessed || r.codepage == &codepage::standard()) return "";
+  return "its letters read as " + std::string(r.guess.language) + " in " +
+         std::string(r.codepage->name) + ": view, render, unpack and site show it so with " +
+         "--codepage " + std::string(r.codepage->key);
+}
+
 CheckReport check(const ReviewFile& r, std::string_view name, CheckParts parts) {
   Checker c{r, parts, {}, {}};
   const ReviewHeader& h = r.loaded.header;
@@ -324,7 +342,7 @@ CheckReport check(const ReviewFile& r, std::string_view name, CheckParts parts) 
     c.report.warnings.emplace_back(why);
   }
   if (parts.listing) {
-    c.report.listing = std::to_string(r.size) + " bytes\n";
+    c.report.listing = std::to_string(r.size) + " bytes, " + codepagetext(r) + "\n";
     c.report.listing += "offset  " + padded("bytes", 30) + " " + padded("field", 19) + " value\n";
   }
   for (const SourceKey& k : kSourceKeys) {
@@ -346,7 +364,15 @@ CheckReport check(const ReviewFile& r, std::string_view name, CheckParts parts) 
     warnings += (warnings.size() > 1 ? "," : "") + jsonstring(w);
   }
   JsonObject document;
-  document.raw("fields", "[" + c.fields + "]").string("file", name);
+  JsonObject page;
+  page.string("codepage", r.codepage->key);
+  if (r.guessed) {
+    page.raw("confidence", jsonnumber(std::round(r.guess.confidence * 1000) / 1000))
+        .string("language", r.guess.language);
+  }
+  document.raw("codepage", page.raw("guessed", r.guessed ? "true" : "false").done())
+      .raw("fields", "[" + c.fields + "]")
+      .string("file", name);
   if (!validutf8(name)) document.string("file_bytes", hexname(name));
   c.report.json = document.integer("size", r.size)
                       .raw("text", JsonObject()

@@ -35,6 +35,12 @@ struct CheckParts {
 // The same for a review file's bytes.
 [[nodiscard]] CheckReport check(std::string_view file);
 
+// The review's code page as check's listing says it: "code page 852
+// (Czech), likely" where it was guessed. And for a guess other than 437,
+// a note of what to pass the other commands ("" for none).
+[[nodiscard]] std::string codepagetext(const ReviewFile& review);
+[[nodiscard]] std::string codepagehint(const ReviewFile& review);
+
 // check --json's document for an input that can't be read, and for a
 // source that doesn't pack: the file, and its error or diagnostics.
 [[nodiscard]] std::string unreadablejson(std::string_view name, std::string_view why);

@@ -4,12 +4,18 @@
 
 namespace psri::tool {
 
-std::string newsource(std::string_view game) {
+std::string newsource(std::string_view game, const codepage::CodePage& page) {
   const std::string name = game.empty() ? std::string("Your Game") : std::string(game);
   return "# A review for psri. Header lines are 'key: value'; a line starting with '#'\n"
          "# is a comment. A blank line ends the header, and the review text follows.\n"
          "# Pack it with: psri-tool pack THIS-FILE -o REVIEW.DAT\n"
-         "#\n"
+         "#\n" +
+         (&page == &codepage::standard()
+              ? std::string()
+              : "# The code page the text and names are written in, as the machines of the\n"
+                "# time had it loaded: pack writes every letter it has.\n"
+                "codepage: " +
+                    std::string(page.key) + "\n") +
          "# The graphics rating: 0 to 10, with at most one decimal, as all six are.\n"
          "graphics: 8\n"
          "# The music rating.\n"

@@ -6,9 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/codepages.hpp"
+
 namespace psri::tool {
 
 // The source, for a game of that name ("" for a placeholder).
-[[nodiscard]] std::string newsource(std::string_view game);
+[[nodiscard]] std::string newsource(std::string_view game,
+                                    const codepage::CodePage& page = codepage::standard());
 
 }  // namespace psri::tool

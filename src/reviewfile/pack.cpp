@@ -8,8 +8,9 @@
 #include <optional>
 
 #include "layout/formatter.hpp"
-#include "platform/cp437.hpp"
+#include "platform/codepages.hpp"
 #include "platform/files.hpp"
+#include "platform/latin.hpp"
 #include "review/header.hpp"
 #include "review/review.hpp"
 #include "reviewfile/fields.hpp"
@@ -136,6 +137,9 @@ class Packer {
  public:
   Packer(std::vector<Diagnostic>& d, bool translit) : diagnostics_(d), translit_(translit) {}
 
+  // The code page the text and names are written in.
+  void writein(const codepage::CodePage& page) { page_ = &page; }
+
   void error(int line, int column, std::string message) {
     diagnostics_.push_back({line, column, true, std::move(message)});
     failed_ = true;
@@ -175,12 +179,13 @@ class Packer {
       error(line, column, std::string("the control character ") + codepoint);
       return std::nullopt;
     }
-    const int byte = cp437::from_unicode(cp);
+    const int byte = codepage::byteof(*page_, cp);
     if (byte < 0) {
-      const char* instead = transliteration(cp);
+      const std::string instead = insteadof(cp);
       error(line, column,
-            std::string("'") + shown + "' (" + codepoint + ") is not in code page 437" +
-                (instead ? std::string("; --translit writes '") + instead + "' for it" : ""));
+            std::string("'") + shown + "' (" + codepoint + ") is not in " +
+                std::string(page_->name) + havers(cp) +
+                (instead.empty() ? "" : "; --translit writes '" + instead + "' for it"));
       return std::nullopt;
     }
     if (inname && byte < 0x20) {
@@ -205,8 +210,8 @@ class Packer {
       char32_t cp = 0;
       const std::size_t used = utf8::decode(text, cp);
       text.remove_prefix(used);
-      const char* instead = translit_ ? transliteration(cp) : nullptr;
-      if (instead && (cp437::from_unicode(cp) < 0 || cp == 0x00A0)) {
+      const std::string instead = translit_ ? insteadof(cp) : "";
+      if (!instead.empty() && (codepage::byteof(*page_, cp) < 0 || cp == 0x00A0)) {
         char shown[8] = {};
         shown[utf8::encode(cp, shown)] = '\0';
         char codepoint[16];
@@ -225,6 +230,31 @@ class Packer {
   }
 
  private:
+  // What --translit writes for a character: a typographic one's spelling,
+  // a letter's without its marks ("e" for "ě"); "" for none.
+  static std::string insteadof(char32_t cp) {
+    if (const char* t = transliteration(cp)) return t;
+    const char plain = latin::plainletter(cp);
+    return plain ? std::string(1, plain) : std::string();
+  }
+
+  // "; code pages 852 and 895 have it": the other code pages that have the
+  // character, for an author who may want one of them.
+  std::string havers(char32_t cp) const {
+    std::vector<std::string_view> keys;
+    for (const codepage::CodePage& other : codepage::all()) {
+      if (&other != page_ && codepage::byteof(other, cp) >= 0) keys.push_back(other.key);
+    }
+    if (keys.empty()) return "";
+    std::string out = keys.size() == 1 ? "; code page " : "; code pages ";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (i > 0) out += i + 1 == keys.size() ? " and " : ", ";
+      out += keys[i];
+    }
+    return out + (keys.size() == 1 ? " has it" : " have it");
+  }
+
+  const codepage::CodePage* page_ = &codepage::standard();
   std::vector<Diagnostic>& diagnostics_;
   bool translit_ = false;
   bool failed_ = false;
@@ -580,7 +610,36 @@ void checkcapacity(Packer& p, const std::string& file, const LineStarts& starts)
               " rows of 76 columns, each line break counting); it would be cut here");
 }
 
+// Whether a header line is the "codepage:" key's, and its value.
+bool codepageline(std::string_view line, std::string_view& value) {
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos || lower(trim(line.substr(0, colon))) != kCodePageKey) {
+    return false;
+  }
+  value = trim(line.substr(colon + 1));
+  if (quoted(value)) value = value.substr(1, value.size() - 2);
+  return true;
+}
+
 }  // namespace
+
+std::string unknowncodepage(std::string_view value) {
+  return "unknown code page '" + std::string(value) + "'; the code pages are " + codepage::keys();
+}
+
+const codepage::CodePage* sourcecodepage(std::string_view source, std::string& why) {
+  if (source.substr(0, 3) == "\xEF\xBB\xBF") source.remove_prefix(3);
+  bool ended = false;
+  for (const std::string_view line : splitlines(source, ended)) {
+    if (trim(line).empty()) break;
+    std::string_view value;
+    if (!codepageline(line, value)) continue;
+    const codepage::CodePage* page = codepage::named(value);
+    if (!page) why = unknowncodepage(value);
+    return page;
+  }
+  return &codepage::standard();
+}
 
 bool pack(std::string_view source, const PackOptions& options, std::string& file,
           std::vector<Diagnostic>& diagnostics) {
@@ -589,10 +648,38 @@ bool pack(std::string_view source, const PackOptions& options, std::string& file
   bool ended = false;
   const std::vector<std::string_view> lines = splitlines(source, ended);
 
+  // The code page first: the names before its key are written in it too.
+  const codepage::CodePage* page = options.codepage;
+  int pageline = 0;
+  for (std::size_t h = 0; h < lines.size() && !trim(lines[h]).empty(); ++h) {
+    std::string_view value;
+    if (!codepageline(lines[h], value)) continue;
+    const int lineno = static_cast<int>(h) + 1;
+    if (pageline != 0) {
+      p.error(lineno, 1,
+              std::string("'") + kCodePageKey + "' is given twice (first on line " +
+                  std::to_string(pageline) + ")");
+      continue;
+    }
+    pageline = lineno;
+    const codepage::CodePage* named = codepage::named(value);
+    if (!named) {
+      p.error(lineno, 1, unknowncodepage(value));
+    } else if (options.codepage && named != options.codepage) {
+      p.error(lineno, 1,
+              "the source is written in " + std::string(named->name) + ", not in " +
+                  std::string(options.codepage->name) + " as --codepage says");
+    } else {
+      page = named;
+    }
+  }
+  p.writein(page ? *page : codepage::standard());
+
   HeaderValues values;
   std::size_t i = 0;
   for (; i < lines.size() && !trim(lines[i]).empty(); ++i) {
-    if (trim(lines[i]).front() == '#') continue;
+    std::string_view value;
+    if (trim(lines[i]).front() == '#' || codepageline(lines[i], value)) continue;
     headerline(p, lines[i], static_cast<int>(i) + 1, values);
   }
   if (i == lines.size()) {

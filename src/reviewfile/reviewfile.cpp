@@ -42,19 +42,55 @@ bool lookslikesource(std::string_view bytes) {
   return i < bytes.size() && bytes[i] == ':';
 }
 
-Loaded loadinput(const Input& in, Reading reading, const PackOptions& options) {
+std::string guessbytes(const ReviewFile& review) {
+  const HeaderLayout& l = review.report.layout;
+  std::string bytes(review.name(l.gamename, l.gamelength));
+  bytes += ' ';
+  bytes += review.name(l.authorname, l.authorlength);
+  bytes += ' ';
+  bytes += review.text();
+  return bytes;
+}
+
+void choosecodepage(ReviewFile& review, const CodePageChoice& choice) {
+  if (choice.page) {
+    review.codepage = choice.page;
+  } else if (choice.guess) {
+    review.guess = guesscodepage(guessbytes(review));
+    review.guessed = true;
+    review.codepage = review.guess.page;
+  }
+}
+
+Loaded loadinput(const Input& in, Reading reading, const PackOptions& options,
+                 const CodePageChoice& choice) {
   Loaded out;
   const bool source =
       reading == Reading::kSource || (reading == Reading::kAuto && lookslikesource(in.bytes));
   if (!source) {
     out.review = loadreviewfile(in.bytes, in.size);
+    choosecodepage(*out.review, choice);
     return out;
   }
+  // A source says its code page itself.
+  PackOptions packing = options;
+  if (choice.page) packing.codepage = choice.page;
   std::string file;
-  if (!pack(in.bytes, options, file, out.diagnostics)) return out;
+  if (!pack(in.bytes, packing, file, out.diagnostics)) return out;
+  std::string why;
+  const codepage::CodePage* page = sourcecodepage(in.bytes, why);
   const auto size = static_cast<std::int64_t>(file.size());
   out.review = loadreviewfile(std::move(file), size);
   out.review->fromsource = true;
+  if (page) out.review->codepage = page;
+  // A source names its code page; a guess that agrees tells its language.
+  if (choice.guess && !choice.page) {
+    const CodePageGuess guess = guesscodepage(guessbytes(*out.review));
+    if (guess.page == out.review->codepage) {
+      out.review->guess = guess;
+      out.review->guessed = true;
+    }
+  }
   return out;
 }
 

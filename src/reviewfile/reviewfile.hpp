@@ -12,6 +12,7 @@
 
 #include "files/files.hpp"
 #include "review/review.hpp"
+#include "reviewfile/codepageguess.hpp"
 #include "reviewfile/reviewsource.hpp"
 
 namespace psri::tool {
@@ -23,6 +24,11 @@ struct ReviewFile {
   psri::Review loaded;         // the viewer's review after its load; revlength in cells
   LoadReport report;           // where the fields lie, what the formatter did
   std::int32_t wholerows = 0;  // revlength cut to whole rows: cells the key loop scrolls through
+  // The code page its text and names are shown and unpacked in.
+  const codepage::CodePage* codepage = &codepage::standard();
+  // How it was chosen, for check to say: guessed, with the guess.
+  bool guessed = false;
+  CodePageGuess guess;
 
   // A header field's bytes, as the file holds them.
   [[nodiscard]] std::string_view field(const HeaderField& f) const;
@@ -56,7 +62,31 @@ struct Loaded {
   std::unique_ptr<ReviewFile> review;  // null when a source failed to pack
   std::vector<Diagnostic> diagnostics;
 };
-// A source is packed with options (its --translit).
-[[nodiscard]] Loaded loadinput(const Input& in, Reading reading, const PackOptions& options = {});
+// The code page a command reads reviews in: given (--codepage N), guessed
+// from each review file's bytes (--codepage auto), or else 437. A source
+// names its own in its "codepage:" key; given one, it must be the same.
+struct CodePageChoice {
+  const codepage::CodePage* page = nullptr;  // given; null for none
+  bool guess = false;
+};
+
+// A code page for the reviews whose paths (below the folder walked) match
+// a glob, as site's --codepage GLOB=N gives it.
+struct CodePageRule {
+  std::string glob;
+  const codepage::CodePage* page = nullptr;
+};
+
+// A source is packed with options (its --translit); the review is read in
+// the chosen code page.
+[[nodiscard]] Loaded loadinput(const Input& in, Reading reading, const PackOptions& options = {},
+                               const CodePageChoice& choice = {});
+
+// Sets the review's code page as chosen: the given one, else the guess
+// from its bytes where asked for, else (as loaded) 437.
+void choosecodepage(ReviewFile& review, const CodePageChoice& choice);
+
+// The review's names and text, the bytes the code page guess reads.
+[[nodiscard]] std::string guessbytes(const ReviewFile& review);
 
 }  // namespace psri::tool

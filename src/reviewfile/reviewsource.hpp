@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/codepages.hpp"
+
 namespace psri::tool {
 
 struct Diagnostic {
@@ -36,6 +38,10 @@ struct PackOptions {
   // quotes, dashes, an ellipsis, (c), non-breaking and thin spaces) by its
   // nearest spelling in the code page, each replacement named in a note.
   bool translit = false;
+  // The code page the text and names are written in: null for the one the
+  // source's "codepage:" key names, else 437. A source whose key names
+  // another is an error.
+  const codepage::CodePage* codepage = nullptr;
 };
 
 // The spelling in code page 437 of a character it lacks that --translit
@@ -86,7 +92,18 @@ inline constexpr int kReviewerFits = 17;
 
 // Turns the bytes of a review file into its source. Whatever the source
 // can't express (a byte skipped after a line break) is said in notes.
-[[nodiscard]] std::string unpack(std::string_view file, std::vector<std::string>& notes);
+// The text and names are read in the code page; for one other than 437 the
+// source names it in a "codepage:" key.
+[[nodiscard]] std::string unpack(std::string_view file, std::vector<std::string>& notes,
+                                 const codepage::CodePage& page = codepage::standard());
+
+// The key that names a source's code page, and the code page a source's
+// header names (437 where it names none; null, with why, for a key that
+// names none there is).
+inline constexpr const char* kCodePageKey = "codepage";
+[[nodiscard]] const codepage::CodePage* sourcecodepage(std::string_view source, std::string& why);
+// The message for a code page's key there is none of.
+[[nodiscard]] std::string unknowncodepage(std::string_view value);
 
 // A colour number as the source writes it: "yellow", "white on blue".
 [[nodiscard]] std::string colorname(int value);

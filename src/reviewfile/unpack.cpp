@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "layout/formatter.hpp"
-#include "platform/cp437.hpp"
+#include "platform/codepages.hpp"
 #include "platform/utf8.hpp"
 #include "review/header.hpp"
 #include "reviewfile/fields.hpp"
@@ -60,7 +60,7 @@ std::string colorvalue(std::string_view f) {
 // A name as the source writes it: its characters as UTF-8, quoted when
 // blanks at its ends or quotes around it would otherwise be lost, and with
 // escapes where it holds control bytes, which the source can't show.
-std::string namevalue(std::string_view bytes) {
+std::string namevalue(std::string_view bytes, const codepage::CodePage& page) {
   bool control = false;
   for (const char c : bytes) control = control || static_cast<std::uint8_t>(c) < 0x20;
   std::string u;
@@ -68,7 +68,7 @@ std::string namevalue(std::string_view bytes) {
   for (const char c : bytes) {
     const auto b = static_cast<std::uint8_t>(c);
     char glyph[4];
-    const std::string g(glyph, utf8::encode(cp437::kGlyphs[b], glyph));
+    const std::string g(glyph, utf8::encode(codepage::glyph(page, b), glyph));
     u += g;
     if (b < 0x20) {
       char hex[5];
@@ -91,12 +91,16 @@ std::string namevalue(std::string_view bytes) {
 
 }  // namespace
 
-std::string unpack(std::string_view bytes, std::vector<std::string>& notes) {
+std::string unpack(std::string_view bytes, std::vector<std::string>& notes,
+                   const codepage::CodePage& page) {
   const auto review = loadreviewfile(std::string(bytes), static_cast<std::int64_t>(bytes.size()));
   const HeaderLayout& layout = review->report.layout;
   if (layout.truncated) notes.push_back("the file ends inside the header");
 
   std::string source;
+  if (&page != &codepage::standard()) {
+    source += std::string(kCodePageKey) + ": " + std::string(page.key) + "\n";
+  }
   for (const SourceKey& k : kSourceKeys) {
     std::string value;
     switch (k.kind) {
@@ -107,8 +111,8 @@ std::string unpack(std::string_view bytes, std::vector<std::string>& notes) {
         value = colorvalue(review->field(layout.colors[static_cast<std::size_t>(k.index)]));
         break;
       case FieldKind::kName:
-        value = k.index == 0 ? namevalue(review->name(layout.authorname, layout.authorlength))
-                             : namevalue(review->name(layout.gamename, layout.gamelength));
+        value = k.index == 0 ? namevalue(review->name(layout.authorname, layout.authorlength), page)
+                             : namevalue(review->name(layout.gamename, layout.gamelength), page);
         break;
     }
     source += std::string(k.key) + ": " + value + "\n";
@@ -130,7 +134,7 @@ std::string unpack(std::string_view bytes, std::vector<std::string>& notes) {
       continue;
     }
     char u[4];
-    source.append(u, utf8::encode(b == 0 ? kNullPicture : cp437::kGlyphs[b], u));
+    source.append(u, utf8::encode(b == 0 ? kNullPicture : codepage::glyph(page, b), u));
   }
   if (review->report.stats.cut) {
     notes.push_back("the text is longer than the viewer holds (" + std::to_string(kMaxRows) +

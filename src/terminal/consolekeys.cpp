@@ -77,8 +77,10 @@ int doscodes(const KeyEvent& key, std::uint8_t (&codes)[2]) noexcept {
   return twocodes(0, codes);
 }
 
-ConsoleCell consolecell(std::uint8_t ch, std::uint8_t attr) noexcept {
-  return {static_cast<char16_t>(cp437::display(ch)), static_cast<std::uint16_t>(attr & 0x7F)};
+ConsoleCell consolecell(std::uint8_t ch, std::uint8_t attr,
+                        const codepage::CodePage& page) noexcept {
+  return {static_cast<char16_t>(codepage::display(page, ch)),
+          static_cast<std::uint16_t>(attr & 0x7F)};
 }
 
 }  // namespace psri::consolekeys

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/codepages.hpp"
+
 namespace psri::consolekeys {
 
 // The virtual-key codes a console key event carries, for the keys the
@@ -47,6 +49,8 @@ struct ConsoleCell {
   char16_t ch;
   std::uint16_t attr;
 };
-[[nodiscard]] ConsoleCell consolecell(std::uint8_t ch, std::uint8_t attr) noexcept;
+[[nodiscard]] ConsoleCell consolecell(
+    std::uint8_t ch, std::uint8_t attr,
+    const codepage::CodePage& page = codepage::standard()) noexcept;
 
 }  // namespace psri::consolekeys

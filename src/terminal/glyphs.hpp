@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/codepages.hpp"
+
 namespace psri {
 
 struct Glyph {
@@ -17,13 +19,17 @@ struct Glyph {
   bool linedrawing = false;
 };
 
-// UTF-8 of every byte's glyph; none of them is a control character.
+// UTF-8 of every byte's glyph in the code page; none of them is a
+// control character.
 [[nodiscard]] const std::array<Glyph, 256>& utf8glyphs() noexcept;
+[[nodiscard]] std::array<Glyph, 256> utf8glyphs(const codepage::CodePage& page) noexcept;
 
 // 7-bit glyphs: ASCII as it stands, every other byte its nearest ASCII
 // stand-in (# for blocks and squares, [ ] for the half blocks, . for the
-// dots, letters without their accents), and the box-drawing characters as
-// line drawing where linedrawing is true, else as + - | =.
-[[nodiscard]] std::array<Glyph, 256> asciiglyphs(bool linedrawing) noexcept;
+// dots, letters without their marks, Cyrillic and Greek letters by their
+// sound), and the box-drawing characters as line drawing where
+// linedrawing is true, else as + - | =.
+[[nodiscard]] std::array<Glyph, 256> asciiglyphs(
+    bool linedrawing, const codepage::CodePage& page = codepage::standard()) noexcept;
 
 }  // namespace psri

@@ -82,22 +82,16 @@ WriterCaps capsof(ColorMode mode) noexcept {
 
 ScreenWriter::ScreenWriter(ColorMode mode) noexcept : ScreenWriter(capsof(mode)) {}
 
-ScreenWriter::ScreenWriter(const WriterCaps& caps) noexcept : mode_(caps.mode) {
-  const auto copy = [](std::string_view from, Sequence& to) {
-    to.length = from.size() <= to.bytes.size() ? from.size() : 0;
-    for (std::size_t i = 0; i < to.length; ++i) to.bytes[i] = from[i];
-  };
-  copy(caps.enablelines, enablelines_);
-  copy(caps.enterlines, enterlines_);
-  copy(caps.leavelines, leavelines_);
-  lines_ = caps.lines;
-  const bool haslines = !caps.utf8 && enterlines_.length > 0 && leavelines_.length > 0;
-  glyphs_ = caps.utf8 ? utf8glyphs() : asciiglyphs(haslines);
-  erase_ = caps.erase;
-  if (haslines) {
+void ScreenWriter::makeglyphs(const codepage::CodePage& page) noexcept {
+  if (utf8_) {
+    glyphs_ = &page == &codepage::standard() ? utf8glyphs() : utf8glyphs(page);
+  } else {
+    glyphs_ = asciiglyphs(haslines_, page);
+  }
+  if (haslines_) {
     // The terminal's own byte for each line-drawing name, where acsc gives
     // one; a name it lacks is drawn with its ASCII stand-in.
-    const std::array<Glyph, 256> plain = asciiglyphs(false);
+    const std::array<Glyph, 256> plain = asciiglyphs(false, page);
     for (std::size_t b = 0; b < glyphs_.size(); ++b) {
       Glyph& g = glyphs_[b];
       if (!g.linedrawing) continue;
@@ -112,6 +106,26 @@ ScreenWriter::ScreenWriter(const WriterCaps& caps) noexcept : mode_(caps.mode) {
   for (std::size_t b = 0; b < glyphs_.size(); ++b) {
     blank_[b] = glyphs_[b].length == 1 && glyphs_[b].bytes[0] == ' ' && !glyphs_[b].linedrawing;
   }
+}
+
+void ScreenWriter::setcodepage(const codepage::CodePage& page) noexcept {
+  makeglyphs(page);
+  invalidate();
+}
+
+ScreenWriter::ScreenWriter(const WriterCaps& caps) noexcept : mode_(caps.mode) {
+  const auto copy = [](std::string_view from, Sequence& to) {
+    to.length = from.size() <= to.bytes.size() ? from.size() : 0;
+    for (std::size_t i = 0; i < to.length; ++i) to.bytes[i] = from[i];
+  };
+  copy(caps.enablelines, enablelines_);
+  copy(caps.enterlines, enterlines_);
+  copy(caps.leavelines, leavelines_);
+  lines_ = caps.lines;
+  utf8_ = caps.utf8;
+  haslines_ = !caps.utf8 && enterlines_.length > 0 && leavelines_.length > 0;
+  erase_ = caps.erase;
+  makeglyphs(codepage::standard());
   // The parameters naming each colour, written once.
   for (int i = 0; i < 24; ++i) {
     const bool foreground = i < 16;

@@ -98,6 +98,10 @@ class ScreenWriter {
   // every cell.
   void invalidate() noexcept { valid_ = false; }
 
+  // Shows the screen's bytes in the code page's glyphs from the next
+  // update on, which draws every cell; code page 437 until told.
+  void setcodepage(const codepage::CodePage& page) noexcept;
+
   // Rows of the screen (full width) that may be moved by scrolling the
   // terminal inside a scroll region, when that and the cells still
   // differing cost fewer bytes than drawing the rows again; edge cells at
@@ -180,7 +184,9 @@ class ScreenWriter {
   [[nodiscard]] bool rowclean(const Console& con, int y) const noexcept;
 
   ColorMode mode_;
+  void makeglyphs(const codepage::CodePage& page) noexcept;
   std::array<Glyph, 256> glyphs_{};
+  bool utf8_ = true, haslines_ = false;
   struct Sequence {
     std::array<char, 16> bytes{};
     std::size_t length = 0;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "platform/codepages.hpp"
 #include "platform/console.hpp"
 #include "platform/wakeup.hpp"
 
@@ -66,6 +67,10 @@ class Terminal : public KeySource {
   // cursor shown at the top-left corner; on the alternate screen, the
   // screen from before.
   virtual void finish() noexcept = 0;
+
+  // Shows the screen's bytes in the code page's glyphs from now on (the
+  // tool's view of a review written in another); code page 437 until told.
+  virtual void setcodepage(const codepage::CodePage& page) noexcept = 0;
 
   // A line to tell on standard error once the terminal is given back, or
   // null: how the screen was drawn where that is not what was asked for.

@@ -116,6 +116,11 @@ class UnixTerminal final : public Terminal {
   const char* start(const Console& con, const Options& options) noexcept override;
   int waitkey(const Wakeup& wakeup) override;
   void finish() noexcept override { restore(); }
+  void setcodepage(const codepage::CodePage& page) noexcept override {
+    if (&page == page_) return;
+    page_ = &page;
+    if (writer_) writer_->setcodepage(page);
+  }
   [[nodiscard]] const char* note() const noexcept override { return note_; }
 
  private:
@@ -136,6 +141,7 @@ class UnixTerminal final : public Terminal {
   void pushkeyboard() noexcept;
 
   const Console* shown_ = nullptr;
+  const codepage::CodePage* page_ = &codepage::standard();
   Options options_;
   WriterCaps caps_;
   std::optional<ScreenWriter> writer_;  // made in place at start, for the terminal's caps
@@ -249,6 +255,7 @@ const char* UnixTerminal::start(const Console& con, const Options& options) noex
   }
   setcaps(facts);
   writer_.emplace(caps_);
+  if (page_ != &codepage::standard()) writer_->setcodepage(*page_);
   if (facts.scrollregion) writer_->setscrollrows(options.scrolltop, options.scrollbottom);
   options_ = options;
   shown_ = &con;

@@ -142,6 +142,11 @@ class WinConsole final : public Terminal {
   const char* start(const Console& con, const Options& options) noexcept override;
   int waitkey(const Wakeup& wakeup) override;
   void finish() noexcept override { restore(); }
+  void setcodepage(const codepage::CodePage& page) noexcept override {
+    if (&page == page_) return;
+    page_ = &page;
+    redrawall_ = true;
+  }
 
  private:
   // The window's size and position now; a change draws everything again.
@@ -161,6 +166,7 @@ class WinConsole final : public Terminal {
   Fit fit_ = Fit::kWhole;
   SMALL_RECT window_{};
   bool redrawall_ = true;
+  const codepage::CodePage* page_ = &codepage::standard();
   std::array<std::uint8_t, kColumns * kRows * 2> drawn_{};  // cells as the console has them
   std::array<CHAR_INFO, kColumns * kRows> cells_{};
   std::array<std::uint8_t, 64> queue_{};  // codes read and not yet returned
@@ -216,7 +222,7 @@ void WinConsole::refresh() noexcept {
       std::memcpy(drawn_.data() + start, screen->cells.data() + start, kColumns * 2);
       for (int x = 0; x < kColumns; ++x) {
         const consolekeys::ConsoleCell c = consolekeys::consolecell(
-            screen->cells[start + x * 2], screen->cells[start + x * 2 + 1]);
+            screen->cells[start + x * 2], screen->cells[start + x * 2 + 1], *page_);
         CHAR_INFO& info = cells_[static_cast<std::size_t>((y - 1) * kColumns + x)];
         info.Char.UnicodeChar = static_cast<WCHAR>(c.ch);
         info.Attributes = c.attr;

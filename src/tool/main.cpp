@@ -25,12 +25,14 @@
 #include "containers/container.hpp"
 #include "containers/shelf.hpp"
 #include "files/files.hpp"
+#include "platform/codepages.hpp"
 #include "platform/files.hpp"
 #include "platform/version.hpp"
 #include "render/formats.hpp"
 #include "render/psf.hpp"
 #include "render/screens.hpp"
 #include "reviewfile/check.hpp"
+#include "reviewfile/codepageguess.hpp"
 #include "reviewfile/newsource.hpp"
 #include "reviewfile/reviewfile.hpp"
 #include "reviewfile/reviewsource.hpp"
@@ -92,6 +94,7 @@ struct Options {
   bool force = false, followlinks = false, translit = false, warnings = false;
   std::optional<std::string> title, baseurl;
   std::vector<std::string> excludes;
+  std::vector<std::string> codepages;  // --codepage's values, in order
   Reading reading = Reading::kAuto;
   [[nodiscard]] WriteOptions write() const { return {force}; }
 };
@@ -115,6 +118,7 @@ enum OptionId {
   kBaseUrl,
   kWarnings,
   kExclude,
+  kCodePage,
 };
 
 // How many operands a command takes.
@@ -178,11 +182,46 @@ bool parse(int argc, char** argv, const Command& command, Options& o, int& statu
       case kBaseUrl: o.baseurl = optarg; break;
       case kWarnings: o.warnings = true; break;
       case kExclude: o.excludes.emplace_back(optarg); break;
+      case kCodePage: o.codepages.emplace_back(optarg); break;
       case ':': status = usageerror(argv[0], "option '" + given + "' needs a value"); return false;
       default: status = usageerror(argv[0], "unknown option '" + given + "'"); return false;
     }
   }
   for (int i = optind; i < argc; ++i) o.args.emplace_back(argv[i]);
+  return true;
+}
+
+// The code page --codepage chose: its last value, a code page or (where
+// guessing makes sense) auto; else the command's default. Site's GLOB=N
+// values go to rules. False after a usage error was reported.
+bool codepagechoice(const Options& o, bool guessing, CodePageChoice& choice, int& status,
+                    std::vector<CodePageRule>* rules = nullptr) {
+  for (const std::string& value : o.codepages) {
+    const std::size_t equals = rules ? value.rfind('=') : std::string::npos;
+    const std::string key = equals == std::string::npos ? value : value.substr(equals + 1);
+    if (equals == std::string::npos && key == "auto") {
+      if (!guessing) {
+        status = usageerror(
+            o.command, std::string(o.command) + " writes a code page: --codepage takes its number");
+        return false;
+      }
+      choice = {nullptr, true};
+      continue;
+    }
+    const codepage::CodePage* page = codepage::named(key);
+    if (!page) {
+      status = usageerror(o.command, unknowncodepage(key));
+      return false;
+    }
+    if (equals == std::string::npos) {
+      choice = {page, false};
+    } else if (equals == 0) {
+      status = usageerror(o.command, "--codepage GLOB=N needs a pattern before '='");
+      return false;
+    } else {
+      rules->push_back({value.substr(0, equals), page});
+    }
+  }
   return true;
 }
 
@@ -195,9 +234,10 @@ struct Failure {
 // The review of in, as loadinput reads it, its diagnostics reported. Null,
 // with the status to end with, when it doesn't load.
 std::unique_ptr<ReviewFile> loadreview(const std::string& path, const Input& in, Reading reading,
-                                       int& status, Failure* failure = nullptr,
+                                       const CodePageChoice& choice, int& status,
+                                       Failure* failure = nullptr,
                                        const PackOptions& options = {}) {
-  Loaded loaded = loadinput(in, reading, options);
+  Loaded loaded = loadinput(in, reading, options, choice);
   reportdiagnostics(path, loaded.diagnostics);
   if (!loaded.review) {
     status = kFindings;
@@ -209,7 +249,8 @@ std::unique_ptr<ReviewFile> loadreview(const std::string& path, const Input& in,
 
 // Reads FILE where a review is expected: a review file, or a source packed
 // in memory. Null, with the status to end with, when it can't be had.
-std::unique_ptr<ReviewFile> readreview(const std::string& path, Reading reading, int& status) {
+std::unique_ptr<ReviewFile> readreview(const std::string& path, Reading reading,
+                                       const CodePageChoice& choice, int& status) {
   Input in;
   std::string why;
   if (!readpath(path, kMaxReviewBytes, false, in, why)) {
@@ -217,7 +258,7 @@ std::unique_ptr<ReviewFile> readreview(const std::string& path, Reading reading,
     status = kFailure;
     return nullptr;
   }
-  return loadreview(path, in, reading, status);
+  return loadreview(path, in, reading, choice, status);
 }
 
 // Where pack writes into a folder ("" for the current one): the spelling
@@ -256,7 +297,11 @@ bool mayreplace(const Options& o, const std::string& output) {
 }
 
 int newsource(const Options& o) {
-  const std::string source = tool::newsource(o.args.empty() ? "" : o.args[0]);
+  CodePageChoice choice;
+  int status = kOk;
+  if (!codepagechoice(o, false, choice, status)) return status;
+  const codepage::CodePage& page = choice.page ? *choice.page : codepage::standard();
+  const std::string source = tool::newsource(o.args.empty() ? "" : o.args[0], page);
   // The game's name must make a source that packs, as the rest does.
   std::string file;
   std::vector<Diagnostic> diagnostics;
@@ -280,6 +325,9 @@ int newsource(const Options& o) {
 }
 
 int pack(const Options& o) {
+  CodePageChoice choice;
+  int status = kOk;
+  if (!codepagechoice(o, false, choice, status)) return status;
   const std::string& path = o.args[0];
   const std::string output = outputpath(o, reviewin(""), reviewin);
   if (!mayreplace(o, output)) return kFindings;
@@ -292,6 +340,7 @@ int pack(const Options& o) {
   PackOptions opts;
   opts.wrap = o.wrap;
   opts.translit = o.translit;
+  opts.codepage = choice.page;
   std::string file;
   std::vector<Diagnostic> diagnostics;
   const bool ok = tool::pack(in.bytes, opts, file, diagnostics);
@@ -338,8 +387,8 @@ void reportwalk(const Options& o, const std::string& path, const Walk& walk, int
 // Checks one review file, read into in (or, where it can't be read, with
 // why): its listing or JSON document to standard output. False when
 // standard output can't be written.
-bool checkone(const Options& o, const std::string& path, bool read, const Input& in,
-              const std::string& why, int& worst) {
+bool checkone(const Options& o, const CodePageChoice& choice, const std::string& path, bool read,
+              const Input& in, const std::string& why, int& worst) {
   std::string out;
   int filestatus = kOk;
   // With --json, one record for every input, those that can't be had too.
@@ -352,7 +401,7 @@ bool checkone(const Options& o, const std::string& path, bool read, const Input&
   } else {
     PackOptions packing;
     packing.translit = o.translit;
-    review = loadreview(path, in, o.reading, filestatus, &failure, packing);
+    review = loadreview(path, in, o.reading, choice, filestatus, &failure, packing);
   }
   if (!review && o.json) {
     out = (filestatus == kFailure ? unreadablejson(path, failure.why)
@@ -366,6 +415,8 @@ bool checkone(const Options& o, const std::string& path, bool read, const Input&
       const std::string name = printable(path);
       out = eachline(name, r.listing);
       for (const std::string& w : r.warnings) out += name + ": warning: " + printable(w) + "\n";
+      const std::string hint = codepagehint(*review);
+      if (!hint.empty()) out += name + ": note: " + hint + "\n";
     }
     if (!r.warnings.empty()) filestatus = kFindings;
   }
@@ -379,14 +430,15 @@ bool checkone(const Options& o, const std::string& path, bool read, const Input&
 }
 
 // Checks every review file of a walk, each container read through once.
-bool checkshelf(const Options& o, const std::string& path, const Shelf& shelf, int& worst) {
+bool checkshelf(const Options& o, const CodePageChoice& choice, const std::string& path,
+                const Shelf& shelf, int& worst) {
   reportwalk(o, path, shelf.walk, worst);
   ShelfReader reader(shelf, kMaxReviewBytes);
   for (std::size_t i = 0; i < shelf.walk.files.size(); ++i) {
     Input in;
     std::string why;
     const bool read = reader.read(i, in, why);
-    if (!checkone(o, shelf.walk.files[i], read, in, why, worst)) return false;
+    if (!checkone(o, choice, shelf.walk.files[i], read, in, why, worst)) return false;
   }
   return true;
 }
@@ -397,6 +449,8 @@ bool checkshelf(const Options& o, const std::string& path, const Shelf& shelf, i
 // each listed as a file of its own.
 int check(const Options& o) {
   int worst = kOk;
+  CodePageChoice choice{nullptr, true};  // check guesses unless told
+  if (!codepagechoice(o, true, choice, worst)) return worst;
   for (const std::string& a : o.args) {
     std::error_code ec;
     if (a == "-" || std::filesystem::is_regular_file(fspath(a), ec)) {
@@ -404,11 +458,11 @@ int check(const Options& o) {
       std::string why;
       const bool read = readinput(a, kMaxReviewBytes, false, in, why);
       if (!read || a == "-" || containerkind(in.bytes) == ContainerKind::kNone) {
-        if (!checkone(o, a, read, in, why, worst)) return kFailure;
+        if (!checkone(o, choice, a, read, in, why, worst)) return kFailure;
         continue;
       }
     }
-    if (!checkshelf(o, a, walkshelf(a, WalkOptions{false, "", {}, false}), worst)) {
+    if (!checkshelf(o, choice, a, walkshelf(a, WalkOptions{false, "", {}, false}), worst)) {
       return kFailure;
     }
   }
@@ -416,6 +470,9 @@ int check(const Options& o) {
 }
 
 int unpack(const Options& o) {
+  CodePageChoice choice;
+  int status = kOk;
+  if (!codepagechoice(o, true, choice, status)) return status;
   const std::string& path = o.args[0];
   Input in;
   std::string why;
@@ -424,7 +481,12 @@ int unpack(const Options& o) {
     return kFailure;
   }
   std::vector<std::string> notes;
-  const std::string source = tool::unpack(in.bytes, notes);
+  const codepage::CodePage* page = choice.page ? choice.page : &codepage::standard();
+  if (choice.guess) {
+    const auto review = loadreviewfile(in.bytes, in.size);
+    page = guesscodepage(guessbytes(*review)).page;
+  }
+  const std::string source = tool::unpack(in.bytes, notes, *page);
   for (const std::string& n : notes) say(path, "note: " + n);
   const std::string output = outputpath(o, "-", [](const std::string& folder) {
     return folder + (folder.back() == '/' ? "" : "/") + "review.txt";
@@ -489,30 +551,33 @@ int render(const Options& o) {
   if (const int status = renderviews(o, views); status != kOk) return status;
   const std::optional<ColorMode> mode = ansimode(o.colors);
   if (!mode) return usageerror("render", "--colors takes 16, 256 or truecolor");
+  CodePageChoice choice;
+  if (int status = kOk; !codepagechoice(o, true, choice, status)) return status;
 
   const std::string& path = o.args[0];
   // The font is read before anything is written, so that a bad font leaves
   // no picture behind.
-  auto font = std::make_unique<render::Font>();
   std::string why;
   // A page draws with it too; without --font, a page whose default font
   // can't be read is drawn in the browser's monospace instead.
-  bool havefont = false;
+  std::unique_ptr<render::Fonts> fonts;
   if (o.png || (o.html && !o.pages)) {
-    const std::string fontpath = o.font ? *o.font : defaultfont();
-    havefont = tool::loadfont(fontpath, *font, why);
-    if (!havefont && (o.png || o.font)) {
-      say(fontpath, why);
+    std::string failed;
+    fonts = tool::loadfonts(o.font, why, &failed);
+    if (!fonts && (o.png || o.font)) {
+      say(failed, why);
       return kFailure;
     }
   }
   int status = kOk;
-  const auto review = readreview(path, o.reading, status);
+  const auto review = readreview(path, o.reading, choice, status);
   if (!review) return status;
   const std::vector<Console> shots = screens(*review, views);
+  const codepage::CodePage& letters = *review->codepage;
+  const render::Font* font = fonts ? &fonts->of(letters) : nullptr;
 
   if (o.ansi) {
-    if (!writestdout(render::toansi(shots, *mode), why)) return writefailed("-", why);
+    if (!writestdout(render::toansi(shots, *mode, letters), why)) return writefailed("-", why);
     return kOk;
   }
   if (o.html) {
@@ -520,10 +585,11 @@ int render(const Options& o) {
     // one below the other.
     const std::string game = gametitle(*review);
     const std::string page =
-        o.pages ? render::tohtml(
-                      shots, pagetitle(*review),
-                      "The review screen of " + (game.empty() ? std::string("a game") : game))
-                : scrollpage(*review, {views.row, havefont ? font.get() : nullptr});
+        o.pages
+            ? render::tohtml(
+                  shots, pagetitle(*review),
+                  "The review screen of " + (game.empty() ? std::string("a game") : game), letters)
+            : scrollpage(*review, {views.row, font});
     if (!writefile(*o.html, page, why, o.write())) return writefailed(*o.html, why);
     return kOk;
   }
@@ -537,6 +603,8 @@ int render(const Options& o) {
 }
 
 int view(const Options& o) {
+  CodePageChoice choice;
+  if (int status = kOk; !codepagechoice(o, true, choice, status)) return status;
   std::vector<std::string> paths;
   for (const std::string& a : o.args) {
     std::string why;
@@ -547,7 +615,7 @@ int view(const Options& o) {
     }
     paths.insert(paths.end(), found.begin(), found.end());
   }
-  return tool::view(paths, o.reading);
+  return tool::view(paths, o.reading, choice);
 }
 
 int site(const Options& o) {
@@ -562,6 +630,9 @@ int site(const Options& o) {
     }
   }
   SiteOptions options;
+  if (int status = kOk; !codepagechoice(o, true, options.codepage, status, &options.codepages)) {
+    return status;
+  }
   if (o.jobs) {
     char* end = nullptr;
     errno = 0;
@@ -571,15 +642,14 @@ int site(const Options& o) {
     }
     options.jobs = static_cast<unsigned>(jobs);
   }
-  // The pages draw the screen in the font render --png uses, where it can
-  // be read; else in the browser's monospace.
-  auto font = std::make_unique<render::Font>();
-  std::string why;
-  const std::string fontpath = o.font ? *o.font : defaultfont();
-  if (tool::loadfont(fontpath, *font, why)) {
-    options.font = font.get();
+  // The pages draw the screen in the fonts render --png uses, where they
+  // can be read; else in the browser's monospace.
+  std::string why, failed;
+  const std::unique_ptr<render::Fonts> fonts = tool::loadfonts(o.font, why, &failed);
+  if (fonts) {
+    options.fonts = fonts.get();
   } else if (o.font) {
-    say(fontpath, why);
+    say(failed, why);
     return kFailure;
   }
   options.followlinks = o.followlinks;
@@ -609,24 +679,41 @@ const option kForce{"force", no_argument, nullptr, 'f'};
 const option kTranslitOption{"translit", no_argument, nullptr, kTranslit};
 const option kSourceOption{"source", no_argument, nullptr, kSource};
 const option kReviewOption{"review", no_argument, nullptr, kReview};
+const option kCodePageOption{"codepage", required_argument, nullptr, kCodePage};
 
 const Command kCommands[] = {
-    {"new", "GAME", Operands::kNoneOrOne, {kOutput, kForce}, "o:f", help::kNew, newsource},
+    {"new",
+     "GAME",
+     Operands::kNoneOrOne,
+     {kOutput, kForce, kCodePageOption},
+     "o:f",
+     help::kNew,
+     newsource},
     {"pack",
      "SOURCE",
      Operands::kOne,
-     {kOutput, kForce, {"wrap", no_argument, nullptr, kWrap}, kTranslitOption},
+     {kOutput, kForce, {"wrap", no_argument, nullptr, kWrap}, kTranslitOption, kCodePageOption},
      "o:f",
      help::kPack,
      pack},
     {"check",
      "FILE",
      Operands::kSome,
-     {{"json", no_argument, nullptr, kJson}, kSourceOption, kReviewOption, kTranslitOption},
+     {{"json", no_argument, nullptr, kJson},
+      kSourceOption,
+      kReviewOption,
+      kTranslitOption,
+      kCodePageOption},
      "",
      help::kCheck,
      check},
-    {"unpack", "FILE", Operands::kOne, {kOutput, kForce}, "o:f", help::kUnpack, unpack},
+    {"unpack",
+     "FILE",
+     Operands::kOne,
+     {kOutput, kForce, kCodePageOption},
+     "o:f",
+     help::kUnpack,
+     unpack},
     {"render",
      "FILE",
      Operands::kOne,
@@ -641,11 +728,18 @@ const Command kCommands[] = {
       {"colours", required_argument, nullptr, kColors},
       kForce,
       kSourceOption,
-      kReviewOption},
+      kReviewOption,
+      kCodePageOption},
      "f",
      help::kRender,
      render},
-    {"view", "PATH", Operands::kSome, {kSourceOption, kReviewOption}, "", help::kView, view},
+    {"view",
+     "PATH",
+     Operands::kSome,
+     {kSourceOption, kReviewOption, kCodePageOption},
+     "",
+     help::kView,
+     view},
     {"site",
      "DIR",
      Operands::kOne,
@@ -656,7 +750,8 @@ const Command kCommands[] = {
       {"title", required_argument, nullptr, kTitle},
       {"base-url", required_argument, nullptr, kBaseUrl},
       {"warnings", no_argument, nullptr, kWarnings},
-      {"exclude", required_argument, nullptr, kExclude}},
+      {"exclude", required_argument, nullptr, kExclude},
+      kCodePageOption},
      "o:j:",
      help::kSite,
      site},

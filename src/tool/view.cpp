@@ -46,6 +46,8 @@ std::string shorterror(const std::vector<Diagnostic>& diagnostics) {
 struct Viewer {
   std::vector<std::string> paths;
   Reading reading = Reading::kAuto;
+  CodePageChoice choice;
+  Terminal* terminal = nullptr;
   std::size_t current = 0;
   std::unique_ptr<psri::Review> review = std::make_unique<psri::Review>();
   std::unique_ptr<View> view = std::make_unique<View>();
@@ -71,11 +73,12 @@ struct Viewer {
       return false;
     }
     if (keep && in.bytes == bytes && error.empty()) return true;
-    const Loaded loaded = loadinput(in, reading);
+    const Loaded loaded = loadinput(in, reading, {}, choice);
     if (!loaded.review) {
       why = shorterror(loaded.diagnostics);
       return true;
     }
+    terminal->setcodepage(*loaded.review->codepage);
     const std::int32_t offset = view->outoffset;
     *review = loaded.review->loaded;
     drawscreen(*review, *view);
@@ -163,10 +166,11 @@ struct Viewer {
 
 }  // namespace
 
-int view(const std::vector<std::string>& paths, Reading reading) {
+int view(const std::vector<std::string>& paths, Reading reading, const CodePageChoice& choice) {
   Viewer v;
   v.paths = paths;
   v.reading = reading;
+  v.choice = choice;
   {
     // A review that can't be read at all is an error before the screen is
     // touched; one that can be read and doesn't pack yet shows its error.
@@ -180,6 +184,7 @@ int view(const std::vector<std::string>& paths, Reading reading) {
   // fatal signal does, the terminal given back first.
   keepfilesizesignal();
   Terminal& terminal = systemterminal();
+  v.terminal = &terminal;
   if (const char* why = terminal.start(v.view->con, screenoptions(true))) {
     std::fprintf(stderr, "psri-tool: no usable terminal: %s\n", why);
     return 2;

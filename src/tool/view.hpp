@@ -11,7 +11,8 @@
 namespace psri::tool {
 
 // Shows the reviews at paths (several: Tab and Shift+Tab move between
-// them) in the viewer on the terminal until Esc; the exit status.
-int view(const std::vector<std::string>& paths, Reading reading);
+// them) in the viewer on the terminal until Esc, each in the chosen code
+// page (a guess is made for each review); the exit status.
+int view(const std::vector<std::string>& paths, Reading reading, const CodePageChoice& choice);
 
 }  // namespace psri::tool

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "files/reviewfiles.hpp"
-#include "platform/cp437.hpp"
+#include "platform/codepages.hpp"
 #include "platform/palette.hpp"
 #include "platform/utf8.hpp"
 #include "render/formats.hpp"
@@ -66,33 +66,41 @@ std::string base64(const std::uint8_t* bytes, std::size_t count) {
 // for a browser that draws without the font, and the screen's measures,
 // which the script takes from here rather than repeating them. Made once,
 // as the members of a JSON object without its braces.
-const std::string& constantdata() {
-  static const std::string data = [] {
-    json palette = json::array();
-    for (int i = 0; i < static_cast<int>(palette::kCga.size()); ++i) {
-      palette.push_back(render::hexcolor(i).substr(1));
-    }
-    std::string glyphs;
-    for (int b = 0; b < 256; ++b) {
-      char u[4];
-      glyphs.append(u, utf8::encode(cp437::display(static_cast<std::uint8_t>(b)), u));
-    }
-    const json layout = {
-        {"columns", kColumns},
-        {"rows", kRows},
-        {"cellwidth", render::kCellWidth},
-        {"cellheight", render::Font::kHeight},
-        {"rowcells", kRowCells},
-        {"windowrows", kWindowRows},
-        {"windowleft", kWindowLeft - 1},  // from 0, as the canvas counts
-        {"windowtop", kWindowTop - 1},
-        {"meterrow", kMeterRow - 1},
-    };
-    const std::string all =
-        scriptjson(json{{"glyphs", glyphs}, {"palette", palette}, {"layout", layout}});
-    return all.substr(1, all.size() - 2);
+std::string constantdataof(const codepage::CodePage& page) {
+  json palette = json::array();
+  for (int i = 0; i < static_cast<int>(palette::kCga.size()); ++i) {
+    palette.push_back(render::hexcolor(i).substr(1));
+  }
+  std::string glyphs;
+  for (int b = 0; b < 256; ++b) {
+    char u[4];
+    glyphs.append(u, utf8::encode(codepage::display(page, static_cast<std::uint8_t>(b)), u));
+  }
+  const json layout = {
+      {"columns", kColumns},
+      {"rows", kRows},
+      {"cellwidth", render::kCellWidth},
+      {"cellheight", render::Font::kHeight},
+      {"rowcells", kRowCells},
+      {"windowrows", kWindowRows},
+      {"windowleft", kWindowLeft - 1},  // from 0, as the canvas counts
+      {"windowtop", kWindowTop - 1},
+      {"meterrow", kMeterRow - 1},
+  };
+  const std::string all =
+      scriptjson(json{{"glyphs", glyphs}, {"palette", palette}, {"layout", layout}});
+  return all.substr(1, all.size() - 2);
+}
+
+// The same for each code page, all made at once, so that threads share them.
+const std::string& constantdata(const codepage::CodePage& page) {
+  static const auto kData = [] {
+    std::array<std::string, std::tuple_size_v<std::remove_reference_t<decltype(codepage::all())>>>
+        data{};
+    for (std::size_t p = 0; p < data.size(); ++p) data[p] = constantdataof(codepage::all()[p]);
+    return data;
   }();
-  return data;
+  return kData[static_cast<std::size_t>(&page - codepage::all().data())];
 }
 
 // Bytes compressed by zlib, in base64: the script inflates them with the
@@ -123,13 +131,13 @@ std::string fontdata(const render::Font* font) {
 
 // A text row as the page's text: its glyphs, a hidden cell as a blank,
 // without the blanks at its end.
-std::string rowtext(const std::uint8_t* cells) {
+std::string rowtext(const std::uint8_t* cells, const codepage::CodePage& page) {
   int end = kRowCells;
   while (end > 0 && (cells[2 * (end - 1)] == ' ' || cells[2 * (end - 1)] == 0 ||
                      cells[2 * (end - 1)] == 0xFF || invisible(cells[2 * (end - 1) + 1]))) {
     --end;
   }
-  return render::htmlglyphs(cells, end);
+  return render::htmlglyphs(cells, end, page);
 }
 
 // The ratings in the header's order, as the screen names them.
@@ -186,7 +194,8 @@ void meterruns(const psri::Review& r, View& s, PageCells& c, std::int32_t high) 
 
 }  // namespace
 
-PageCells pagecells(const psri::Review& loaded, int row, std::string& layer) {
+PageCells pagecells(const psri::Review& loaded, int row, std::string& layer,
+                    const codepage::CodePage& page) {
   // A copy of the review of its own: the loaded one stays as loaded.
   auto r = std::make_unique<psri::Review>(loaded);
   auto s = std::make_unique<View>();
@@ -202,7 +211,7 @@ PageCells pagecells(const psri::Review& loaded, int row, std::string& layer) {
   const std::int32_t textrows = r->revlength / kRowCells;
   for (std::int32_t at = c.low; at < c.low + c.shown; ++at) {
     layer += "<div>";
-    if (at >= 0 && at < textrows) layer += rowtext(r->form.formdat() + at * kRowBytes);
+    if (at >= 0 && at < textrows) layer += rowtext(r->form.formdat() + at * kRowBytes, page);
     layer += "</div>";
   }
   // The screen as it opens: the first view, or the row asked for.
@@ -225,7 +234,7 @@ PageCells pagecells(const psri::Review& loaded, int row, std::string& layer) {
 // (perf over site --jobs 1 of 2,000 full reviews: 12% in dump_escaped, 6%
 // in the scan for '<', 0.59-0.94 s of CPU against 1.00-1.46 s); a unit
 // test holds this writer to nlohmann's reading of it.
-std::string pagedata(const PageCells& c, const render::Font* font) {
+std::string pagedata(const PageCells& c, const render::Font* font, const codepage::CodePage& page) {
   const auto number = [](const char* key, long value) {
     return std::string(",\"") + key + "\":" + std::to_string(value);
   };
@@ -233,7 +242,7 @@ std::string pagedata(const PageCells& c, const render::Font* font) {
   for (const int m : c.meterat) meterat += (meterat.size() > 1 ? "," : "") + std::to_string(m);
   meterat += "]";
   return "{\"cells\":\"" + packed(c.cells) + "\",\"font\":\"" + fontdata(font) + "\"," +
-         constantdata() + number("last", c.last) + number("low", c.low) +
+         constantdata(page) + number("last", c.last) + number("low", c.low) +
          ",\"meterat\":" + meterat + number("metercols", c.metercols) +
          number("meterfrom", c.meterfrom) + number("meters", c.meters) + number("shown", c.shown) +
          number("top", c.top) + "}";
@@ -259,9 +268,9 @@ std::string navigation(const PageLinks& l) {
 
 // What a screen reader reads before the text: the game and the reviewer,
 // the six ratings as numbers (on a phone, shown under the screen).
-std::string heading(const ReviewHeader& h) {
-  const std::string game = displayedname(h.gamename.data());
-  const std::string reviewer = displayedname(h.authorname.data());
+std::string heading(const ReviewHeader& h, const codepage::CodePage& page) {
+  const std::string game = codepage::displayed(page, std::string_view(h.gamename.data()));
+  const std::string reviewer = codepage::displayed(page, std::string_view(h.authorname.data()));
   std::string out = "<h1 class=\"sr\">" +
                     render::escapehtml((game.empty() ? std::string("A game") : game) +
                                        (reviewer.empty() ? "" : ", reviewed by " + reviewer)) +
@@ -285,9 +294,9 @@ namespace {
 
 // One line that tells what the review is: the game, the reviewer, the six
 // ratings, for a search engine's summary and a link's preview.
-std::string description(const ReviewHeader& h) {
-  const std::string game = displayedname(h.gamename.data());
-  const std::string reviewer = displayedname(h.authorname.data());
+std::string description(const ReviewHeader& h, const codepage::CodePage& page) {
+  const std::string game = codepage::displayed(page, std::string_view(h.gamename.data()));
+  const std::string reviewer = codepage::displayed(page, std::string_view(h.authorname.data()));
   std::string text = (game.empty() ? std::string("A game") : game) +
                      (reviewer.empty() ? "" : ", reviewed by " + reviewer) + ":";
   for (int i = 0; i < kRatings; ++i) {
@@ -305,7 +314,7 @@ std::string pagehead(const ReviewFile& review, const PageLinks* links) {
   const std::string title = links && !links->sitetitle.empty()
                                 ? (game.empty() ? "" : game + " - ") + links->sitetitle
                                 : pagetitle(review);
-  const std::string about = description(review.loaded.header);
+  const std::string about = description(review.loaded.header, *review.codepage);
   std::string head =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
@@ -333,11 +342,11 @@ std::string pagehead(const ReviewFile& review, const PageLinks* links) {
 
 std::string scrollpage(const ReviewFile& review, const PageOptions& options) {
   std::string layer;
-  const PageCells cells = pagecells(review.loaded, options.row, layer);
+  const PageCells cells = pagecells(review.loaded, options.row, layer, *review.codepage);
   const std::string game = gametitle(review);
   std::string page = pagehead(review, options.links);
   if (options.links) page += navigation(*options.links);
-  page += "<main>\n" + heading(review.loaded.header) +
+  page += "<main>\n" + heading(review.loaded.header, *review.codepage) +
           "<div class=\"fit\" id=\"fit\"><div class=\"screen\" id=\"screen\">"
           "<canvas id=\"cells\" width=\"720\" height=\"400\" role=\"img\" aria-label=\"" +
           render::escapehtml("The review screen of " + (game.empty() ? "a game" : game) +
@@ -346,8 +355,8 @@ std::string scrollpage(const ReviewFile& review, const PageOptions& options) {
           "</div></div></div></div>\n<p class=\"keys\" aria-hidden=\"true\">"
           "\u2191 \u2193 scroll \u00b7 PgUp top \u00b7 PgDn end</p>\n</main>\n"
           "<script type=\"application/json\" id=\"screens\">" +
-          pagedata(cells, options.font) + "</script>\n<script>" + std::string(web::kPageJs) +
-          "</script>\n</body>\n</html>\n";
+          pagedata(cells, options.font, *review.codepage) + "</script>\n<script>" +
+          std::string(web::kPageJs) + "</script>\n</body>\n</html>\n";
   return page;
 }
 

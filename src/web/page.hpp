@@ -59,11 +59,13 @@ struct PageCells {
 
 // The cells of a page that opens at row (-1: the first view), and its text
 // layer's rows as HTML into layer.
-[[nodiscard]] PageCells pagecells(const psri::Review& loaded, int row, std::string& layer);
+[[nodiscard]] PageCells pagecells(const psri::Review& loaded, int row, std::string& layer,
+                                  const codepage::CodePage& page = codepage::standard());
 // The page's data for its script: the cells and the font (each compressed
 // by zlib, in base64), the palette and the screen's measures, as one JSON
 // object that may stand inside a <script>.
-[[nodiscard]] std::string pagedata(const PageCells& cells, const render::Font* font);
+[[nodiscard]] std::string pagedata(const PageCells& cells, const render::Font* font,
+                                   const codepage::CodePage& page = codepage::standard());
 
 // The page's title: the game's name, then psri.
 [[nodiscard]] std::string pagetitle(const ReviewFile& review);

@@ -159,23 +159,76 @@ struct Entry {
   std::string words;  // the text's words, lower case, each once, space-separated
 };
 
-// The words of the review's text as the viewer lays it out: runs of
-// letters and digits, lower case, each once, in order of first use.
-std::string textwords(const psri::Review& r) {
+// A character as the index's search compares it (its script folds what
+// is typed alike): a letter in lower case and without its marks, a digit
+// as it is; 0 for what parts words.
+char32_t wordletter(char32_t c) {
+  if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return c;
+  if (c >= 'A' && c <= 'Z') return c + 32;
+  if (const char plain = latin::plainletter(c)) {
+    return static_cast<char32_t>(plain >= 'A' && plain <= 'Z' ? plain + 32 : plain);
+  }
+  // Cyrillic: upper to lower, and the letters with marks as the script's
+  // decomposition leaves them (ё е, й и, ї і, ў у).
+  if (c >= 0x410 && c <= 0x42F) c += 0x20;
+  if (c >= 0x400 && c <= 0x40F) c += 0x50;
+  switch (c) {
+    case 0x451: return 0x435;
+    case 0x439: return 0x438;
+    case 0x457: return 0x456;
+    case 0x45E: return 0x443;
+    default: break;
+  }
+  if (c >= 0x430 && c <= 0x45F) return c;
+  // Greek: the same, the tonos and dialytika left off.
+  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) c += 0x20;
+  switch (c) {
+    case 0x386:
+    case 0x3AC: return 0x3B1;
+    case 0x388:
+    case 0x3AD: return 0x3B5;
+    case 0x389:
+    case 0x3AE: return 0x3B7;
+    case 0x38A:
+    case 0x3AF:
+    case 0x3AA:
+    case 0x3CA: return 0x3B9;
+    case 0x38C:
+    case 0x3CC: return 0x3BF;
+    case 0x38E:
+    case 0x3CD:
+    case 0x3AB:
+    case 0x3CB: return 0x3C5;
+    case 0x38F:
+    case 0x3CE: return 0x3C9;
+    default: break;
+  }
+  return c >= 0x3B1 && c <= 0x3C9 ? c : 0;
+}
+
+// The words of the review's text as the viewer lays it out, in the
+// review's code page: runs of letters and digits as wordletter gives them,
+// each once, in order of first use.
+std::string textwords(const psri::Review& r, const codepage::CodePage& page) {
   std::set<std::string> seen;
   std::string words, word;
+  std::size_t letters = 0;
   const auto flush = [&] {
-    if (word.size() >= 2 && seen.insert(word).second) words += (words.empty() ? "" : " ") + word;
+    if (letters >= 2 && seen.insert(word).second) words += (words.empty() ? "" : " ") + word;
     word.clear();
+    letters = 0;
   };
   const std::int32_t cells = r.revlength;
   for (std::int32_t i = 0; i < cells; ++i) {
     const std::uint8_t ch = r.form.formdat()[2 * i];
     if (i % kRowCells == 0) flush();
+    const char32_t letter = wordletter(codepage::glyph(page, ch));
     if (invisible(r.form.formdat()[2 * i + 1])) {
       flush();  // a word its colours hide is not found either
-    } else if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')) {
-      word += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    } else if (letter != 0) {
+      char u[4];
+      word.append(u, utf8::encode(letter, u));
+      ++letters;
     } else {
       flush();
     }
@@ -186,7 +239,8 @@ std::string textwords(const psri::Review& r) {
 
 // Reads a review for the index and for its page, once: what the index
 // needs, and the review itself, kept until its page is written.
-Entry readentry(ShelfReader& reader, std::size_t i, std::unique_ptr<ReviewFile>& review) {
+Entry readentry(ShelfReader& reader, std::size_t i, const CodePageChoice& choice,
+                std::unique_ptr<ReviewFile>& review) {
   Entry e;
   Input in;
   if (!reader.read(i, in, e.why)) return e;
@@ -196,10 +250,11 @@ Entry readentry(ShelfReader& reader, std::size_t i, std::unique_ptr<ReviewFile>&
     return e;
   }
   review = loadreviewfile(std::move(in.bytes), in.size);
+  choosecodepage(*review, choice);
   const ReviewHeader& h = review->loaded.header;
   e.readable = true;
-  e.game = displayedname(h.gamename.data());
-  e.reviewer = displayedname(h.authorname.data());
+  e.game = codepage::displayed(*review->codepage, std::string_view(h.gamename.data()));
+  e.reviewer = codepage::displayed(*review->codepage, std::string_view(h.authorname.data()));
   e.rates = h.rates;
   if (const char* why = notareview(*review)) {
     // It gets no page: let go at once, so that a shelf of files that are
@@ -214,7 +269,7 @@ Entry readentry(ShelfReader& reader, std::size_t i, std::unique_ptr<ReviewFile>&
   psri::Review laid = review->loaded;
   auto view = std::make_unique<View>();
   drawscreen(laid, *view);
-  e.words = textwords(laid);
+  e.words = textwords(laid, *review->codepage);
   return e;
 }
 
@@ -414,7 +469,9 @@ struct SitePlan {
       unread;  // folders below dir the walk could not read, as folders are named
   Manifest before;
   unsigned jobs = 1;
-  const render::Font* font = nullptr;
+  const render::Fonts* fonts = nullptr;
+  const render::Font* font = nullptr;   // code page 437's, for the icon and the index
+  std::vector<CodePageChoice> choices;  // each review's code page, as the options choose it
   const SiteOptions* options = nullptr;
 };
 
@@ -451,6 +508,13 @@ bool plansite(const std::string& dir, const std::string& out, const SiteOptions&
   }
   for (const std::string& u : plan.shelf.walk.unread) plan.unread.push_back(relativefolder(u, dir));
   plan.names = pagenames(plan.folders, relative);
+  for (const std::string& r : relative) {
+    CodePageChoice choice = options.codepage;
+    for (const CodePageRule& rule : options.codepages) {
+      if (globmatch(rule.glob, r)) choice = {rule.page, false};
+    }
+    plan.choices.push_back(choice);
+  }
   std::string warning;
   plan.before = readmanifest(out, warning);
   if (!warning.empty()) {
@@ -460,7 +524,8 @@ bool plansite(const std::string& dir, const std::string& out, const SiteOptions&
   removetemporaries(out);
   plan.dir = dir;
   plan.out = out;
-  plan.font = options.font;
+  plan.fonts = options.fonts;
+  plan.font = options.fonts ? &options.fonts->of(codepage::standard()) : nullptr;
   plan.options = &options;
   plan.jobs = options.jobs > 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   return true;
@@ -498,7 +563,7 @@ class SiteRun {
       const std::size_t n = std::min(kBatch, count - start);
       inparallel(n, plan_.jobs, [&](std::size_t k) {
         const std::size_t i = start + k;
-        entries_[i] = readentry(reader_, i, reviews_[i]);
+        entries_[i] = readentry(reader_, i, plan_.choices[i], reviews_[i]);
         // Its row of the index, made here on every core rather than at the
         // end on one.
         if (!entries_[i].notreview) {
@@ -567,8 +632,9 @@ class SiteRun {
     Written& w = written_[i];
     w.page.folder = w.download.folder = w.picture.folder = plan_.folders[i];
     const auto fresh = [&](const std::string& file) { return !plan_.before.files.count(file); };
-    messages_[i] = writesitefile(plan_.out, name, scrollpage(*review, {-1, plan_.font, &links}),
-                                 w.page, fresh(name));
+    const render::Font* font = plan_.fonts ? &plan_.fonts->of(*review->codepage) : nullptr;
+    messages_[i] = writesitefile(plan_.out, name, scrollpage(*review, {-1, font, &links}), w.page,
+                                 fresh(name));
     if (messages_[i].empty()) {
       messages_[i] = writesitefile(plan_.out, links.download, review->bytes, w.download,
                                    fresh(links.download));
@@ -576,7 +642,7 @@ class SiteRun {
     if (messages_[i].empty() && plan_.font) {
       // The first screen, for a link's preview and the index's thumbnail.
       const std::vector<Console> first = screens(*review, {});
-      const std::string png = render::screenpng(first[0], *plan_.font, false, kPreviewLevel);
+      const std::string png = render::screenpng(first[0], *font, false, kPreviewLevel);
       messages_[i] =
           writesitefile(plan_.out, stemname + ".png", png, w.picture, fresh(stemname + ".png"));
     }

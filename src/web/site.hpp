@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "render/psf.hpp"
+#include "reviewfile/reviewfile.hpp"
 
 namespace psri::tool {
 
@@ -29,15 +30,20 @@ struct SiteReport {
 };
 
 struct SiteOptions {
-  unsigned jobs = 0;                   // threads; 0: one for each core
-  const render::Font* font = nullptr;  // the pages' glyphs; none: monospace
-  bool followlinks = false;            // follow links that lead out of DIR
-  std::string title = "Reviews";       // the site's name: the index's heading, the pages' titles
+  unsigned jobs = 0;                     // threads; 0: one for each core
+  const render::Fonts* fonts = nullptr;  // the pages' glyphs; none: monospace
+  bool followlinks = false;              // follow links that lead out of DIR
+  std::string title = "Reviews";         // the site's name: the index's heading, the pages' titles
   // The site's address (https://example.org/reviews/): a sitemap.xml of every
   // page, and each page's canonical address; empty for neither.
   std::string baseurl;
   bool warnings = false;              // check's warnings in the index too, not only on stderr
   std::vector<std::string> excludes;  // globs of paths below DIR left out of the walk
+  // The code page of the reviews: given or guessed (--codepage N|auto), and
+  // for those whose paths below DIR match a rule's glob, the last such
+  // rule's (--codepage GLOB=N); else 437.
+  CodePageChoice codepage;
+  std::vector<CodePageRule> codepages;
 };
 
 // The run's summary line, without the program's name: pages written,

@@ -514,7 +514,8 @@ TEST(ToolE2E, BoundedInputs) {
   ASSERT_EQ(runshell(dir, "mkdir -p tree/a && truncate -s 64G tree/a/REVIEW.DAT").status, 0);
   Result r = runshell(dir, "timeout 20 " + kTool + " check tree/a/REVIEW.DAT");
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_NE(r.out.find("tree/a/REVIEW.DAT: 68719476736 bytes\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("tree/a/REVIEW.DAT: 68719476736 bytes, code page 437"), std::string::npos)
+      << r.out;
   for (const char* command : {"unpack tree/a/REVIEW.DAT -o /dev/null", "site tree -o site",
                               "render tree/a/REVIEW.DAT --ansi --colors=16 >/dev/null"}) {
     r = runshell(dir, "timeout 20 " + kTool + " " + command);
