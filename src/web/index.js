@@ -57,12 +57,22 @@
   // -- The search: the rows kept whose names hold, or whose text has words
   // starting with, every word typed.
   var words = window.psriWords || [];
+  // Text as the search compares it, as the texts' words were written: in
+  // lower case, the letters without their marks, so that "vyber" finds
+  // "Výběr". The letters whose plain form is no decomposition are listed.
+  var plain = { "ß": "s", "æ": "a", "ð": "d", "ø": "o", "þ": "t", "đ": "d", "ħ": "h",
+                "ı": "i", "ĸ": "k", "ŀ": "l", "ł": "l", "ŉ": "n", "ŋ": "n", "œ": "o",
+                "ŧ": "t", "ſ": "s" };
+  function fold(text) {
+    return text.toLowerCase().normalize("NFD").replace(/[\u0300-\u036f]/g, "")
+      .replace(/[ßæðøþđħıĸŀłŉŋœŧſ]/g, function (c) { return plain[c]; });
+  }
   function filter() {
-    var terms = search.value.toLowerCase().split(/\s+/).filter(Boolean), shown = 0;
+    var terms = fold(search.value).split(/\s+/).filter(Boolean), shown = 0;
     Array.prototype.forEach.call(body.rows, function (row) {
       var i = +row.getAttribute("data-i");
-      var names = (row.cells[0].getAttribute("data-v") + " " +
-                   row.cells[1].getAttribute("data-v")).toLowerCase();
+      var names = fold(row.cells[0].getAttribute("data-v") + " " +
+                       row.cells[1].getAttribute("data-v"));
       var text = " " + (words[i] || "");
       var keep = terms.every(function (t) {
         return names.indexOf(t) >= 0 || text.indexOf(" " + t) >= 0;

@@ -537,6 +537,37 @@ test("the site: names that last, links, downloads, warnings, search, sorting kep
   await page.close();
 });
 
+test("a review in another code page: its letters on the page, in the index and its search", async () => {
+  const shelf = path.join(work, "shelf");
+  fs.rmSync(shelf, { recursive: true, force: true });
+  fs.rmSync(path.join(work, "cpsite"), { recursive: true, force: true });
+  for (const d of ["cz", "ru"]) fs.mkdirSync(path.join(shelf, d), { recursive: true });
+  const source = (codepage, game, text) =>
+    psri("new", "--codepage", codepage, game).replace(/\n\n[^]*$/, "\n\n") + text + "\n";
+  fs.writeFileSync(path.join(work, "cz.txt"), source("852", "Výběr her", "Příběh o rytíři."));
+  fs.writeFileSync(path.join(work, "ru.txt"), source("866", "Ключ", "Храбрый рыцарь ищет ключ."));
+  psri("pack", "cz.txt", "-o", "shelf/cz/REVIEW.DAT");
+  psri("pack", "ru.txt", "-o", "shelf/ru/REVIEW.DAT");
+  psri("site", "shelf", "-o", "cpsite", "--codepage", "cz/*=852", "--codepage", "ru/*=866");
+  const page = await browser.newPage();
+  await page.setViewport({ width: 390, height: 844 });
+  await open(page, "cpsite/cz.html");
+  assert.equal(await page.title(), "Výběr her - Reviews");
+  assert.match(await page.$eval(".rows", (r) => r.textContent), /Příběh o rytíři\./);
+  await open(page, "cpsite/index.html");
+  const shown = () => page.$$eval("#reviews tbody tr", (trs) =>
+    trs.filter((tr) => !tr.hidden).map((tr) => tr.cells[0].textContent));
+  assert.deepEqual(await shown(), ["Výběr her", "Ключ"]);
+  for (const [typed, want] of [["vyber", ["Výběr her"]], ["PŘÍBĚH", ["Výběr her"]],
+                               ["rytiri", ["Výběr her"]], ["храбрый", ["Ключ"]]]) {
+    await page.$eval("#search", (s) => { s.value = ""; });
+    await page.type("#search", typed);
+    await settle(page);
+    assert.deepEqual(await shown(), want, typed);
+  }
+  await page.close();
+});
+
 test("html-validate finds no error in the index, a site's page and a render page", () => {
   if (engine !== engines[0]) return;  // the files are the same for both engines
   const validate = path.join(path.dirname(axepath), "..", ".bin", "html-validate");
