@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "render/screens.hpp"
 
+#include <array>
+#include <iterator>
 #include <memory>
 
 #include "files/files.hpp"
@@ -31,7 +33,8 @@ std::unique_ptr<render::Fonts> loadfonts(const std::optional<std::string>& path,
            render::readfontfile(in.bytes, font, error);
   };
   const std::string base = defaultfont();
-  render::FontFile chosen, fallback, letters;
+  render::FontFile chosen, fallback;
+  std::array<render::FontFile, std::size(kLettersFonts)> letters;
   std::vector<const render::FontFile*> list;
   if (path) {
     if (!readfile(*path, chosen, why)) {
@@ -50,8 +53,10 @@ std::unique_ptr<render::Fonts> loadfonts(const std::optional<std::string>& path,
   }
   const std::size_t slash = base.find_last_of("/\\");
   const std::string folder = slash == std::string::npos ? "" : base.substr(0, slash + 1);
-  std::string ignored;
-  if (readfile(folder + kLettersFont, letters, ignored)) list.push_back(&letters);
+  for (std::size_t i = 0; i < letters.size(); ++i) {
+    std::string ignored;
+    if (readfile(folder + kLettersFonts[i], letters[i], ignored)) list.push_back(&letters[i]);
+  }
   return std::make_unique<render::Fonts>(list);
 }
 

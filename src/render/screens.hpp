@@ -34,16 +34,16 @@ struct Views {
 // Reads the PSF font at path, bounded as every input is.
 [[nodiscard]] bool loadfont(const std::string& path, render::Font& font, std::string& why);
 
-// The font of the letters of the other code pages that the VGA font lacks
-// (Latin-2, Baltic, Cyrillic, Greek): LatArCyrHeb-16, of the same
-// console-data package and beside the default font, chosen because one
-// 8x16 font of it holds every letter of every code page here.
-inline constexpr const char* kLettersFont = "LatArCyrHeb-16.psf.gz";
+// The fonts of the letters of the other code pages that the VGA font
+// lacks, of the same console-data package and beside the default font:
+// LatArCyrHeb-16 (Latin-2, Baltic, Cyrillic) and iso07.f16 (Greek), the
+// two 8x16 fonts that together hold every letter of every code page here.
+inline constexpr const char* kLettersFonts[] = {"LatArCyrHeb-16.psf.gz", "iso07.f16.psf.gz"};
 
 // The fonts pictures and pages are drawn with, for every code page: each
 // glyph from the font at path (--font), or where it lacks one, or without
 // it, from the default font; the letters the default lacks from the
-// letters font beside it. Null, with why, where the font at path (or,
+// letters fonts beside it. Null, with why, where the font at path (or,
 // without one, the default) can't be read as a font.
 [[nodiscard]] std::unique_ptr<render::Fonts> loadfonts(const std::optional<std::string>& path,
                                                        std::string& why,

@@ -848,6 +848,37 @@ TEST(ToolView, NextAndPreviousInAFolder) {
   EXPECT_EQ(WEXITSTATUS(tool.status()), 0);
 }
 
+// Each review in the code page guessed from its bytes, the frame too, as
+// a machine with that code page loaded drew it; without UTF-8, their
+// letters plain.
+TEST(ToolView, ShowsEachReviewInItsCodePage) {
+  TempDir dir;
+  ASSERT_EQ(runshell(dir, "mkdir -p disk/a disk/b").status, 0);
+  const auto review = [&](const char* page, const char* game, const char* text, const char* file) {
+    const std::string made =
+        runshell(dir, kTool + " new --codepage " + page + " '" + game + "'").out;
+    dir.write("source.txt", made.substr(0, made.find("\n\n") + 2) + text + "\n");
+    ASSERT_EQ(runshell(dir, kTool + " pack source.txt -o " + file).status, 0);
+  };
+  review("852", "Výběr", "Příběh o statečném rytíři, který hledá ztracený klíč. Hra je výborná.",
+         "disk/a/REVIEW.DAT");
+  review("866", "Ключ", "Храбрый рыцарь ищет потерянный ключ. Игра очень хорошая.",
+         "disk/b/REVIEW.DAT");
+  for (const bool utf8 : {true, false}) {
+    PtyOptions options;
+    if (!utf8) options.locale = "C";
+    PtyRun tool(kTool, dir.path(), options, {"view", "--codepage", "auto", "disk"});
+    EXPECT_TRUE(comestoshow(tool, 1, utf8 ? "Game: Výběr" : "Game: Vyber")) << tool.screen().row(1);
+    EXPECT_TRUE(comestoshow(tool, 2, utf8 ? "Příběh o statečném" : "Pribeh o statecnem"))
+        << tool.screen().row(2);
+    tool.send("\t");
+    EXPECT_TRUE(comestoshow(tool, 1, utf8 ? "Game: Ключ" : "Game: Kluc")) << tool.screen().row(1);
+    tool.send("\x1b");
+    ASSERT_TRUE(tool.waitexit());
+    EXPECT_EQ(WEXITSTATUS(tool.status()), 0);
+  }
+}
+
 // A path that can't be read is an error before the screen is touched.
 TEST(ToolView, UnreadablePathsAreErrorsFirst) {
   TempDir dir;

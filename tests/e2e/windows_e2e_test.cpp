@@ -251,7 +251,14 @@ TEST(WindowsE2E, ToolOutputsMatchTheLinuxBuild) {
   dir.write("REVIEW.DAT", sample());
   dir.write("source.txt", readfile(std::string(PSRI_EXAMPLES) + "/sample-review.txt"));
   dir.write("small.dat", readfile(std::string(PSRI_GOLDEN) + "/small.dat"));
+  const std::string sample = readfile(std::string(PSRI_EXAMPLES) + "/sample-review.txt");
+  dir.write("cz.txt", "codepage: 852\n" + sample.substr(0, sample.find("\n\n") + 2) +
+                          "Příběh o statečném rytíři, který hledá ztracený klíč.\n");
   const char* const commands[] = {
+      "pack cz.txt -o OUT",
+      "check --json cz.txt >OUT",
+      "render cz.txt --codepage 852 --png OUT",
+      "render cz.txt --ansi --colors=16 >OUT",
       "pack source.txt -o OUT",
       "unpack REVIEW.DAT -o OUT",
       "unpack small.dat -o OUT",

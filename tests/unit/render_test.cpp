@@ -5,9 +5,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "files/files.hpp"
+#include "platform/codepages.hpp"
 #include "platform/palette.hpp"
 #include "render/formats.hpp"
 #include "render/psf.hpp"
@@ -135,6 +137,46 @@ TEST_F(RenderPng, KnownCells) {
   // Capitals are yellow on blue: the cell of "R" at column 3, row 2 has a
   // blue background.
   EXPECT_EQ(pixel(2 * 9, 1 * 16), 1);
+}
+
+// Another code page's letters come from the letters font where the VGA
+// font lacks them, and everything the VGA font has keeps its look; a cell
+// of one is drawn with that glyph's pixels.
+TEST_F(RenderPng, CodePageLettersFromTheLettersFont) {
+  std::string why;
+  const auto fonts = tool::loadfonts(std::nullopt, why);
+  ASSERT_TRUE(fonts) << why;
+  render::FontFile letters;
+  const std::string folder = tool::defaultfont().substr(0, tool::defaultfont().rfind('/') + 1);
+  for (const char* name : tool::kLettersFonts) {
+    tool::Input in;
+    render::FontFile one;
+    ASSERT_TRUE(tool::readinput(folder + name, 1 << 22, true, in, why)) << why;
+    ASSERT_TRUE(render::readfontfile(in.bytes, one, why)) << why;
+    letters.glyphs.insert(one.glyphs.begin(), one.glyphs.end());
+  }
+  const struct {
+    const char* page;
+    std::uint8_t byte;
+    char32_t letter;  // from the letters font; 0: the VGA font's glyph of 437's byte
+  } cases[] = {{"852", 0xD8, U'ě'},     {"866", 0x80, U'А'}, {"737", 0x80, U'Α'},
+               {"mazovia", 0x86, U'ą'}, {"852", 0xC9, 0},    {"437", 0xD8, 0}};
+  for (const auto& c : cases) {
+    const codepage::CodePage& page = *codepage::named(c.page);
+    const render::Glyph& got = fonts->of(page).glyphs[c.byte];
+    EXPECT_EQ(got, c.letter ? letters.glyphs.at(c.letter) : font_.glyphs[c.byte])
+        << c.page << " byte " << int(c.byte);
+    Console con;
+    con.cells[0] = c.byte;
+    con.cells[1] = 0x0F;
+    const render::Image image = render::rasterize(con, fonts->of(page), true);
+    for (int row = 0; row < 16; ++row) {
+      for (int col = 0; col < 8; ++col) {
+        const bool on = got[static_cast<std::size_t>(row)] & (0x80 >> col);
+        EXPECT_EQ(image.pixels[static_cast<std::size_t>(row * image.width + col)], on ? 15 : 0);
+      }
+    }
+  }
 }
 
 // The same bytes each time, and the same drawn straight from the cells as
