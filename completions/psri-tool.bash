@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # bash completion for psri-tool: its commands, each command's options, file
 # names where a file is expected (folders where a folder is), nothing where
-# a number is, and the colour modes after --colors=.
+# a number is, the colour modes after --colors=, and the code pages after
+# --codepage.
 
 _psri_tool() {
   local cur prev words cword
@@ -15,18 +16,18 @@ _psri_tool() {
 
   local options
   case ${words[1]} in
-    new) options="--output -o --force --help" ;;
-    pack) options="--output -o --wrap --translit --force --help" ;;
-    check) options="--json --source --review --translit --help" ;;
-    unpack) options="--output -o --force --help" ;;
+    new) options="--output -o --force --codepage --help" ;;
+    pack) options="--output -o --wrap --translit --codepage --force --help" ;;
+    check) options="--json --source --review --translit --codepage --help" ;;
+    unpack) options="--output -o --force --codepage --help" ;;
     render)
       options="--png --html --ansi --row --pages --narrow --font --colors= --force"
-      options+=" --source --review --help"
+      options+=" --source --review --codepage --help"
       ;;
-    view) options="--source --review --help" ;;
+    view) options="--source --review --codepage --help" ;;
     site)
       options="--output -o --jobs -j --font --follow-links --title --base-url --warnings"
-      options+=" --exclude --help"
+      options+=" --exclude --codepage --help"
       ;;
     *) return ;;
   esac
@@ -38,6 +39,12 @@ _psri_tool() {
       ;;
   esac
   case $prev in
+    --codepage)
+      local pages="437 737 775 850 852 857 860 861 863 865 866 895 mazovia"
+      case ${words[1]} in new | pack) ;; *) pages+=" auto" ;; esac
+      COMPREPLY=($(compgen -W "$pages" -- "$cur"))
+      return
+      ;;
     --row | --jobs | -j) return ;;  # a number: nothing to offer
     --title | --base-url | --exclude) return ;;  # a text
     --output | -o | --png | --html | --font)

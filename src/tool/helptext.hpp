@@ -29,6 +29,14 @@ inline constexpr const char* kUsage =
     "A path may go on through archives and disk images as through folders\n"
     "(shelf/issue05.zip/GAMES/REVIEW.DAT), and a walk of a folder goes into them.\n"
     "\n"
+    "--codepage N reads and writes a review's text and names in a code page of\n"
+    "the DOS years other than 437, as a machine with it loaded showed them (the\n"
+    "frame too): 437, 737 (Greek), 775 (Baltic), 850, 852 (Central European),\n"
+    "857 (Turkish), 860 (Portuguese), 861 (Icelandic), 863 (Canadian French),\n"
+    "865 (Nordic), 866 (Cyrillic), 895 (Kamenicky, Czech and Slovak) and mazovia\n"
+    "(Polish). --codepage auto guesses it from the file's own bytes; check does\n"
+    "by default and says what it found. A source names its own: 'codepage: 852'.\n"
+    "\n"
     "Exit status: 0 done, 1 a source with errors or check's warnings, 2 a usage\n"
     "error or a file that can't be read or written.\n"
     "\n"
@@ -45,10 +53,12 @@ inline constexpr const char* kNew =
     "  psri-tool pack review.txt -o REVIEW.DAT\n"
     "\n"
     "  -o, --output SOURCE  the file to write; one that exists is kept\n"
-    "  -f, --force          replace SOURCE where it exists\n";
+    "  -f, --force          replace SOURCE where it exists\n"
+    "      --codepage N     a source written in code page N: its 'codepage:' key\n";
 
 inline constexpr const char* kPack =
-    "usage: psri-tool pack SOURCE [-o FILE] [--wrap] [--translit] [--force]\n"
+    "usage: psri-tool pack SOURCE [-o FILE] [--wrap] [--translit] [--codepage N]\n"
+    "                             [--force]\n"
     "\n"
     "Writes the review file FILE ('-' for standard output; a folder: the\n"
     "spelling of review.dat psri would open in it, else REVIEW.DAT) from\n"
@@ -70,6 +80,8 @@ inline constexpr const char* kPack =
     "                         background: 'yellow on blue'\n"
     "  reviewer: Demo Critic  at most 29 bytes each; a reviewer name over 17 bytes\n"
     "  game: Sample Quest     runs over the frame and gets a warning\n"
+    "  codepage: 852        optional: the code page the text and names are written\n"
+    "                         in (437 without it); pack writes every letter it has\n"
     "\n"
     "  The review text, in lines of at most 75 columns...\n"
     "\n"
@@ -86,11 +98,14 @@ inline constexpr const char* kPack =
     "  -o, --output FILE  the review file to write\n"
     "      --wrap         wrap long text lines at word boundaries\n"
     "      --translit     write curly quotes, dashes, ... and (c) as their nearest\n"
-    "                     spelling in code page 437, each named in a note\n"
+    "                     spelling in the code page, and letters it lacks without\n"
+    "                     their marks (e for ě), each named in a note\n"
+    "      --codepage N   the code page to write; a source's own key must agree\n"
     "  -f, --force        replace the file without -o, or one not ours to write\n";
 
 inline constexpr const char* kCheck =
-    "usage: psri-tool check [--json] [--source | --review] [--translit] PATH...\n"
+    "usage: psri-tool check [--json] [--source | --review] [--translit]\n"
+    "                       [--codepage N|auto] PATH...\n"
     "\n"
     "A PATH that is a folder, an archive or a disk image stands for every review\n"
     "file inside it, each checked as a FILE of its own.\n"
@@ -102,29 +117,38 @@ inline constexpr const char* kCheck =
     "a text cut at the viewer's capacity, a file that ends inside the header, a\n"
     "carriage return without its line feed. Every warning line begins with FILE.\n"
     "\n"
+    "The first line names the code page the file is read in: by default the one\n"
+    "its bytes read best in, scored against the letters of the languages each\n"
+    "code page served, with the language and how sure the guess is: 'code page\n"
+    "852 (Czech), likely'. A note says what to pass the other commands when it\n"
+    "is not 437.\n"
+    "\n"
     "      --json    one JSON document per file, a line each: fields with offsets,\n"
     "                bytes and values, the text's length and rows, the warnings\n"
     "      --source  read every FILE as a source\n"
     "      --review  read every FILE as a review file\n"
     "      --translit  pack a source as pack --translit does\n"
+    "      --codepage N|auto  read every FILE in code page N (default: auto)\n"
     "\n"
     "Exit status: the worst of the files: 0 clean, 1 with warnings (or a source\n"
     "with errors), 2 when a FILE can't be read.\n";
 
 inline constexpr const char* kUnpack =
-    "usage: psri-tool unpack FILE [-o SOURCE]\n"
+    "usage: psri-tool unpack FILE [-o SOURCE] [--codepage N|auto]\n"
     "\n"
     "Writes the readable source of the review file FILE to SOURCE, or to standard\n"
     "output. Bytes a source can't show as characters are written as escapes in\n"
     "quotes. For every file, 'pack' of the result gives FILE back byte for byte,\n"
     "but for what notes on standard error name (a byte skipped after a line break).\n"
     "\n"
-    "  -o, --output SOURCE  the source to write ('-' for standard output)\n";
+    "  -o, --output SOURCE  the source to write ('-' for standard output)\n"
+    "      --codepage N|auto  the code page FILE is written in (default 437); the\n"
+    "                       source then says it in a 'codepage:' key\n";
 
 inline constexpr const char* kRender =
     "usage: psri-tool render FILE (--png OUT | --html OUT | --ansi) [--row N | --pages]\n"
     "                             [--narrow] [--font PSF] [--colors=MODE]\n"
-    "                             [--source | --review]\n"
+    "                             [--source | --review] [--codepage N|auto]\n"
     "\n"
     "Draws the screen psri shows for the review FILE (or a source), through the\n"
     "viewer's own screen code: as it first appears, with text row N (counted from\n"
@@ -142,14 +166,17 @@ inline constexpr const char* kRender =
     "  --pages         every page\n"
     "  --narrow        8-pixel cells for --png\n"
     "  --font PSF      the console font for --png (default " PSRI_DEFAULT_FONT_SHOWN
-    ")\n"
+    ");\n"
+    "                  what it lacks is drawn from the default, and another code\n"
+    "                  page's letters from LatArCyrHeb-16 and iso07.f16 beside it\n"
+    "  --codepage N|auto  the code page FILE is shown in (default 437)\n"
     "  --colors=MODE   --ansi's colours: 16, 256 or truecolor; by default as psri\n"
     "                  chooses them (COLORTERM, then the terminal's terminfo entry)\n"
     "  --source        read FILE as a source\n"
     "  --review        read FILE as a review file\n";
 
 inline constexpr const char* kView =
-    "usage: psri-tool view [--source | --review] PATH...\n"
+    "usage: psri-tool view [--source | --review] [--codepage N|auto] PATH...\n"
     "\n"
     "Shows each PATH in the viewer, exactly as psri shows a review.dat: the same\n"
     "screen and keys, on the terminal's alternate screen, so that the shell's\n"
@@ -172,12 +199,15 @@ inline constexpr const char* kView =
     "\n"
     "      --source  read every PATH as a source\n"
     "      --review  read every PATH as a review file\n"
+    "      --codepage N|auto  show the reviews in code page N, or each in the one\n"
+    "                guessed from its bytes (default 437); a source in its own\n"
     "\n"
     "Exit status: 0 after Esc, 2 no PATH can be read or no usable terminal.\n";
 
 inline constexpr const char* kSite =
     "usage: psri-tool site DIR -o OUT [--jobs N] [--font PSF] [--follow-links]\n"
     "       [--title TEXT] [--base-url URL] [--warnings] [--exclude GLOB]...\n"
+    "       [--codepage N|auto] [--codepage GLOB=N]...\n"
     "\n"
     "Finds every review file in DIR (review.dat in any case, at any depth, in\n"
     "the order of their paths) and writes into OUT a page for each, as render\n"
@@ -209,6 +239,11 @@ inline constexpr const char* kSite =
     "  --warnings        show check's warnings in the index too (they always go to\n"
     "                    standard error)\n"
     "  --exclude GLOB    leave out paths below DIR that match ('*', '?'); repeatable\n"
+    "  --codepage N|auto  the reviews' code page, or each one's guess (default 437):\n"
+    "                    their letters on the pages, in the index and its search,\n"
+    "                    which finds 'Výběr' by 'vyber' too\n"
+    "  --codepage GLOB=N  code page N for the reviews whose paths below DIR match\n"
+    "                    GLOB (cz/*=852); repeatable, the last match wins\n"
     "\n"
     "Exit status: 0 done, 1 some files or folders could not be read or were\n"
     "skipped, 2 OUT can't be written.\n";
