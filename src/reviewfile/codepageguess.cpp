@@ -22,9 +22,11 @@
 //   for 850's letters, box drawing alone for 437's.
 #include "reviewfile/codepageguess.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
-#include <mutex>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -361,6 +363,85 @@ const std::vector<Pair>& pairs() {
 
 // What a known short word adds to its language's score, in the same units.
 constexpr double kWordScore = 1.5;
+// The words are counted in the first bytes only: enough to tell the
+// languages of one code page apart, and a small part of a check's time.
+constexpr std::size_t kWordBytes = 512;
+// At most this many languages: each word's languages are bits of a word.
+constexpr std::size_t kMaxLanguages = 32;
+
+// A word of up to eight ASCII letters, lower case, as one number.
+using WordKey = std::uint64_t;
+
+// Every language's short words, with the languages that write each one,
+// and a table of their places by a hash of the word: one probe finds most.
+struct WordTable {
+  std::vector<std::pair<WordKey, std::uint32_t>> words;  // the word, its languages' bits
+  static constexpr int kBits = 10;
+  std::array<std::int16_t, 1 << kBits> slots;  // a place in words, or -1
+
+  static std::size_t slotof(WordKey key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kBits));
+  }
+  [[nodiscard]] int find(WordKey key) const {
+    for (std::size_t s = slotof(key);; s = (s + 1) & (slots.size() - 1)) {
+      const int at = slots[s];
+      if (at < 0 || words[static_cast<std::size_t>(at)].first == key) return at;
+    }
+  }
+};
+
+const WordTable& wordtable() {
+  static const WordTable kTable = [] {
+    std::map<WordKey, std::uint32_t> words;
+    for (std::size_t l = 0; l < languages().size(); ++l) {
+      for (const std::string_view w : languages()[l].words) {
+        WordKey key = 0;
+        for (const char c : w) key = key << 8 | static_cast<unsigned char>(c);
+        words[key] |= 1u << l;
+      }
+    }
+    WordTable t;
+    t.words.assign(words.begin(), words.end());
+    t.slots.fill(-1);
+    for (std::size_t i = 0; i < t.words.size(); ++i) {
+      std::size_t s = WordTable::slotof(t.words[i].first);
+      while (t.slots[s] >= 0) s = (s + 1) & (t.slots.size() - 1);
+      t.slots[s] = static_cast<std::int16_t>(i);
+    }
+    return t;
+  }();
+  return kTable;
+}
+
+// How many times each of the short words is among the ASCII words of
+// text, by its place in wordtable(), counted into hits.
+void knownwords(std::string_view text, const WordTable& table, std::vector<int>& hits) {
+  WordKey key = 0;
+  int length = 0;  // -1: the word has a letter outside ASCII
+  const auto endword = [&] {
+    if (length > 0 && length <= 8) {
+      const int at = table.find(key);
+      if (at >= 0) ++hits[static_cast<std::size_t>(at)];
+    }
+    key = 0;
+    length = 0;
+  };
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (asciiletter(c)) {
+      if (length >= 0) {
+        key = key << 8 | (c | 0x20);
+        ++length;
+      }
+    } else if (c >= 0x80) {
+      length = -1;
+    } else {
+      endword();
+    }
+  }
+  endword();
+}
+
 // Scores are natural logarithms summed over many bytes; the confidence
 // compares them scaled down, so that a few bytes don't make it certain.
 constexpr double kTemperature = 4;
@@ -374,46 +455,59 @@ std::string_view CodePageGuess::word() const {
 }
 
 CodePageGuess guesscodepage(std::string_view bytes) {
-  // One pass: the high bytes by place, and the ASCII words.
+  return guesscodepage(std::initializer_list<std::string_view>{bytes});
+}
+
+CodePageGuess guesscodepage(std::initializer_list<std::string_view> pieces) {
+  // The high bytes by place, eight bytes at a time past runs of ASCII.
   std::array<std::array<int, kPlaces>, 128> counts{};
-  bool anyhigh = false;
-  std::vector<int> wordhits(languages().size(), 0);
-  std::string word;
-  const auto endword = [&] {
-    if (word.empty() || word.size() > 6) {
-      word.clear();
-      return;
-    }
-    for (std::size_t l = 0; l < languages().size(); ++l) {
-      for (const std::string_view w : languages()[l].words) {
-        if (w == word) ++wordhits[l];
+  std::array<std::pair<std::uint8_t, std::uint8_t>, 128 * kPlaces> present;  // each once
+  std::size_t presents = 0;
+  const WordTable& table = wordtable();
+  thread_local std::vector<int> words;
+  words.assign(table.words.size(), 0);
+  std::size_t wordbytes = kWordBytes;
+  for (const std::string_view bytes : pieces) {
+    knownwords(bytes.substr(0, wordbytes), table, words);
+    wordbytes -= std::min(wordbytes, bytes.size());
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    for (std::size_t i = 0; i < size;) {
+      if (i + 8 <= size) {
+        std::uint64_t eight;
+        std::memcpy(&eight, data + i, 8);
+        if ((eight & 0x8080808080808080ULL) == 0) {
+          i += 8;
+          continue;
+        }
       }
-    }
-    word.clear();
-  };
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    if (c < 0x80) {
-      if (asciiletter(c)) {
-        word += static_cast<char>(c | 0x20);
-      } else {
-        endword();
+      const unsigned char c = data[i];
+      if (c >= 0x80) {
+        const unsigned char before = i > 0 ? data[i - 1] : 0;
+        const unsigned char after = i + 1 < size ? data[i + 1] : 0;
+        Place place = kAlone;
+        if (asciiletter(before) || asciiletter(after)) {
+          place = kBesideAscii;
+        } else if (before >= 0x80 || after >= 0x80) {
+          place = kAmongHigh;
+        }
+        if (counts[c - 0x80u][place]++ == 0) {
+          present[presents++] = {static_cast<std::uint8_t>(c - 0x80u),
+                                 static_cast<std::uint8_t>(place)};
+        }
       }
-      continue;
+      ++i;
     }
-    word.clear();  // a word with a letter outside ASCII is none of the lists'
-    const auto before = i > 0 ? static_cast<unsigned char>(bytes[i - 1]) : 0;
-    const auto after = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
-    Place place = kAlone;
-    if (asciiletter(before) || asciiletter(after)) {
-      place = kBesideAscii;
-    } else if (before >= 0x80 || after >= 0x80) {
-      place = kAmongHigh;
-    }
-    ++counts[c - 0x80u][place];
-    anyhigh = true;
   }
-  endword();
+  const bool anyhigh = presents > 0;
+  const std::vector<Language>& known = languages();
+  std::array<int, kMaxLanguages> wordhits{};
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    if (words[w] == 0) continue;
+    for (std::size_t l = 0; l < known.size(); ++l) {
+      if ((table.words[w].second >> l) & 1) wordhits[l] += words[w];
+    }
+  }
 
   CodePageGuess guess;
   const std::vector<Pair>& all = pairs();
@@ -421,10 +515,9 @@ CodePageGuess guesscodepage(std::string_view bytes) {
   std::size_t best = 0;
   for (std::size_t p = 0; p < all.size(); ++p) {
     double s = kWordScore * wordhits[all[p].language];
-    for (std::size_t b = 0; b < 128; ++b) {
-      for (std::size_t place = 0; place < kPlaces; ++place) {
-        if (counts[b][place]) s += counts[b][place] * all[p].score[b][place];
-      }
+    for (std::size_t k = 0; k < presents; ++k) {
+      const auto [b, place] = present[k];
+      s += counts[b][place] * all[p].score[b][place];
     }
     scores[p] = s;
     // Ties go to the earlier language, then to its preferred code page.
@@ -454,10 +547,9 @@ CodePageGuess guesscodepage(std::string_view bytes) {
   // The confidence: the best reading against every other reading of the
   // bytes present (code pages that read them alike are one reading).
   const auto sameread = [&](const codepage::CodePage& a, const codepage::CodePage& b) {
-    for (std::size_t i = 0; i < 128; ++i) {
-      const bool present = counts[i][0] || counts[i][1] || counts[i][2];
-      const auto byte = static_cast<std::uint8_t>(0x80 + i);
-      if (present && codepage::glyph(a, byte) != codepage::glyph(b, byte)) return false;
+    for (std::size_t k = 0; k < presents; ++k) {
+      const auto byte = static_cast<std::uint8_t>(0x80 + present[k].first);
+      if (codepage::glyph(a, byte) != codepage::glyph(b, byte)) return false;
     }
     return true;
   };

@@ -4,6 +4,7 @@
 // the languages that code page served.
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 
 #include "platform/codepages.hpp"
@@ -21,7 +22,9 @@ struct CodePageGuess {
   [[nodiscard]] std::string_view word() const;
 };
 
-// The guess for the bytes of a review's names and text.
+// The guess for the bytes of a review's names and text, given whole or in
+// pieces.
 [[nodiscard]] CodePageGuess guesscodepage(std::string_view bytes);
+[[nodiscard]] CodePageGuess guesscodepage(std::initializer_list<std::string_view> pieces);
 
 }  // namespace psri::tool

@@ -42,21 +42,17 @@ bool lookslikesource(std::string_view bytes) {
   return i < bytes.size() && bytes[i] == ':';
 }
 
-std::string guessbytes(const ReviewFile& review) {
+CodePageGuess guessof(const ReviewFile& review) {
   const HeaderLayout& l = review.report.layout;
-  std::string bytes(review.name(l.gamename, l.gamelength));
-  bytes += ' ';
-  bytes += review.name(l.authorname, l.authorlength);
-  bytes += ' ';
-  bytes += review.text();
-  return bytes;
+  return guesscodepage({review.name(l.gamename, l.gamelength),
+                        review.name(l.authorname, l.authorlength), review.text()});
 }
 
 void choosecodepage(ReviewFile& review, const CodePageChoice& choice) {
   if (choice.page) {
     review.codepage = choice.page;
   } else if (choice.guess) {
-    review.guess = guesscodepage(guessbytes(review));
+    review.guess = guessof(review);
     review.guessed = true;
     review.codepage = review.guess.page;
   }
@@ -85,7 +81,7 @@ Loaded loadinput(const Input& in, Reading reading, const PackOptions& options,
   if (page) out.review->codepage = page;
   // A source names its code page; a guess that agrees tells its language.
   if (choice.guess && !choice.page) {
-    const CodePageGuess guess = guesscodepage(guessbytes(*out.review));
+    const CodePageGuess guess = guessof(*out.review);
     if (guess.page == out.review->codepage) {
       out.review->guess = guess;
       out.review->guessed = true;

@@ -86,7 +86,7 @@ struct CodePageRule {
 // from its bytes where asked for, else (as loaded) 437.
 void choosecodepage(ReviewFile& review, const CodePageChoice& choice);
 
-// The review's names and text, the bytes the code page guess reads.
-[[nodiscard]] std::string guessbytes(const ReviewFile& review);
+// The code page guess from the review's names and text.
+[[nodiscard]] CodePageGuess guessof(const ReviewFile& review);
 
 }  // namespace psri::tool

@@ -484,7 +484,7 @@ int unpack(const Options& o) {
   const codepage::CodePage* page = choice.page ? choice.page : &codepage::standard();
   if (choice.guess) {
     const auto review = loadreviewfile(in.bytes, in.size);
-    page = guesscodepage(guessbytes(*review)).page;
+    page = guessof(*review).page;
   }
   const std::string source = tool::unpack(in.bytes, notes, *page);
   for (const std::string& n : notes) say(path, "note: " + n);
