@@ -783,13 +783,15 @@ int run(int argc, char** argv) {
   for (const Command& c : kCommands) {
     if (command == c.name) return runcommand(c, argc - 1, argv + 1);
   }
-  if (!command.empty() && command[0] == '-') {
+  // Paths with no command, as a file or a folder dropped on the program
+  // gives them: each one that exists is shown as view would, with view's
+  // --codepage before them where given.
+  const bool codepage = command == "--codepage" || command.rfind("--codepage=", 0) == 0;
+  if (!command.empty() && command[0] == '-' && !codepage) {
     return usageerror(nullptr, "unknown option '" + command + "'");
   }
-  // Paths with no command, as a file or a folder dropped on the program
-  // gives them: each one that exists is shown as view would.
   std::error_code ec;
-  if (std::filesystem::exists(fspath(command), ec)) {
+  if (codepage || std::filesystem::exists(fspath(command), ec)) {
     std::vector<char*> viewargs{argv[0], const_cast<char*>("view")};
     viewargs.insert(viewargs.end(), argv + 1, argv + argc);
     viewargs.push_back(nullptr);

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The code pages: each table against glibc's iconv, every letter through
 // pack and unpack, and the guess on texts in the languages they served.
+#include "platform/codepages.hpp"
+
 #include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/codepages.hpp"
 #include "platform/utf8.hpp"
 #include "reviewfile/codepageguess.hpp"
 #include "reviewfile/newsource.hpp"
@@ -58,7 +59,8 @@ TEST(CodePages, EveryLetterPacksToItsByteAndBack) {
     std::string letters[2];
     for (int b = 0x80; b < 0x100; ++b) {
       char u[4];
-      letters[(b - 0x80) / 64].append(u, utf8::encode(codepage::glyph(page, static_cast<std::uint8_t>(b)), u));
+      letters[(b - 0x80) / 64].append(
+          u, utf8::encode(codepage::glyph(page, static_cast<std::uint8_t>(b)), u));
     }
     const std::string source = newsource("Game", page);
     const std::string text = letters[0] + "\n" + letters[1] + "\n";
@@ -189,7 +191,8 @@ TEST(CodePages, TheGuessNamesTheCodePageAndTheLanguage) {
     const CodePageGuess guess = guesscodepage(bytes);
     EXPECT_EQ(guess.page->key, s.page) << s.language << " in " << s.page;
     EXPECT_EQ(guess.language, s.language) << s.language << " in " << s.page;
-    EXPECT_NE(guess.word(), "a guess") << s.language << " in " << s.page << ": " << guess.confidence;
+    EXPECT_NE(guess.word(), "a guess")
+        << s.language << " in " << s.page << ": " << guess.confidence;
   }
   // Box drawing alone, and ASCII, are 437 and certain.
   const CodePageGuess box = guesscodepage("\xC9\xCD\xCD\xBB\r\n\xBA  \xBA\r\n\xC8\xCD\xCD\xBC");
