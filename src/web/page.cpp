@@ -340,6 +340,20 @@ std::string pagehead(const ReviewFile& review, const PageLinks* links) {
 
 }  // namespace
 
+namespace {
+
+// The language of a review's text for a screen reader, where it is not
+// the page's English: a lang attribute, from the guess of its code page
+// where that reads the text in the code page it is shown in.
+std::string textlanguage(const ReviewFile& review) {
+  if (review.codepage == &codepage::standard() && !review.guessed) return "";
+  const CodePageGuess guess = review.guessed ? review.guess : guessof(review);
+  if (guess.page != review.codepage || guess.tag == "en") return "";
+  return " lang=\"" + std::string(guess.tag) + "\"";
+}
+
+}  // namespace
+
 std::string scrollpage(const ReviewFile& review, const PageOptions& options) {
   std::string layer;
   const PageCells cells = pagecells(review.loaded, options.row, layer, *review.codepage);
@@ -351,7 +365,8 @@ std::string scrollpage(const ReviewFile& review, const PageOptions& options) {
           "<canvas id=\"cells\" width=\"720\" height=\"400\" role=\"img\" aria-label=\"" +
           render::escapehtml("The review screen of " + (game.empty() ? "a game" : game) +
                              "; arrow and page keys scroll it") +
-          "\"></canvas><div class=\"window\" id=\"window\"><div class=\"rows\">" + layer +
+          "\"></canvas><div class=\"window\" id=\"window\"><div class=\"rows\"" +
+          textlanguage(review) + ">" + layer +
           "</div></div></div></div>\n<p class=\"keys\" aria-hidden=\"true\">"
           "\u2191 \u2193 scroll \u00b7 PgUp top \u00b7 PgDn end</p>\n</main>\n"
           "<script type=\"application/json\" id=\"screens\">" +

@@ -554,6 +554,8 @@ test("a review in another code page: its letters on the page, in the index and i
   await open(page, "cpsite/cz.html");
   assert.equal(await page.title(), "Výběr her - Reviews");
   assert.match(await page.$eval(".rows", (r) => r.textContent), /Příběh o rytíři\./);
+  // A screen reader reads the text in its language, the page's own in English.
+  assert.equal(await page.$eval(".rows", (r) => r.lang), "cs");
   await open(page, "cpsite/index.html");
   const shown = () => page.$$eval("#reviews tbody tr", (trs) =>
     trs.filter((tr) => !tr.hidden).map((tr) => tr.cells[0].textContent));
