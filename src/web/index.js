@@ -30,13 +30,22 @@
   }
   // -- The address: the search and the sort read from it and written to it,
   // a column's button a change of it.
-  // The address's state: the search's text and the sort's key.
+  // The address's state: the search's text and the sort's key. A part that
+  // can't be read (#q=%) is left out, as if it were not there.
+  function decoded(text) {
+    try {
+      return decodeURIComponent(text);
+    } catch (unreadable) {  // eslint-disable-line no-unused-vars
+      return null;
+    }
+  }
   function state() {
     var q = "", sort = "";
     location.hash.replace(/^#/, "").split("&").forEach(function (part) {
       var eq = part.indexOf("=");
       if (eq < 0) return;
-      var value = decodeURIComponent(part.slice(eq + 1).replace(/\+/g, " "));
+      var value = decoded(part.slice(eq + 1).replace(/\+/g, " "));
+      if (value === null) return;
       if (part.slice(0, eq) === "q") q = value;
       if (part.slice(0, eq) === "sort" && /^-?[a-z]+$/.test(value)) sort = value;
     });
@@ -84,9 +93,25 @@
   }
   // Each change of the search is the address's, in place: Back leaves the
   // index rather than stepping through what was typed.
+  // It is written once the typing settles: WebKit refuses a hundred
+  // replacements within ten seconds.
+  var settling = 0;
+  function writeaddress() {
+    window.clearTimeout(settling);
+    settling = 0;
+    try {
+      history.replaceState(null, "", address(search.value.trim(), state().sort));
+    } catch (refused) {  // eslint-disable-line no-unused-vars
+      settling = window.setTimeout(writeaddress, 1000);
+    }
+  }
   search.addEventListener("input", function () {
     filter();
-    history.replaceState(null, "", address(search.value.trim(), state().sort));
+    window.clearTimeout(settling);
+    settling = window.setTimeout(writeaddress, 200);
+  });
+  window.addEventListener("pagehide", function () {
+    if (settling) writeaddress();
   });
   // -- The start, and every return to the page: the address's state shown.
   function restore() {

@@ -114,7 +114,10 @@
     if (!font) g.font = "15px monospace";
     for (var y = 0; y < L.rows; y++) run(y, cells, y * screenbytes, 0, L.columns);
     if (font) g.putImageData(image, 0, 0);
-    meter = d.meterat[top - d.low];
+    meter = d.meterat[d.top - d.low];
+    // Keys pressed before the cells were there have moved the view from
+    // where the page opens.
+    if (top !== d.top) drawrows(0, L.windowrows);
     screen.classList.add("drawn");
   }
   // -- The view: the top row, clamped as the key loop clamps it, the text
@@ -136,14 +139,40 @@
     if (t < d.low) t = d.low;
     return t;
   }
+  // The address follows the view once its moves settle, and as the page
+  // is left: WebKit refuses a hundred replacements within ten seconds, and
+  // a held key makes thirty a second. A refusal is no fault of the view.
+  var addressed = top, settling = 0, keyedearly = false;
+  function writeaddress() {
+    window.clearTimeout(settling);
+    settling = 0;
+    if (addressed === top || !rows) return;
+    try {
+      history.replaceState(null, "", "#row=" + top);
+      addressed = top;
+    } catch (refused) {  // eslint-disable-line no-unused-vars
+      settling = window.setTimeout(writeaddress, 1000);
+    }
+  }
+  function moved() {
+    window.clearTimeout(settling);
+    settling = window.setTimeout(writeaddress, 200);
+  }
+  window.addEventListener("pagehide", writeaddress);
   function go(t) {
     t = clamp(t);
-    if (t === top || !rows) return;
+    if (t === top) return;
+    if (!rows) {
+      // Before the cells are there: the view opens where the keys put it.
+      top = t;
+      keyedearly = true;
+      return;
+    }
     var delta = t - top;
     top = t;
     scrollby(delta);
     place();
-    history.replaceState(null, "", "#row=" + top);
+    moved();
   }
   // A scroll the browser made before the cells were there (to a text
   // fragment, as the page opens): the view goes there once they are.
@@ -173,7 +202,12 @@
   });
   function fromaddress() {
     var m = /^#row=(-?\d+)$/.exec(location.hash);
-    if (m) go(parseInt(m[1], 10));
+    if (!m) return;
+    addressed = parseInt(m[1], 10);
+    go(addressed);
+    // A row the view can't show (#row=-5) is put right: the address holds
+    // the row the picture shows.
+    if (addressed !== top) writeaddress();
   }
   // -- Keys, the wheel and touch: each a move of the view, as the viewer's
   // keys are.
@@ -269,6 +303,10 @@
   window.addEventListener("hashchange", fromaddress);
   if (narrow.addEventListener) narrow.addEventListener("change", arrange);
   fitwindow();
+  // On a phone the text is read under the picture from the start, so that
+  // the browser's own scroll to a phrase (a text fragment, a find) is made
+  // in the layout the reader keeps.
+  if (narrow.matches) arrange();
   // A browser that can't inflate the cells shows the text as on a phone.
   if (!window.DecompressionStream) {
     arrange();
@@ -291,8 +329,9 @@
     }
     drawall();
     arrange();
-    fromaddress();
+    if (!keyedearly) fromaddress();
     if (early !== null) go(early);
     place();
+    if (addressed !== top) writeaddress();
   });
 })();

@@ -74,10 +74,12 @@ async function back(page) {
   await page.waitForFunction(() => /index\.html/.test(location.pathname) && document.readyState === "complete");
 }
 
-// The view's top row, as the page's address says it (read in the page, where
-// it is current).
-const hashrow = async (page) =>
-  Number(/#row=(-?\d+)/.exec(await page.evaluate(() => location.hash))?.[1] ?? "0");
+// The view's top row, as the page's address says it once the moves have
+// settled (read in the page, where it is current).
+const hashrow = async (page) => {
+  await page.evaluate(() => new Promise((r) => setTimeout(r, 260)));
+  return Number(/#row=(-?\d+)/.exec(await page.evaluate(() => location.hash))?.[1] ?? "0");
+};
 
 // The two engines the pages are tested in: Debian's Chromium over CDP, and
 // Firefox ESR over WebDriver BiDi.
@@ -320,6 +322,54 @@ test("find and text fragments show the found row, at the top, the middle and the
   await page.close();
 });
 
+test("in a hurry: keys before the cells, a held key, a phrase link on a phone, a bad address", async () => {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.setViewport({ width: 1280, height: 800 });
+  // PgDn pressed while the cells are still being inflated: the view opens
+  // at the last page.
+  await page.evaluateOnNewDocument(() => {
+    const slow = Response.prototype.arrayBuffer;
+    Response.prototype.arrayBuffer = function () {
+      return new Promise((r) => setTimeout(r, 400)).then(() => slow.call(this));
+    };
+  });
+  await page.goto("file://" + path.join(work, "full.html"));
+  await page.keyboard.press("PageDown");
+  await page.waitForSelector("#screen.drawn");
+  const last = JSON.parse(psri("check", "--json", "FULL.DAT")).text.rows - 19;
+  assert.equal(await hashrow(page), last, "PgDn before the cells");
+  assert.equal(await pngmatch(page, "FULL.DAT", last), 1, "PgDn before the cells: the picture");
+  await page.close();
+  // 150 moves as fast as a held key: the address ends where the picture is,
+  // never refused (WebKit refuses a hundred replacements in ten seconds).
+  const held = await browser.newPage();
+  held.on("pageerror", (e) => errors.push(e.message));
+  await held.setViewport({ width: 1280, height: 800 });
+  await open(held, "full.html");
+  for (let i = 0; i < 150; i++) await held.keyboard.press(i < 100 ? "ArrowDown" : "ArrowUp");
+  const after = Math.min(100, last) - 50;  // down to the last page, and back
+  assert.equal(await hashrow(held), after, "after 150 moves");
+  assert.equal(await pngmatch(held, "FULL.DAT", after), 1, "after 150 moves: the picture");
+  // An address the view can't show is put right.
+  await open(held, "full.html", "#row=-5");
+  assert.equal(await held.evaluate(() => location.hash), "#row=0");
+  // A phrase link on a phone: the phrase is on the screen.
+  await held.setViewport({ width: 390, height: 844 });
+  await held.goto("about:blank");
+  await open(held, "full.html", "#:~:text=Zanzibarquill");
+  await settle(held);
+  const where = await held.evaluate(() => {
+    const row = Array.from(document.querySelectorAll(".rows div"))
+      .find((d) => d.textContent.includes("Zanzibarquill")).getBoundingClientRect();
+    return { top: row.top, bottom: row.bottom, height: innerHeight };
+  });
+  assert.ok(where.top >= 0 && where.bottom <= where.height, JSON.stringify(where));
+  await held.close();
+  assert.deepEqual(errors, []);
+});
+
 test("the screen fits the window: centred on a desktop, the text readable on a phone", async () => {
   const page = await browser.newPage();
   for (const [width, height, scale] of [[390, 844, 390 / 720], [1280, 800, 1], [1600, 900, 2],
@@ -504,8 +554,9 @@ test("the site: names that last, links, downloads, warnings, search, sorting kep
   await page.type("#search", "zet");
   await settle(page);
   assert.deepEqual(games(await table()), ["Zeta"]);
-  // The search is in the address with the sort, and comes back with it.
-  assert.equal(await page.evaluate(() => location.hash), "#q=zet&sort=-graphics");
+  // The search is in the address with the sort (once the typing settles),
+  // and comes back with it.
+  await page.waitForFunction(() => location.hash === "#q=zet&sort=-graphics", { timeout: 3000 });
   await open(page, "site/z.html");
   await back(page);
   await sorted("#q=zet&sort=-graphics", "descending");
@@ -513,6 +564,14 @@ test("the site: names that last, links, downloads, warnings, search, sorting kep
   assert.deepEqual(games(await table()), ["Zeta"], "the search after Back");
   await open(page, "site/index.html", "#q=" + encodeURIComponent("new comer"));
   assert.equal(await page.$eval("#search", (s) => s.value), "new comer");
+  // An address that can't be read is as none: every review shown, sorting alive.
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await open(page, "site/index.html", "#q=%");
+  assert.equal(games(await table()).length, 4);
+  await page.click("#reviews thead th:nth-child(3) button");
+  await sorted("#sort=graphics", "ascending");
+  assert.deepEqual(errors, []);
   // On a phone, a card for each review, nothing off the screen's side.
   await page.setViewport({ width: 390, height: 844 });
   await open(page, "site/index.html");
