@@ -14,7 +14,7 @@ namespace psri::tool {
 struct CodePageGuess {
   const codepage::CodePage* page = &codepage::standard();
   std::string_view language = "English";  // the language the letters fit best
-  std::string_view tag = "en";             // the same as HTML's lang names it
+  std::string_view tag = "en";            // the same as HTML's lang names it
   // How far the guess stands above the next one that reads the bytes
   // otherwise, from 0 to 1; 1 for text whose every byte reads alike in all
   // (ASCII, box drawing).
