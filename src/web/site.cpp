@@ -395,9 +395,10 @@ std::string indexsummary(const SiteReport& report, const std::string& where = ""
                          bool warnings = true) {
   return std::to_string(report.pages) + " review" + (report.pages == 1 ? "" : "s") + where +
          (report.unreadable > 0 ? ", " + std::to_string(report.unreadable) + " unreadable" : "") +
-         (report.notreviews > 0 ? ", " + std::to_string(report.notreviews) + " not review" +
-                                      (report.notreviews == 1 ? "" : "s") + ", skipped"
-                                : "") +
+         (warnings && report.notreviews > 0
+              ? ", " + std::to_string(report.notreviews) + " not review" +
+                    (report.notreviews == 1 ? "" : "s") + ", skipped"
+              : "") +
          (warnings && report.warned > 0 ? ", " + std::to_string(report.warned) + " with warnings"
                                         : "");
 }

@@ -1356,6 +1356,8 @@ TEST(ToolE2E, SiteForReadersAndSearchEngines) {
       << r.out;
   EXPECT_NE(r.out.find("psri-tool: c/z/REVIEW.DAT: warning: "), std::string::npos) << r.out;
   const std::string index = dir.read("o/index.html");
+  // The files skipped are the publisher's business, not the readers'.
+  EXPECT_EQ(index.find("not review"), std::string::npos);
   const std::string page = dir.read("o/a.html");
   const struct {
     const std::string& text;
