@@ -59,8 +59,11 @@
   }
   for (var h = 0; h < heads.length; h++) (function (head) {
     head.querySelector("button").addEventListener("click", function () {
+      // A rating's first click puts the best first; a name's, A to Z.
       var key = head.getAttribute("data-key"), now = state();
-      location.hash = address(now.q, now.sort === key ? "-" + key : key).replace(/^#?/, "#");
+      var first = /^(graphics|music|playability|scrolling|sound|overall)$/.test(key) ? "-" + key : key;
+      var other = first === key ? "-" + key : key;
+      location.hash = address(now.q, now.sort === first ? other : first).replace(/^#?/, "#");
     });
   })(heads[h]);
   // -- The search: the rows kept whose names hold, or whose text has words

@@ -532,13 +532,17 @@ test("the site: names that last, links, downloads, warnings, search, sorting kep
     location.hash === hash &&
     document.querySelector("th[data-key=graphics]").getAttribute("aria-sort") === order,
   {}, hash, order);
-  await page.keyboard.press("Enter");
-  await sorted("#sort=graphics", "ascending");
+  // A rating's first press puts the best first, the next the worst.
   const games = (rs) => rs.map((x) => x[0].split(" ")[0]).filter((g) => g !== "can't");
-  assert.deepEqual(games(await table()), ["Zeta", "Alpha", "Newcomer", "Beta"]);
-  await page.keyboard.press("Enter");
-  await sorted("#sort=-graphics", "descending");
-  assert.deepEqual(games(await table()), ["Beta", "Newcomer", "Alpha", "Zeta"]);
+  for (const [hash, order, want] of [
+    ["#sort=-graphics", "descending", ["Beta", "Newcomer", "Alpha", "Zeta"]],
+    ["#sort=graphics", "ascending", ["Zeta", "Alpha", "Newcomer", "Beta"]],
+    ["#sort=-graphics", "descending", ["Beta", "Newcomer", "Alpha", "Zeta"]],
+  ]) {
+    await page.keyboard.press("Enter");
+    await sorted(hash, order);
+    assert.deepEqual(games(await table()), want, hash);
+  }
   assert.equal(await page.evaluate(() => location.hash), "#sort=-graphics");
   await Promise.all([page.waitForNavigation(), page.click("#reviews a[href='new.html']")]);
   // A review's page links the index, its neighbours and its file.
@@ -570,7 +574,7 @@ test("the site: names that last, links, downloads, warnings, search, sorting kep
   await open(page, "site/index.html", "#q=%");
   assert.equal(games(await table()).length, 4);
   await page.click("#reviews thead th:nth-child(3) button");
-  await sorted("#sort=graphics", "ascending");
+  await sorted("#sort=-graphics", "descending");
   assert.deepEqual(errors, []);
   // On a phone, a card for each review, nothing off the screen's side.
   await page.setViewport({ width: 390, height: 844 });
