@@ -193,7 +193,13 @@ void glyphsfor(const std::vector<const FontFile*>& fonts, const codepage::CodePa
 }
 
 Fonts::Fonts(const std::vector<const FontFile*>& fonts) {
-  for (std::size_t i = 0; i < fonts_.size(); ++i) glyphsfor(fonts, codepage::all()[i], fonts_[i]);
+  for (std::size_t i = 0; i < fonts_.size(); ++i) {
+    glyphsfor(fonts, codepage::all()[i], fonts_[i], &missing_[i]);
+  }
+}
+
+const std::vector<char32_t>& Fonts::missing(const codepage::CodePage& page) const {
+  return missing_[static_cast<std::size_t>(&page - codepage::all().data())];
 }
 
 const Font& Fonts::of(const codepage::CodePage& page) const {

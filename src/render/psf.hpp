@@ -49,9 +49,14 @@ class Fonts {
  public:
   explicit Fonts(const std::vector<const FontFile*>& fonts);
   [[nodiscard]] const Font& of(const codepage::CodePage& page) const;
+  // The code page's characters that no font has, drawn blank.
+  [[nodiscard]] const std::vector<char32_t>& missing(const codepage::CodePage& page) const;
 
  private:
-  std::array<Font, std::tuple_size_v<std::remove_reference_t<decltype(codepage::all())>>> fonts_;
+  static constexpr std::size_t kPages =
+      std::tuple_size_v<std::remove_reference_t<decltype(codepage::all())>>;
+  std::array<Font, kPages> fonts_;
+  std::array<std::vector<char32_t>, kPages> missing_;
 };
 
 }  // namespace psri::render

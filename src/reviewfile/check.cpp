@@ -356,6 +356,20 @@ CheckReport check(const ReviewFile& r, std::string_view name, CheckParts parts) 
     c.warn(at(static_cast<std::int64_t>(r.bytes.size())) + "the file ends inside the header");
   }
   c.text();
+  if (parts.blankglyphs) {
+    const HeaderLayout& l = r.report.layout;
+    const std::string bytes = std::string(r.name(l.gamename, l.gamelength)) +
+                              std::string(r.name(l.authorname, l.authorlength)) +
+                              std::string(r.text());
+    for (const char32_t cp : *parts.blankglyphs) {
+      const int byte = codepage::byteof(*r.codepage, cp);
+      if (byte < 0 || bytes.find(static_cast<char>(byte)) == std::string::npos) continue;
+      char code[40];
+      std::snprintf(code, sizeof code, "U+%04X (byte %d)", static_cast<unsigned>(cp), byte);
+      c.warn(std::string("pictures and pages draw ") + code + " of " +
+             std::string(r.codepage->name) + " blank: their fonts have no glyph for it");
+    }
+  }
   if (!parts.json) return c.report;
   // Names and bytes that are not UTF-8 become U+FFFD in the document, which
   // is UTF-8 throughout; the raw bytes of every field are there in hex.

@@ -27,6 +27,9 @@ struct CheckReport {
 struct CheckParts {
   bool listing = true;
   bool json = true;
+  // The characters of the review's code page that pictures and pages draw
+  // blank, their fonts having no glyph: warned of where the review has one.
+  const std::vector<char32_t>* blankglyphs = nullptr;
 };
 
 // name is the file's name as given, for the JSON document.

@@ -384,6 +384,18 @@ void reportwalk(const Options& o, const std::string& path, const Walk& walk, int
   }
 }
 
+// The characters of another code page that the fonts of pictures and
+// pages have no glyph for, for check to warn of; the fonts are read once,
+// for the first review that needs them.
+const std::vector<char32_t>* blankglyphs(const ReviewFile& review) {
+  if (review.codepage == &codepage::standard()) return nullptr;
+  static const std::unique_ptr<render::Fonts> fonts = [] {
+    std::string why;
+    return tool::loadfonts(std::nullopt, why);
+  }();
+  return fonts ? &fonts->missing(*review.codepage) : nullptr;
+}
+
 // Checks one review file, read into in (or, where it can't be read, with
 // why): its listing or JSON document to standard output. False when
 // standard output can't be written.
@@ -408,7 +420,7 @@ bool checkone(const Options& o, const CodePageChoice& choice, const std::string&
                                   : unpackedjson(path, failure.diagnostics)) +
           "\n";
   } else if (review) {
-    const CheckReport r = tool::check(*review, path, {!o.json, o.json});
+    const CheckReport r = tool::check(*review, path, {!o.json, o.json, blankglyphs(*review)});
     if (o.json) {
       out = r.json + "\n";
     } else {

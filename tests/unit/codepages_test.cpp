@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/utf8.hpp"
+#include "render/psf.hpp"
+#include "reviewfile/check.hpp"
 #include "reviewfile/codepageguess.hpp"
 #include "reviewfile/newsource.hpp"
+#include "reviewfile/reviewfile.hpp"
 #include "reviewfile/reviewsource.hpp"
 #include "terminal/glyphs.hpp"
 
@@ -198,6 +202,35 @@ TEST(CodePages, TheGuessNamesTheCodePageAndTheLanguage) {
   const CodePageGuess box = guesscodepage("\xC9\xCD\xCD\xBB\r\n\xBA  \xBA\r\n\xC8\xCD\xCD\xBC");
   EXPECT_EQ(box.page->key, "437");
   EXPECT_EQ(box.confidence, 1);
+}
+
+// A letter no font has is drawn blank, and check says so for a review that
+// holds it, and only then.
+TEST(CodePages, CheckNamesALetterTheFontsLack) {
+  render::FontFile some;  // a font of one glyph: a
+  some.glyphs[U'a'].fill(0xFF);
+  const render::Fonts fonts({&some});
+  const codepage::CodePage& czech = *codepage::named("852");
+  const std::vector<char32_t>& missing = fonts.missing(czech);
+  EXPECT_NE(std::find(missing.begin(), missing.end(), U'ě'), missing.end());
+  EXPECT_EQ(std::find(missing.begin(), missing.end(), U'a'), missing.end());
+  EXPECT_EQ(fonts.of(czech).glyphs['a'][0], 0xFF);
+  for (const bool has : {true, false}) {
+    const std::string source = newsource("Game", czech);
+    std::string file;
+    std::vector<Diagnostic> diagnostics;
+    ASSERT_TRUE(pack(source.substr(0, source.find("\n\n") + 2) + (has ? "ě\n" : "e\n"), {}, file,
+                     diagnostics));
+    const auto review = loadreviewfile(file, static_cast<std::int64_t>(file.size()));
+    review->codepage = &czech;
+    const std::vector<char32_t> lacks = {U'ě'};
+    const CheckReport r = check(*review, "", {true, true, &lacks});
+    const std::string want = "pictures and pages draw U+011B (byte 216) of code page 852 blank";
+    const bool warned = std::any_of(r.warnings.begin(), r.warnings.end(),
+                                    [&](const std::string& w) { return w.rfind(want, 0) == 0; });
+    EXPECT_EQ(warned, has);
+    EXPECT_EQ(r.json.find(want) != std::string::npos, has);
+  }
 }
 
 }  // namespace
