@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -313,34 +314,42 @@ TEST(WindowsE2E, ToolWalksNamesThatWindowsWouldChange) {
   }
 }
 
-// The Windows build reads disk images with the same reader, and says
-// plainly that archives are for the Linux build.
-TEST(WindowsE2E, ToolReadsDiskImagesAndSaysWhatItCannotRead) {
+// The Windows build reads the shelf of disk images and archives, and the
+// table of hostile containers, as the Linux build does: the same listing,
+// the same messages (in the order each system lists a folder, on a console
+// that ends lines with CR LF), the same statuses.
+TEST(WindowsE2E, ToolReadsTheShelfAndTheHostileTableAsLinuxDoes) {
   TempDir dir;
-  dir.write("REVIEW.DAT", sample());
-  const std::string make =
-      "cd '" + dir.path() +
-      "' && mkfs.fat -C -F 12 floppy.img 1440 >/dev/null && mmd -i floppy.img ::/GAMES && "
-      "mcopy -i floppy.img REVIEW.DAT ::/GAMES/REVIEW.DAT && zip -q set.zip REVIEW.DAT";
+  const std::string make = "'" + std::string(PSRI_MAKE_SHELF) + "' '" + kTool + "' '" +
+                           dir.path() + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(make.c_str()), 0);
   const std::string wine = "'" + kWineRun + "' '" + kPrefix + "' '" + kWinTool + "'";
-  const auto run = [&](const std::string& command) {
-    const std::string line =
-        "cd '" + dir.path() + "' && " + wine + " " + command + " >out.txt 2>&1";
+  const auto run = [&](const std::string& program, const std::string& command, const char* out) {
+    const std::string line = "cd '" + dir.path() + "' && " + program + " " + command + " >" +
+                             out + ".out 2>" + out + ".err";
     const int status = std::system(line.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   };
-  EXPECT_EQ(run("check floppy.img"), 0) << dir.read("out.txt");
-  EXPECT_NE(dir.read("out.txt").find("floppy.img/GAMES/REVIEW.DAT: offset"), std::string::npos)
-      << dir.read("out.txt");
-  EXPECT_EQ(run("unpack floppy.img/games/review.dat -o member.txt"), 0) << dir.read("out.txt");
-  EXPECT_EQ(run("unpack REVIEW.DAT -o file.txt"), 0) << dir.read("out.txt");
-  EXPECT_EQ(dir.read("member.txt"), dir.read("file.txt"));
-  EXPECT_EQ(run("check set.zip"), 2);
-  EXPECT_NE(dir.read("out.txt").find(
-                "psri-tool: set.zip: archives are read by the Linux build; unpack it first"),
-            std::string::npos)
-      << dir.read("out.txt");
+  const auto messages = [&](const char* out) {
+    std::istringstream in(dir.read(std::string(out) + ".err"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  for (const char* command : {"check shelf", "check hostile", "check empty",
+                              "unpack shelf/pair.zip/disk1.img/GAMES/review.dat"}) {
+    const int linux = run("'" + kTool + "'", command, "linux");
+    const int windows = run(wine, command, "windows");
+    EXPECT_EQ(windows, linux) << command;
+    EXPECT_EQ(dir.read("windows.out"), dir.read("linux.out")) << command;
+    EXPECT_EQ(messages("windows"), messages("linux")) << command;
+  }
+  // The archives are read, not refused.
+  EXPECT_NE(dir.read("windows.out").find("graphics: 8"), std::string::npos);
 }
 
 }  // namespace
