@@ -4,7 +4,13 @@
 # folder.  cpack -G ZIP (in the build folder) makes
 # psri-<version>-windows-x86_64.zip.
 install(TARGETS psri psri-tool RUNTIME DESTINATION .)
-install(FILES README.md LICENSE DESTINATION .)
+# README.md with Windows' line ends, as README.txt below.
+file(READ ${PROJECT_SOURCE_DIR}/README.md PSRI_README)
+string(REPLACE "\n" "\r\n" PSRI_README "${PSRI_README}")
+file(WRITE ${PROJECT_BINARY_DIR}/README.md "${PSRI_README}")
+install(FILES ${PROJECT_BINARY_DIR}/README.md LICENSE DESTINATION .)
+# The sample beside psri.exe too: the first double-click shows a review.
+install(FILES examples/REVIEW.DAT DESTINATION .)
 # README.txt, what a Windows user reads first, with Windows' line ends.
 file(READ ${PROJECT_SOURCE_DIR}/docs/README-windows.txt PSRI_WINDOWS_README)
 string(REPLACE "\n" "\r\n" PSRI_WINDOWS_README "${PSRI_WINDOWS_README}")

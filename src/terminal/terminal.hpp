@@ -94,6 +94,10 @@ class Terminal : public KeySource {
 // nothing. Called before an end with an error.
 void holdownconsole() noexcept;
 
+// Whether the program's console is its own (Windows: started by a
+// double-click); false elsewhere.
+[[nodiscard]] bool ownconsole() noexcept;
+
 // How many colours the terminal on standard output shows, by what it tells
 // of itself; -1 when it tells nothing (no terminal, an unknown one).
 [[nodiscard]] int outputcolors() noexcept;

@@ -344,6 +344,10 @@ int outputcolors() noexcept {
 // A terminal window stays open after its program ends: nothing to hold.
 void holdownconsole() noexcept {}
 
+bool ownconsole() noexcept {
+  return false;
+}
+
 bool stdoutisterminal() noexcept {
   return ::isatty(STDOUT_FILENO) != 0;
 }

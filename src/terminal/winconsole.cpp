@@ -392,14 +392,20 @@ Terminal& systemterminal() noexcept {
   return console;
 }
 
-void holdownconsole() noexcept {
-  // The console is the program's own when no other process shares it (a
-  // shell would); its input must be the console, or nobody is there to
-  // press a key.
+// The console is the program's own when no other process shares it (a
+// shell would); its input must be the console, or nobody is there to press
+// a key.
+bool ownconsole() noexcept {
   DWORD processes[2];
+  DWORD mode = 0;
+  return ::GetConsoleProcessList(processes, 2) == 1 &&
+         ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode);
+}
+
+void holdownconsole() noexcept {
   HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
-  if (::GetConsoleProcessList(processes, 2) != 1 || !::GetConsoleMode(in, &mode)) return;
+  if (!ownconsole() || !::GetConsoleMode(in, &mode)) return;
   static constexpr char kPrompt[] = "Press any key to close this window.";
   DWORD written = 0;
   ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), kPrompt, sizeof kPrompt - 1, &written, nullptr);

@@ -42,6 +42,20 @@ inline constexpr const char* kUsage =
     "\n"
     "'psri-tool COMMAND --help' tells more of each.\n";
 
+// What a double-click on the program shows: a window of its own, where
+// nothing can be typed.
+inline constexpr const char* kDropGuide =
+    "psri-tool writes, checks and draws the review files of the psri viewer.\n"
+    "\n"
+    "To see a review, drop it on psri-tool.exe: a review file (REVIEW.DAT), a\n"
+    "review's source, a folder of reviews, or a disk image or archive that holds\n"
+    "them. The viewer opens with it; Esc quits.\n"
+    "\n"
+    "Its commands (new, pack, check, unpack, render, view, site) are typed in a\n"
+    "console window or Windows Terminal: psri-tool --help lists them, and\n"
+    "README.txt beside the program tells more.\n"
+    "\n";
+
 inline constexpr const char* kNew =
     "usage: psri-tool new [GAME] [-o SOURCE]\n"
     "\n"

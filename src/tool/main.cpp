@@ -261,6 +261,22 @@ std::unique_ptr<ReviewFile> readreview(const std::string& path, Reading reading,
   return loadreview(path, in, reading, choice, status);
 }
 
+// A source as the platform's text files end their lines: CR LF on Windows,
+// where an editor expects them; pack reads either.
+std::string textlines(const std::string& text) {
+#ifdef _WIN32
+  std::string out;
+  out.reserve(text.size() + text.size() / 32);
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+#else
+  return text;
+#endif
+}
+
 // Where pack writes into a folder ("" for the current one): the spelling
 // of review.dat that psri would open there, when there is one, else
 // REVIEW.DAT.
@@ -320,7 +336,7 @@ int newsource(const Options& o) {
     return kFindings;
   }
   std::string why;
-  if (!writefile(output, source, why, o.write())) return writefailed(output, why);
+  if (!writefile(output, textlines(source), why, o.write())) return writefailed(output, why);
   return kOk;
 }
 
@@ -503,7 +519,7 @@ int unpack(const Options& o) {
   const std::string output = outputpath(o, "-", [](const std::string& folder) {
     return folder + (folder.back() == '/' ? "" : "/") + "review.txt";
   });
-  if (!writefile(output, source, why, o.write())) return writefailed(output, why);
+  if (!writefile(output, textlines(source), why, o.write())) return writefailed(output, why);
   return kOk;
 }
 
@@ -787,6 +803,12 @@ int runcommand(const Command& c, int argc, char** argv) {
 }
 
 int run(int argc, char** argv) {
+  if (argc < 2 && ownconsole()) {
+    // A double-click: a guide, kept until a key.
+    const int status = show(help::kDropGuide);
+    holdownconsole();
+    return status;
+  }
   if (argc < 2) return usageerror(nullptr, "no command given");
   const std::string command = argv[1];
   if (command == "--help" || command == "-h" || command == "help") return show(help::kUsage);

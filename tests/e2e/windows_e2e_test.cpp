@@ -210,6 +210,25 @@ TEST(WindowsE2E, NoReviewFileAndNoConsole) {
   EXPECT_EQ(dir.read("err.txt"), "psri: no usable terminal: no console\r\n");
 }
 
+// psri-tool.exe double-clicked, in a window of its own with nothing to
+// type into, tells what to drop on it and keeps the window until a key;
+// from a shell, a usage error as everywhere.
+TEST(WindowsE2E, ToolDoubleClickedShowsAGuide) {
+  TempDir dir;
+  PtyRun run = startwine(dir, kWinTool);
+  ASSERT_TRUE(comestoshow(run, [&] {
+    return run.output().find("Press any key to close this window.") != std::string::npos;
+  })) << run.output();
+  EXPECT_NE(run.output().find("drop it on psri-tool.exe"), std::string::npos) << run.output();
+  run.send("x");
+  ASSERT_TRUE(run.waitexit(30000));
+  EXPECT_EQ(WEXITSTATUS(run.status()), 0);
+  PtyRun shell = startwine(dir, "cmd.exe", {"/c", kWinTool});
+  ASSERT_TRUE(shell.waitexit(30000));
+  EXPECT_EQ(WEXITSTATUS(shell.status()), 2);
+  EXPECT_EQ(shell.output().find("drop it on"), std::string::npos);
+}
+
 // psri-tool view on a source that is edited while it shows it.
 TEST(WindowsE2E, ToolViewFollowsAnEditedSource) {
   TempDir dir;
@@ -262,6 +281,7 @@ TEST(WindowsE2E, ToolOutputsMatchTheLinuxBuild) {
       "render cz.txt --ansi --colors=16 >OUT",
       "pack source.txt -o OUT",
       "unpack REVIEW.DAT -o OUT",
+      "new --codepage 852 Hra -o OUT",
       "unpack small.dat -o OUT",
       "check --json REVIEW.DAT small.dat >OUT",
       "render REVIEW.DAT --png OUT",
@@ -282,7 +302,14 @@ TEST(WindowsE2E, ToolOutputsMatchTheLinuxBuild) {
     const int windows = run(wine, command, "windows.out");
     EXPECT_EQ(windows, linux) << command;
     EXPECT_NE(linux, 2) << command;
-    EXPECT_TRUE(dir.read("windows.out") == dir.read("linux.out")) << command << ": bytes differ";
+    // A source is written with the platform's line ends.
+    std::string want = dir.read("linux.out");
+    if (std::string(command).rfind("unpack", 0) == 0 || std::string(command).rfind("new", 0) == 0) {
+      for (std::size_t at = 0; (at = want.find('\n', at)) != std::string::npos; at += 2) {
+        want.insert(at, "\r");
+      }
+    }
+    EXPECT_TRUE(dir.read("windows.out") == want) << command << ": bytes differ";
   }
 }
 
@@ -320,13 +347,13 @@ TEST(WindowsE2E, ToolWalksNamesThatWindowsWouldChange) {
 // that ends lines with CR LF), the same statuses.
 TEST(WindowsE2E, ToolReadsTheShelfAndTheHostileTableAsLinuxDoes) {
   TempDir dir;
-  const std::string make = "'" + std::string(PSRI_MAKE_SHELF) + "' '" + kTool + "' '" +
-                           dir.path() + "' >/dev/null 2>&1";
+  const std::string make =
+      "'" + std::string(PSRI_MAKE_SHELF) + "' '" + kTool + "' '" + dir.path() + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(make.c_str()), 0);
   const std::string wine = "'" + kWineRun + "' '" + kPrefix + "' '" + kWinTool + "'";
   const auto run = [&](const std::string& program, const std::string& command, const char* out) {
-    const std::string line = "cd '" + dir.path() + "' && " + program + " " + command + " >" +
-                             out + ".out 2>" + out + ".err";
+    const std::string line = "cd '" + dir.path() + "' && " + program + " " + command + " >" + out +
+                             ".out 2>" + out + ".err";
     const int status = std::system(line.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   };
