@@ -19,7 +19,9 @@
 
 #include "containers/container.hpp"
 #include "containers/shelf.hpp"
+#include "files/bytesource.hpp"
 #include "files/files.hpp"
+#include "platform/codepages.hpp"
 #include "platform/latin.hpp"
 #include "platform/utf8.hpp"
 #include "render/formats.hpp"
@@ -488,7 +490,17 @@ bool plansite(const std::string& dir, const std::string& out, const SiteOptions&
               SitePlan& plan) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (!fs::is_directory(fspath(dir), ec)) {
+  // DIR is a folder on disk, or one an archive or a disk image is: the
+  // container itself, or a path that goes on inside it.
+  bool folder = fs::is_directory(fspath(dir), ec);
+  if (!folder && fs::is_regular_file(fspath(dir), ec)) {
+    FileBytes file;
+    std::string why;
+    folder = file.open(dir, why) && containerkind(file) != ContainerKind::kNone;
+  } else if (!folder && !fs::exists(fspath(dir), ec)) {
+    folder = !hostfile(dir).empty();
+  }
+  if (!folder) {
     std::fprintf(stderr, "psri-tool: %s: %s\n", printable(dir).c_str(),
                  fs::exists(fspath(dir), ec) ? std::strerror(ENOTDIR) : std::strerror(ENOENT));
     return false;

@@ -204,6 +204,23 @@ TEST_F(Shelf, SiteGivesEachReviewInsideAPageAndItsFile) {
                "site/pair.zip_disk2.img_Vyber_94.dat plain/Alpha.DAT && ls site/*.html | wc -l");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, std::to_string(kShelf.size() + 1) + "\n");  // and the index
+  // A container as the collection, or a folder inside one, as a folder.
+  const struct {
+    const char* dir;
+    const char* summary;
+    const char* page;
+  } containers[] = {
+      {"shelf/issue05.img", "2 reviews written", "GAMES.html"},
+      {"shelf/pair.zip/disk1.img", "2 reviews written", "Vyber_94.html"},
+      {"shelf/pair.zip", "4 reviews written", "disk2.img_GAMES.html"},
+  };
+  for (const auto& c : containers) {
+    r = tool(std::string("site ") + c.dir + " -o one");
+    EXPECT_EQ(r.status, 0) << c.dir << ": " << r.out;
+    EXPECT_NE(r.out.find(c.summary), std::string::npos) << c.dir << ": " << r.out;
+    EXPECT_TRUE(std::filesystem::exists(path() + "/one/" + c.page)) << c.dir;
+    std::filesystem::remove_all(path() + "/one");
+  }
 }
 
 // The viewer's keys step through a container's reviews, and a container
