@@ -235,9 +235,9 @@ class Archive final : public Container {
     // Linux build reads them in its UTF-8 locale, rather than in the
     // system's ANSI code page; those that are no UTF-8 are then code page
     // 437's (entryname).
-    (void)archive_read_set_options(
-        a_, "zip:hdrcharset=UTF-8,tar:hdrcharset=UTF-8,lha:hdrcharset=UTF-8,"
-            "cab:hdrcharset=UTF-8,rar:hdrcharset=UTF-8");
+    (void)archive_read_set_options(a_,
+                                   "zip:hdrcharset=UTF-8,tar:hdrcharset=UTF-8,lha:hdrcharset=UTF-8,"
+                                   "cab:hdrcharset=UTF-8,rar:hdrcharset=UTF-8");
 #endif
     archive_read_set_seek_callback(a_, &Archive::seek);
     if (archive_read_open2(a_, this, nullptr, &Archive::pull, &Archive::skip, nullptr) !=
