@@ -174,8 +174,9 @@ std::unique_ptr<Located> locate(const std::string& path, const std::string& host
       return nullptr;
     }
     std::string bytes;
+    // A container inside that can't be read: the path, which names it,
+    // says which.
     if (!l->container->read(m->index, static_cast<std::size_t>(l->budget.left), bytes, why)) {
-      why = member.name + ": " + why;
       return nullptr;
     }
     l->display += "/" + member.name;
@@ -590,7 +591,8 @@ void ShelfReader::load(Group& group, const std::string& host) {
     r.why = "no longer there as the container was listed; not read";
     for (const Walk::Problem& p : again.walk.problems) {
       if (p.error && (w == p.path || within(w, p.path))) {
-        r.why = p.path == w ? p.why : p.path + ": " + p.why;
+        // The container lies on the review's path, which names it.
+        r.why = p.why;
         break;
       }
     }

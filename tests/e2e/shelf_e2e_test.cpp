@@ -136,6 +136,20 @@ TEST_F(Shelf, HostileShelfIsReportedItemByItemAndTheWalkGoesOn) {
   }
   EXPECT_NE(r.out.find("hostile/good/REVIEW.DAT: offset"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("hostile/deep.zip/n5.zip/n4.zip/n3.zip/"), std::string::npos);
+  // A path through a container that can't be read names each of its
+  // containers once.
+  for (const char* p : {"hostile/truncated.zip/disk2.img/GAMES/REVIEW.DAT",
+                        "hostile/truncated.zip/disk1.img/nothing/REVIEW.DAT"}) {
+    for (const char* command : {"check ", "unpack "}) {
+      const Result one = tool(command + std::string(p));
+      EXPECT_EQ(one.status, 2) << one.out;
+      EXPECT_EQ(one.out.find("truncated.zip", one.out.find("truncated.zip") + 1),
+                std::string::npos)
+          << command << p << ": " << one.out;
+      EXPECT_EQ(one.out.find("disk2.img", one.out.find("disk2.img") + 1), std::string::npos)
+          << command << p << ": " << one.out;
+    }
+  }
 
   // A site of it: the good review published, nothing written outside OUT.
   const auto listing = [] {
