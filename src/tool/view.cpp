@@ -9,6 +9,7 @@
 #include "containers/shelf.hpp"
 #include "files/filewatch.hpp"
 #include "platform/keycodes.hpp"
+#include "reviewfile/check.hpp"
 #include "reviewfile/text.hpp"
 #include "screen/panels.hpp"
 #include "terminal/terminal.hpp"
@@ -84,6 +85,9 @@ struct Viewer {
     drawscreen(*review, *view);
     if (keep && keyed) view->outoffset = clampview(offset, review->revlength);
     bytes = std::move(in.bytes);
+    // A file that plainly is no review (a text, a licence) is shown as the
+    // viewer would show it, and said to be none.
+    if (const char* none = notareview(*loaded.review)) why = cutright(none, kErrorWidth);
     return true;
   }
 

@@ -879,6 +879,18 @@ TEST(ToolView, ShowsEachReviewInItsCodePage) {
   }
 }
 
+// A file that is plainly no review (a licence dropped on the program) is
+// shown as the viewer shows it, and the message row says it is none.
+TEST(ToolView, AFileThatIsNoReviewIsSaidSo) {
+  TempDir dir;
+  dir.write("LICENSE", "MIT License\n\nPermission is hereby granted, free of charge.\n");
+  PtyRun tool = startview(dir, {"LICENSE"});
+  EXPECT_TRUE(comestoshow(tool, 21, "not a review file")) << tool.screen().row(21);
+  tool.send("\x1b");
+  ASSERT_TRUE(tool.waitexit());
+  EXPECT_EQ(WEXITSTATUS(tool.status()), 0);
+}
+
 // A path that can't be read is an error before the screen is touched.
 TEST(ToolView, UnreadablePathsAreErrorsFirst) {
   TempDir dir;
