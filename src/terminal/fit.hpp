@@ -27,15 +27,18 @@ enum class Fit {
   return fit == Fit::kShort ? kShortRows : kRows;
 }
 
-// The notice for a window of cols x rows, its lines ended by newline.
-// Returns its length (cut to fit size), as snprintf does.
-inline int noticetext(char* text, std::size_t size, int cols, int rows,
-                      const char* newline) noexcept {
+// The notice for a window of cols x rows, its lines ended by newline;
+// inside tmux it says that tmux's status line takes a row. Returns its
+// length (cut to fit size), as snprintf does.
+inline int noticetext(char* text, std::size_t size, int cols, int rows, const char* newline,
+                      bool tmux = false) noexcept {
   const int n = std::snprintf(text, size,
                               "terminal is %dx%d; psri needs %dx%d (%dx%d shows the bottom edge)%s"
-                              "A tmux status line takes a row of the window.%s"
+                              "%s%s"
                               "Esc quits.",
-                              cols, rows, kColumns, kShortRows, kColumns, kRows, newline, newline);
+                              cols, rows, kColumns, kShortRows, kColumns, kRows, newline,
+                              tmux ? "A tmux status line takes a row of the window." : "",
+                              tmux ? newline : "");
   if (n < 0) return 0;
   return static_cast<std::size_t>(n) < size ? n : static_cast<int>(size) - 1;
 }

@@ -172,7 +172,8 @@ Fit UnixTerminal::measure(int& cols, int& rows) const noexcept {
 // A terminal too small for the screen shows this instead, until it grows.
 void UnixTerminal::shownotice(int cols, int rows) noexcept {
   char text[256];
-  const int n = noticetext(text, sizeof text, cols, rows, "\r\n");
+  const char* tmux = std::getenv("TMUX");
+  const int n = noticetext(text, sizeof text, cols, rows, "\r\n", tmux && *tmux);
   out_.append(seq::kSgrReset);
   out_.append(seq::kHome);
   out_.append(seq::kEraseDisplay);

@@ -216,10 +216,11 @@ int view(const std::vector<std::string>& paths, Reading reading, const CodePageC
     const std::int32_t before = v.view->outoffset;
     if (applykey(*v.review, *v.view, static_cast<std::uint8_t>(code))) break;
     v.keyed = true;
-    const bool quitlike =
-        !scancode &&
-        (code == kCtrlC || ((code == 'q' || code == 'Q') && before == v.view->outoffset &&
-                            v.view->outoffset == lastpage(v.review->revlength)));
+    // Keys a reader may try to quit with: Ctrl+C and q anywhere, and Q where
+    // it, the viewer's PgDn, moves nothing more.
+    const bool quitlike = !scancode && (code == kCtrlC || code == 'q' ||
+                                        (code == 'Q' && before == v.view->outoffset &&
+                                         v.view->outoffset == lastpage(v.review->revlength)));
     if (quitlike) v.hintquit();
   }
   terminal.finish();

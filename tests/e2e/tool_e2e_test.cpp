@@ -1057,17 +1057,21 @@ TEST(ToolView, ShortErrorNamesTheMistake) {
 // Ctrl+C, and q where the view can go no further, say how to quit, and
 // nothing else changes.
 TEST(ToolView, QuitLikeKeysSayEscQuits) {
-  for (const char* key : {"\x03", "q", "Q"}) {
+  // Ctrl+C and q anywhere; Q, the viewer's PgDn, where it moves no more.
+  for (const auto& [key, last] :
+       {std::pair{"\x03", false}, std::pair{"q", false}, std::pair{"Q", true}}) {
     TempDir dir;
     dir.write("review.txt", kShortSource);
     PtyRun tool(PSRI_TOOL, dir.path(), PtyOptions{}, {"view", "review.txt"});
     tool.settle();
-    tool.send("\x1b[6~");  // the last page
+    if (last) tool.send("\x1b[6~");  // the last page, which Q keeps
     tool.settle();
     const std::string text = tool.screen().row(19);
     tool.send(key);
     EXPECT_TRUE(rowshows(tool, 21, "Esc quits")) << key << ": " << tool.screen().row(21);
-    EXPECT_EQ(tool.screen().row(19), text) << key;
+    if (last) {
+      EXPECT_EQ(tool.screen().row(19), text) << key;
+    }
     EXPECT_FALSE(tool.exited()) << key;
     // It goes after its while, and the meter is back.
     EXPECT_TRUE(rowshows(tool, 21, "Scroll")) << key << ": " << tool.screen().row(21);

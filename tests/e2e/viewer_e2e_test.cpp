@@ -447,22 +447,25 @@ TEST(ViewerE2E, TwentyFourRowsShowAllButTheBottomEdge) {
 }
 
 // Below 24 rows or 80 columns, a notice says what there is, what is needed
-// and how to leave.
+// and how to leave; inside tmux, that its status line takes a row.
 TEST(ViewerE2E, SmallTerminalNoticeNamesTheSizes) {
-  TempDir dir;
-  dir.write("REVIEW.DAT", sample());
-  PtyOptions options;
-  options.rows = 23;
-  PtyRun run(kProgram, dir.path(), options);
-  run.settle();
-  EXPECT_EQ(run.screen().row(1).rfind(
-                "terminal is 80x23; psri needs 80x24 (80x25 shows the bottom edge)", 0),
-            0u)
-      << run.screen().row(1);
-  EXPECT_NE(run.screen().row(2).find("tmux status line"), std::string::npos);
-  EXPECT_EQ(run.screen().row(3).rfind("Esc quits.", 0), 0u);
-  run.send("\x1b");
-  ASSERT_TRUE(run.waitexit());
+  for (const bool tmux : {true, false}) {
+    TempDir dir;
+    dir.write("REVIEW.DAT", sample());
+    PtyOptions options;
+    options.rows = 23;
+    options.env = {tmux ? "TMUX=/tmp/tmux-0/default,1234,0" : "TMUX="};
+    PtyRun run(kProgram, dir.path(), options);
+    run.settle();
+    EXPECT_EQ(run.screen().row(1).rfind(
+                  "terminal is 80x23; psri needs 80x24 (80x25 shows the bottom edge)", 0),
+              0u)
+        << run.screen().row(1);
+    EXPECT_EQ(run.screen().row(2).find("tmux status line") != std::string::npos, tmux);
+    EXPECT_EQ(run.screen().row(tmux ? 3 : 2).rfind("Esc quits.", 0), 0u) << tmux;
+    run.send("\x1b");
+    ASSERT_TRUE(run.waitexit());
+  }
 }
 
 // Outside a UTF-8 locale only 7-bit bytes go out: the frame in the
