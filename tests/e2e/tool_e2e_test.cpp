@@ -1276,6 +1276,31 @@ std::string projectfile(const std::string& name) {
 
 // The messages the README and the manual show are, letter for letter, what
 // the tool prints.
+// The README's source is the sample's, and its picture of the sample is
+// what the command under it writes.
+TEST(ToolE2E, ReadmeShowsWhatTheToolMakes) {
+  const std::string readme = view::readexample("../README.md");
+  std::string shown;  // the indented lines after "The source is UTF-8 text"
+  std::size_t at = readme.find("\n    graphics: ", readme.find("### The source"));
+  for (; at != std::string::npos && readme.compare(at, 5, "\n    ") == 0;) {
+    const std::size_t end = readme.find('\n', at + 1);
+    shown += readme.substr(at + 5, end - at - 5) + "\n";
+    at = end;
+  }
+  std::string header;
+  const std::string sample = view::readexample("sample-review.txt");
+  for (std::size_t line = 0; line < sample.find("\n\n");) {
+    const std::size_t end = sample.find('\n', line);
+    if (sample[line] != '#') header += sample.substr(line, end - line + 1);
+    line = end + 1;
+  }
+  EXPECT_EQ(shown, header);
+  TempDir dir;
+  ASSERT_EQ(runshell(dir, kTool + " render '" + kExamples + "/REVIEW.DAT' --png s.png").status, 0);
+  EXPECT_TRUE(dir.read("s.png") == view::readexample("../docs/sample-screen.png"))
+      << "docs/sample-screen.png is not what render writes";
+}
+
 TEST(ToolE2E, DocumentedMessagesAreWhatTheToolPrints) {
   std::string bad = kGood;
   bad.replace(bad.find("capitals: white"), 15, "capitals: yelow");
