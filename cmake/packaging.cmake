@@ -27,19 +27,18 @@ endforeach()
 add_custom_target(compressed_docs ALL DEPENDS ${PSRI_GZIPPED})
 install(FILES ${PROJECT_BINARY_DIR}/gz/psri.1.gz ${PROJECT_BINARY_DIR}/gz/psri-tool.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md LICENSE debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_BINARY_DIR}/gz/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
         RENAME changelog.gz)
 install(FILES examples/REVIEW.DAT examples/sample-review.txt
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-install(FILES debian/psri.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-        RENAME psri)
 install(FILES completions/psri-tool.bash
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME psri-tool)
 install(FILES completions/psri.bash
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME psri)
-install(FILES completions/_psri-tool completions/_psri
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions)
+# The Debian files and zsh's completions, where the install goes decides.
+configure_file(cmake/install-layout.cmake.in ${PROJECT_BINARY_DIR}/install-layout.cmake @ONLY)
+install(SCRIPT ${PROJECT_BINARY_DIR}/install-layout.cmake)
 
 # The Debian package is made by scripts/make-deb, with Debian's own tools.
 
