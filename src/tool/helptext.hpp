@@ -37,7 +37,8 @@ inline constexpr const char* kUsage =
     "(Polish). --codepage auto guesses it from the file's own bytes; check does\n"
     "by default and says what it found. A source names its own: 'codepage: 852'.\n"
     "\n"
-    "Exit status: 0 done, 1 a source with errors or check's warnings, 2 a usage\n"
+    "Exit status: 0 done, 1 a source with errors, check's warnings, a file kept\n"
+    "that -o or --force would replace, or files site could not read; 2 a usage\n"
     "error or a file that can't be read or written.\n"
     "\n"
     "'psri-tool COMMAND --help' tells more of each.\n";
@@ -259,7 +260,9 @@ inline constexpr const char* kSite =
     "  --codepage GLOB=N  code page N for the reviews whose paths below DIR match\n"
     "                    GLOB (cz/*=852); repeatable, the last match wins\n"
     "\n"
-    "Exit status: 0 done, 1 some files or folders could not be read or were\n"
-    "skipped, 2 OUT can't be written.\n";
+    "Exit status: 0 done (files that are no review files are said on standard\n"
+    "error), 1 some files or folders could not be read, or parts of DIR were left\n"
+    "out with a note (a link that leads out, a container nested too deep), 2 OUT\n"
+    "can't be written.\n";
 
 }  // namespace psri::tool::help

@@ -4,9 +4,10 @@
 // Every command is a row of one table: its name, its options, its operands,
 // its help and its handler. One prologue parses the command line for all.
 //
-// Exit statuses: 0 done; 1 a source with errors, or check's warnings; 2 a
-// usage error, an input that can't be read or an output that can't be
-// written.
+// Exit statuses: 0 done; 1 a source with errors, check's warnings, an
+// output kept that -o or --force would replace, or what site could not
+// read or left out; 2 a usage error, an input that can't be read or an
+// output that can't be written.
 #include <getopt.h>
 
 #include <cctype>
