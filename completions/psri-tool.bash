@@ -10,7 +10,9 @@ _psri_tool() {
 
   local commands="new pack check unpack render view site"
   if [[ $cword -eq 1 ]]; then
+    # A command, or a path to view with none (psri-tool FILE).
     COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
+    [[ $cur == -* ]] || _filedir
     return
   fi
 
@@ -59,12 +61,7 @@ _psri_tool() {
   fi
   case ${words[1]} in
     site) _filedir -d ;;  # a folder, and nothing else
-    view)
-      # Folders first: a folder of reviews is what view is mostly given;
-      # files where no folder fits.
-      _filedir -d
-      [[ ${#COMPREPLY[@]} -eq 0 ]] && _filedir
-      ;;
+    view) _filedir ;;  # a review file, a source, a folder or a container
     new) ;;  # a game's name
     *) _filedir ;;
   esac

@@ -8,7 +8,7 @@ source /usr/share/bash-completion/bash_completion
 source "$1"
 cd "$(mktemp -d)" || exit 1
 touch review.txt REVIEW.DAT
-mkdir disk
+mkdir disk reviews
 
 passed=0
 failed=0
@@ -35,8 +35,9 @@ expect() {
   fi
 }
 
-expect "psri-tool " "--help --version check new pack render site unpack view "
-expect "psri-tool re" "render "
+expect "psri-tool " "--help --version REVIEW.DAT check disk new pack render review.txt reviews site unpack view "
+expect "psri-tool re" "render review.txt reviews "
+expect "psri-tool R" "REVIEW.DAT "
 expect "psri-tool render --" "--ansi --codepage --colors= --font --force --help --html --narrow --pages --png --review --row --source "
 expect "psri-tool render --colors=" "16 256 truecolor "
 expect "psri-tool render --colors=t" "truecolor "
@@ -44,15 +45,16 @@ expect "psri-tool pack --" "--codepage --force --help --output --translit --wrap
 expect "psri-tool pack r --codepage 86" "860 861 863 865 866 "
 expect "psri-tool view --codepage a" "auto "
 expect "psri-tool check --j" "--json "
-expect "psri-tool pack rev" "review.txt "
+expect "psri-tool pack rev" "review.txt reviews "
 expect "psri-tool view d" "disk "
 expect "psri-tool unpack REVIEW.DAT -o R" "REVIEW.DAT "
 # Nothing after an option that takes a number; folders where one is asked for.
 expect "psri-tool site disk --jobs " ""
 expect "psri-tool site disk -j " ""
 expect "psri-tool render REVIEW.DAT --row " ""
-expect "psri-tool site " "disk "
-expect "psri-tool view " "disk "
+expect "psri-tool site " "disk reviews "
+expect "psri-tool view " "REVIEW.DAT disk review.txt reviews "
+expect "psri-tool view rev" "review.txt reviews "
 expect "psri-tool view R" "REVIEW.DAT "
 
 # psri itself takes --help and --version alone.
