@@ -68,6 +68,11 @@ class Terminal : public KeySource {
   // screen from before.
   virtual void finish() noexcept = 0;
 
+  // Suspends the program as the shell's job control would (Ctrl+Z in a
+  // pager): the terminal given back until it goes on, then taken and
+  // repainted. Where there is no job control (Windows), nothing.
+  virtual void suspend() noexcept {}
+
   // Shows the screen's bytes in the code page's glyphs from now on (the
   // tool's view of a review written in another); code page 437 until told.
   virtual void setcodepage(const codepage::CodePage& page) noexcept = 0;

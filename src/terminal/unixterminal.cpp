@@ -116,6 +116,8 @@ class UnixTerminal final : public Terminal {
   const char* start(const Console& con, const Options& options) noexcept override;
   int waitkey(const Wakeup& wakeup) override;
   void finish() noexcept override { restore(); }
+  // The stop handler gives the terminal back and takes it again on SIGCONT.
+  void suspend() noexcept override { ::raise(SIGTSTP); }
   void setcodepage(const codepage::CodePage& page) noexcept override {
     if (&page == page_) return;
     page_ = &page;

@@ -209,6 +209,7 @@ inline constexpr const char* kView =
     "for two seconds at the start and after each Tab or Shift+Tab.\n"
     "\n"
     "keys: Down/P, Up/H, PgDn/Q, PgUp/I as in psri; Esc quits; Ctrl+L repaints;\n"
+    "  Ctrl+Z       suspends view, back with the shell's fg (not on Windows)\n"
     "  Tab          the next review, with several\n"
     "  Shift+Tab    the previous review\n"
     "\n"

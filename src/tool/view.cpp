@@ -30,6 +30,7 @@ constexpr std::size_t kErrorWidth = 76;
 // How long the row says which review is showing, or how to quit.
 constexpr auto kLabelTime = std::chrono::seconds(2);
 constexpr std::uint8_t kCtrlC = 3;
+constexpr std::uint8_t kCtrlZ = 26;
 
 // The first pack error of a source, short enough for the row: its line and
 // the message up to its first explanation, which names the mistake (line 9:
@@ -211,6 +212,12 @@ int view(const std::vector<std::string>& paths, Reading reading, const CodePageC
     }
     if (paths.size() > 1 && scancode && code == scan::kShiftTab) {
       v.switchto((v.current + paths.size() - 1) % paths.size());
+      continue;
+    }
+    // Ctrl+Z suspends view as it does a pager, back on the shell's fg; the
+    // viewer itself (psri) takes it as a key, as DOS gave it.
+    if (!scancode && code == kCtrlZ) {
+      terminal.suspend();
       continue;
     }
     const std::int32_t before = v.view->outoffset;

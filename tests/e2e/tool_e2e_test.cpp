@@ -1081,6 +1081,29 @@ TEST(ToolView, QuitLikeKeysSayEscQuits) {
   }
 }
 
+// Ctrl+Z suspends view as it does a pager: the terminal given back, and on
+// the shell's fg taken again and drawn.
+TEST(ToolView, CtrlZSuspendsAndComesBack) {
+  TempDir dir;
+  dir.write("review.txt", kShortSource);
+  PtyRun tool(PSRI_TOOL, dir.path(), PtyOptions{}, {"view", "review.txt"});
+  tool.settle();
+  const std::size_t before = tool.output().size();
+  tool.send("\x1a");
+  tool.settle();
+  EXPECT_FALSE(tool.exited());
+  tool.signal(SIGCONT);  // the shell's fg (a test's pty has no job control to stop it)
+  tool.settle();
+  const std::string after = tool.output().substr(before);
+  const std::size_t leave = after.find("\x1b[?1049l");
+  EXPECT_NE(leave, std::string::npos);
+  EXPECT_NE(after.find("\x1b[?1049h", leave), std::string::npos);
+  EXPECT_TRUE(rowshows(tool, 2, "FIRST row")) << tool.screen().row(2);
+  tool.send("\x1b");
+  ASSERT_TRUE(tool.waitexit());
+  EXPECT_EQ(WEXITSTATUS(tool.status()), 0);
+}
+
 // The stops of a program in the background leave the alternate screen and
 // show the cursor, as a stop from the keyboard does; a signal past the file
 // size limit ends view with the terminal given back.
