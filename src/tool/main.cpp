@@ -10,6 +10,7 @@
 // output that can't be written.
 #include <getopt.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -395,10 +396,12 @@ void reportwalk(const Options& o, const std::string& path, const Walk& walk, int
     }
     if (p.error) worst = kFailure;
   }
-  if (walk.files.empty()) {
-    say(path, "no review file (review.dat in any case) in it");
-    worst = kFailure;
-  }
+  // Where the walk could not read what it met, that was said; "none in it"
+  // would tell less, and not the truth.
+  const bool unread = std::any_of(walk.problems.begin(), walk.problems.end(),
+                                  [](const Walk::Problem& p) { return p.error; });
+  if (walk.files.empty() && !unread) say(path, "no review file (review.dat in any case) in it");
+  if (walk.files.empty()) worst = kFailure;
 }
 
 // The characters of another code page that the fonts of pictures and

@@ -45,6 +45,21 @@ std::string shorterror(const std::vector<Diagnostic>& diagnostics) {
   return "the source can't be packed";
 }
 
+// A review's path as the label shows it: the part on disk in the
+// platform's separators (Windows' backslash), the part inside a container
+// in the container's own.
+std::string shownpath(const std::string& path) {
+#ifdef _WIN32
+  const std::string host = hostfile(path);
+  std::string out = path;
+  const std::size_t disk = host.empty() ? path.size() : std::min(host.size(), path.size());
+  std::replace(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(disk), '/', '\\');
+  return out;
+#else
+  return path;
+#endif
+}
+
 struct Viewer {
   std::vector<std::string> paths;
   Reading reading = Reading::kAuto;
@@ -126,7 +141,7 @@ struct Viewer {
       setmessage(*view, " Esc quits", kLabelColor);
     } else if (labelshown) {
       const std::string label = std::to_string(current + 1) + "/" + std::to_string(paths.size()) +
-                                " " + printable(paths[current]);
+                                " " + printable(shownpath(paths[current]));
       setmessage(*view, " " + cutleft(label, kErrorWidth), kLabelColor);
     } else if (!error.empty()) {
       setmessage(*view, " " + error, kErrorColor);

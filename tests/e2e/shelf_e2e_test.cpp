@@ -143,8 +143,7 @@ TEST_F(Shelf, HostileShelfIsReportedItemByItemAndTheWalkGoesOn) {
     for (const char* command : {"check ", "unpack "}) {
       const Result one = tool(command + std::string(p));
       EXPECT_EQ(one.status, 2) << one.out;
-      EXPECT_EQ(one.out.find("truncated.zip", one.out.find("truncated.zip") + 1),
-                std::string::npos)
+      EXPECT_EQ(one.out.find("truncated.zip", one.out.find("truncated.zip") + 1), std::string::npos)
           << command << p << ": " << one.out;
       EXPECT_EQ(one.out.find("disk2.img", one.out.find("disk2.img") + 1), std::string::npos)
           << command << p << ": " << one.out;
@@ -186,14 +185,21 @@ TEST_F(Shelf, ContainersWithoutAReviewAreSaidSo) {
   };
   for (const auto& c : kCases) {
     for (const char* command : {"check", "check --json", "render --ansi", "unpack"}) {
-      const Result r =
-          runshell(path(), "(" + kTool + " " + command + " " + c.path + " >/dev/null)");
+      // check --json gives what it could not read as a record of its own,
+      // on standard output.
+      const bool json = std::string(command) == "check --json";
+      const Result r = runshell(
+          path(), "(" + kTool + " " + command + " " + c.path + (json ? " 2>&1)" : " >/dev/null)"));
       EXPECT_EQ(r.status, 2) << command << " " << c.path << ": " << r.out;
-      EXPECT_EQ(r.out.rfind(std::string("psri-tool: ") + c.path + ": ", 0), 0u)
-          << command << " " << c.path << ": " << r.out;
-      // check --json gives what it could not read as a record of its own.
-      const std::string why = std::string(command) == "check --json" ? "no review file" : c.why;
-      EXPECT_NE(r.out.find(why), std::string::npos) << command << " " << c.path << ": " << r.out;
+      const std::string said = json && r.out.rfind("{", 0) == 0
+                                   ? std::string("{\"error\":")
+                                   : std::string("psri-tool: ") + c.path + ": ";
+      EXPECT_EQ(r.out.rfind(said, 0), 0u) << command << " " << c.path << ": " << r.out;
+      EXPECT_NE(r.out.find(c.why), std::string::npos) << command << " " << c.path << ": " << r.out;
+      // What was not read, or that there is none in it: not both.
+      if (std::string(c.why) != "no review file") {
+        EXPECT_EQ(r.out.find("no review file"), std::string::npos) << command << " " << c.path;
+      }
     }
   }
   // A member whose own name spells a nested container's path: each

@@ -264,6 +264,25 @@ TEST(WindowsE2E, ToolOpensADroppedPath) {
   EXPECT_EQ(WEXITSTATUS(run.status()), 0);
 }
 
+// A folder dropped on the program: the label names each review by its
+// path in Windows' separators.
+TEST(WindowsE2E, ToolLabelsReviewsInWindowsSeparators) {
+  TempDir dir;
+  for (const char* folder : {"two/a", "two/b"}) {
+    std::filesystem::create_directories(dir.path() + "/" + folder);
+    dir.write(std::string(folder) + "/REVIEW.DAT", sample());
+  }
+  std::string windows = "Z:" + dir.path() + "/two";
+  std::replace(windows.begin(), windows.end(), '/', '\\');
+  PtyRun run = startwine(dir, kWinTool, {windows});
+  const std::string label = "1/2 " + windows + "\\a\\REVIEW.DAT";
+  EXPECT_TRUE(comestoshow(run, [&] {
+    return run.screen().row(21).find(label) != std::string::npos;
+  })) << run.screen().row(21);
+  run.send("\x1b");
+  ASSERT_TRUE(run.waitexit(30000));
+}
+
 // The same commands on the same inputs give the same bytes and statuses
 // from both builds.
 TEST(WindowsE2E, ToolOutputsMatchTheLinuxBuild) {
