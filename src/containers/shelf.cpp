@@ -422,13 +422,24 @@ class ShelfWalk {
     return it != wanted_->end() && it->compare(0, prefix.size(), prefix) == 0;
   }
 
+  // Whether an --exclude pattern leaves the member out: one that matches
+  // the name or the path below the folder walked of any of its folders, or
+  // of itself, as the walk on disk meets each folder.
   bool excludedpath(const std::string& inside) const {
     if (options_.excludes.empty()) return false;
     std::string_view below = inside;
     if (below.substr(0, start_.size()) == start_ && below.size() > start_.size()) {
       below.remove_prefix(start_.size() + (separator(below[start_.size()]) ? 1 : 0));
     }
-    return excluded(options_, basename(inside), below);
+    std::size_t name = 0;  // where the level's last name starts
+    for (std::size_t at = 0; at <= below.size(); ++at) {
+      if (at < below.size() && !separator(below[at])) continue;
+      if (at > name && excluded(options_, below.substr(name, at - name), below.substr(0, at))) {
+        return true;
+      }
+      name = at + 1;
+    }
+    return false;
   }
 
   void problem(const std::string& path, const std::string& why, bool error) {

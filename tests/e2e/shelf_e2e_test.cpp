@@ -224,6 +224,25 @@ TEST_F(Shelf, SiteGivesEachReviewInsideAPageAndItsFile) {
                "site/pair.zip_disk2.img_Vyber_94.dat plain/Alpha.DAT && ls site/*.html | wc -l");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, std::to_string(kShelf.size() + 1) + "\n");  // and the index
+  // --exclude through containers, at every folder level: a name alone
+  // matches any one name, a path the path below DIR.
+  const struct {
+    const char* pattern;
+    const char* gone;  // a page no longer made
+    const char* kept;  // one still made
+  } excludes[] = {
+      {"GAMES", "pair.zip_disk1.img_GAMES.html", "pair.zip_disk1.img_Vyber_94.html"},
+      {"issue05.img/GAMES", "issue05.img_GAMES.html", "pair.zip_disk1.img_GAMES.html"},
+      {"*/disk2.img", "pair.zip_disk2.img_GAMES.html", "pair.zip_disk1.img_GAMES.html"},
+      {"Výběr 94", "issue05.img_Vyber_94.html", "issue05.img_GAMES.html"},
+  };
+  for (const auto& e : excludes) {
+    r = tool(std::string("site shelf -o ex --exclude '") + e.pattern + "'");
+    EXPECT_EQ(r.status, 0) << e.pattern << ": " << r.out;
+    EXPECT_FALSE(std::filesystem::exists(path() + "/ex/" + e.gone)) << e.pattern;
+    EXPECT_TRUE(std::filesystem::exists(path() + "/ex/" + e.kept)) << e.pattern;
+    std::filesystem::remove_all(path() + "/ex");
+  }
   // A container as the collection, or a folder inside one, as a folder.
   const struct {
     const char* dir;
