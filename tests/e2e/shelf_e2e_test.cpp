@@ -53,7 +53,10 @@ TempDir* Shelf::dir_ = nullptr;
 const std::map<std::string, std::string> kShelf = {
     {"shelf/issue05.img/GAMES/REVIEW.DAT", "Alpha"},
     {"shelf/issue05.img/Výběr 94/review.dat", "Beta"},
+    // One partition: its files at the image's top; two: a folder each.
     {"shelf/harddisk.img/REVIEWS/REVIEW.DAT", "Gamma"},
+    {"shelf/twodisk.img/partition1/REVIEW.DAT", "Alpha"},
+    {"shelf/twodisk.img/partition2/REVIEW.DAT", "Beta"},
     {"shelf/pair.zip/disk1.img/GAMES/REVIEW.DAT", "Alpha"},
     {"shelf/pair.zip/disk1.img/Výběr 94/review.dat", "Gamma"},
     {"shelf/pair.zip/disk2.img/GAMES/REVIEW.DAT", "Beta"},
