@@ -61,6 +61,21 @@ struct Run {
   bool ok = false;
 };
 
+// What a terminal sends for the key in the mode the program has asked for
+// so far: the cursor keys as SS3 (ESC O B) once it has set application
+// cursor keys (DECCKM, CSI ? 1 h; less does, from terminfo's smkx), as CSI
+// (ESC [ B) otherwise. Sent the other way, less takes ESC [ B for no key,
+// echoes it and rings the bell.
+std::string keybytes(const Key& key, const std::string& output) {
+  const std::size_t set = output.rfind("\x1b[?1h"), reset = output.rfind("\x1b[?1l");
+  const bool application = set != std::string::npos && (reset == std::string::npos || reset < set);
+  std::string bytes = key.bytes;
+  if (application && bytes.size() == 3 && bytes[1] == '[' && (bytes[2] == 'A' || bytes[2] == 'B')) {
+    bytes[1] = 'O';
+  }
+  return bytes;
+}
+
 double ms(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
@@ -97,7 +112,7 @@ Run measure(const std::string& program, const std::vector<std::string>& args,
     for (int i = 0; i < key.repeat; ++i) {
       const std::size_t before = run.output().size();
       const auto sent = Clock::now();
-      run.send(key.bytes);
+      run.send(keybytes(key, run.output()));
       run.settle(kQuietMs, kMaxWaitMs);
       const std::size_t written = run.output().size() - before;
       // A press that changes nothing has no latency to count.
