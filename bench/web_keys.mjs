@@ -3,7 +3,8 @@
 // key events (through the DevTools protocol's input) to the frame that shows
 // them, as Chromium's trace measures it (EventLatency of each key press),
 // against a plain <pre> page of the same text that the browser scrolls
-// itself; the script's time for a keydown that moves the view (drawing what
+// itself, the two interleaved, with the median and the interquartile range,
+// and the renderer's main-thread time a key; the script's time for a keydown that moves the view (drawing what
 // came in and the meter), for one that moves nothing; and the page's
 // weight. The page is the largest text the format holds.
 //   node bench/web_keys.mjs BUILD [PRESSES]
@@ -45,35 +46,56 @@ try {
     "pre { margin: 16px; }</style></head>" +
     "<body><pre>" + text + "</pre></body></html>\n", "latin1");
 
-  // The median time from a key press to its frame, over real key events.
-  const latency = async (file, ready) => {
+  // Key presses to their frames, over real key events, and the renderer's
+  // main-thread time for them, from Chromium's trace: the two pages open
+  // side by side and traced in turn, ten keys at a time, so that both meet
+  // the machine alike.
+  const open = async (file, ready) => {
     const page = await browser.newPage();
     await page.setViewport({ width: 1280, height: 800 });
     await page.goto("file://" + path.join(work, file));
     await page.waitForSelector(ready);
-    const trace = path.join(work, file + ".trace.json");
-    await page.tracing.start({ path: trace, categories: ["latencyInfo", "benchmark", "input", "cc"] });
-    for (let i = 0; i < 80; i++) {
-      await page.keyboard.press(Math.floor(i / 10) % 2 ? "ArrowUp" : "ArrowDown");
+    return page;
+  };
+  const pages = { ours: await open("full.html", "#screen.drawn"), plain: await open("pre.html", "pre") };
+  const took = { ours: [], plain: [] }, busy = { ours: 0, plain: 0 }, keys = { ours: 0, plain: 0 };
+  const batch = async (name, round) => {
+    const page = pages[name];
+    await page.bringToFront();
+    const trace = path.join(work, name + ".trace.json");
+    await page.tracing.start({ path: trace, categories: ["latencyInfo", "benchmark", "input", "cc", "toplevel"] });
+    for (let i = 0; i < 10; i++) {
+      await page.keyboard.press(round % 2 ? "ArrowUp" : "ArrowDown");
       await new Promise((r) => setTimeout(r, 40));
     }
     await page.tracing.stop();
-    await page.close();
     const events = JSON.parse(fs.readFileSync(trace, "utf8")).traceEvents;
-    const begun = new Map(), took = [];
+    const mains = new Set(events.filter((e) => e.ph === "M" && e.name === "thread_name" &&
+                                                e.args?.name === "CrRendererMain").map((e) => e.pid + "/" + e.tid));
+    const begun = new Map();
     for (const e of events) {
+      if (e.ph === "X" && e.name === "ThreadControllerImpl::RunTask" && mains.has(e.pid + "/" + e.tid)) {
+        busy[name] += (e.dur ?? 0) / 1000;
+      }
       if (e.name !== "EventLatency") continue;
       if (e.ph === "b" && e.args?.event_latency?.event_type === "KEY_PRESSED") begun.set(e.id2?.local, e.ts);
       if (e.ph === "e" && begun.has(e.id2?.local)) {
-        took.push((e.ts - begun.get(e.id2.local)) / 1000);
+        took[name].push((e.ts - begun.get(e.id2.local)) / 1000);
         begun.delete(e.id2.local);
       }
     }
-    took.sort((a, b) => a - b);
-    return took.length ? took[Math.floor(took.length / 2)] : NaN;
+    keys[name] += 10;
   };
-  const ours = await latency("full.html", "#screen.drawn");
-  const plain = await latency("pre.html", "pre");
+  for (let round = 0; round < 8; round++) {
+    for (const name of round % 2 ? ["plain", "ours"] : ["ours", "plain"]) await batch(name, round);
+  }
+  for (const p of Object.values(pages)) await p.close();
+  const quantile = (a, q) => {
+    const s = [...a].sort((x, y) => x - y);
+    return s.length ? s[Math.min(s.length - 1, Math.floor(q * s.length))] : NaN;
+  };
+  const spread = (a) => `${quantile(a, 0.5).toFixed(2)} ms (IQR ${quantile(a, 0.25).toFixed(2)}-${quantile(a, 0.75).toFixed(2)})`;
+  const ours = quantile(took.ours, 0.5), plain = quantile(took.plain, 0.5);
 
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 800 });
@@ -107,8 +129,11 @@ try {
   console.log(`script for a key that moves:       ${ms(figures.moving)}`);
   console.log(`script for a key that moves nothing: ${ms(figures.still)}`);
   console.log(`from the key to the next frame:    ${ms(figures.toframe)}`);
-  console.log(`key to presented frame (trace):    ${ours.toFixed(2)} ms, the <pre> page's ${plain.toFixed(2)} ms, ` +
-              `${(ours / plain).toFixed(2)}x`);
+  console.log(`key to presented frame (trace, interleaved): ${spread(took.ours)}, the <pre> page's ` +
+              `${spread(took.plain)}, ${(ours / plain).toFixed(2)}x`);
+  const perkey = (name) => busy[name] / keys[name];
+  console.log(`renderer main-thread time a key:   ${perkey("ours").toFixed(2)} ms, the <pre> page's ` +
+              `${perkey("plain").toFixed(2)} ms, ${(perkey("ours") / perkey("plain")).toFixed(2)}x`);
 } finally {
   fs.rmSync(work, { recursive: true, force: true });
 }
