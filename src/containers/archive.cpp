@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "containers/container.hpp"
+#include "containers/libarchive.hpp"
 #include "platform/cp437.hpp"
 #include "platform/utf8.hpp"
 
@@ -23,9 +24,9 @@ namespace {
 // where it has one (zip's UTF-8 flag, Joliet, rar and 7z's Unicode names),
 // else the bytes as they are when they are UTF-8, else as code page 437,
 // the DOS tools' character set.
-std::string entryname(archive_entry* e) {
-  if (const char* utf8 = archive_entry_pathname_utf8(e)) return utf8;
-  const char* raw = archive_entry_pathname(e);
+std::string entryname(const LibArchive& la, archive_entry* e) {
+  if (const char* utf8 = la.archive_entry_pathname_utf8(e)) return utf8;
+  const char* raw = la.archive_entry_pathname(e);
   if (!raw) return "";
   const std::string_view bytes(raw);
   bool valid = true;
@@ -47,7 +48,8 @@ std::string entryname(archive_entry* e) {
 
 class Archive final : public Container {
  public:
-  Archive(const ByteSource& bytes, Budget& budget) : bytes_(bytes), budget_(budget) {}
+  Archive(const LibArchive& la, const ByteSource& bytes, Budget& budget)
+      : la_(la), bytes_(bytes), budget_(budget) {}
   ~Archive() override { close(); }
   Archive(const Archive&) = delete;
   Archive& operator=(const Archive&) = delete;
@@ -57,7 +59,7 @@ class Archive final : public Container {
     if (!start(why)) return false;
     archive_entry* e = nullptr;
     for (;;) {
-      const int r = archive_read_next_header(a_, &e);
+      const int r = la_.archive_read_next_header(a_, &e);
       if (r == ARCHIVE_EOF) break;
       if (r < ARCHIVE_WARN) {
         const std::string failed = error();
@@ -75,15 +77,15 @@ class Archive final : public Container {
         break;
       }
       Member m;
-      const std::string raw = entryname(e);
+      const std::string raw = entryname(la_, e);
       m.name = raw;
-      const mode_t type = archive_entry_filetype(e);
+      const mode_t type = la_.archive_entry_filetype(e);
       // The container's own root, as ISO 9660 lists it: no member.
       if (type == AE_IFDIR && raw.find_first_not_of("./") == std::string::npos &&
           raw.find("..") == std::string::npos) {
         continue;
       }
-      if (archive_entry_hardlink(e) || type == AE_IFLNK) {
+      if (la_.archive_entry_hardlink(e) || type == AE_IFLNK) {
         m.kind = Member::Kind::kLink;
       } else if (type == AE_IFDIR) {
         m.kind = Member::Kind::kFolder;
@@ -93,8 +95,8 @@ class Archive final : public Container {
         m.kind = Member::Kind::kOther;
       }
       if (!membername(m.name)) m.kind = Member::Kind::kUnsafe;
-      m.size = archive_entry_size_is_set(e) ? archive_entry_size(e) : -1;
-      m.encrypted = archive_entry_is_encrypted(e) != 0;
+      m.size = la_.archive_entry_size_is_set(e) ? la_.archive_entry_size(e) : -1;
+      m.encrypted = la_.archive_entry_is_encrypted(e) != 0;
       if (m.kind == Member::Kind::kUnsafe) m.name = raw;  // as the archive names it
       const bool encrypted = m.encrypted;
       members_.push_back(std::move(m));
@@ -122,7 +124,7 @@ class Archive final : public Container {
     }
     archive_entry* e = nullptr;
     while (at_ < entry) {
-      if ((at_ >= 0 && !skipdata(why)) || archive_read_next_header(a_, &e) < ARCHIVE_WARN) {
+      if ((at_ >= 0 && !skipdata(why)) || la_.archive_read_next_header(a_, &e) < ARCHIVE_WARN) {
         if (why.empty()) why = error();
         close();
         return false;
@@ -136,7 +138,7 @@ class Archive final : public Container {
     std::array<char, 65536> buffer;
     while (bytes.size() <= limit) {
       const std::size_t want = std::min(buffer.size(), limit + 1 - bytes.size());
-      const la_ssize_t n = archive_read_data(a_, buffer.data(), want);
+      const la_ssize_t n = la_.archive_read_data(a_, buffer.data(), want);
       if (n < 0) {
         why = error();
         close();
@@ -160,11 +162,11 @@ class Archive final : public Container {
   // 7z or rar, a cab) means decompressing, and is counted against the
   // budget as a read is.
   bool skipsfree() const {
-    switch (archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK) {
+    switch (la_.archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK) {
       case ARCHIVE_FORMAT_ZIP:
       case ARCHIVE_FORMAT_LHA:
       case ARCHIVE_FORMAT_ISO9660: return true;
-      case ARCHIVE_FORMAT_TAR: return archive_filter_count(a_) <= 1;
+      case ARCHIVE_FORMAT_TAR: return la_.archive_filter_count(a_) <= 1;
       default: return false;
     }
   }
@@ -175,7 +177,7 @@ class Archive final : public Container {
     if (skipsfree()) return true;
     std::array<char, 65536> buffer;
     for (;;) {
-      const la_ssize_t n = archive_read_data(a_, buffer.data(), buffer.size());
+      const la_ssize_t n = la_.archive_read_data(a_, buffer.data(), buffer.size());
       if (n == 0) return true;
       if (n < 0) {
         why = error();
@@ -186,18 +188,18 @@ class Archive final : public Container {
   }
 
   std::string error() const {
-    const char* text = a_ ? archive_error_string(a_) : nullptr;
+    const char* text = a_ ? la_.archive_error_string(a_) : nullptr;
     return text ? text : "can't be read";
   }
 
   void close() {
-    if (a_) archive_read_free(a_);
+    if (a_) la_.archive_read_free(a_);
     a_ = nullptr;
   }
 
   bool start(std::string& why) {
     close();
-    a_ = archive_read_new();
+    a_ = la_.archive_read_new();
     at_ = -1;
     position_ = 0;
     if (!a_) {
@@ -207,23 +209,23 @@ class Archive final : public Container {
     // Every reader built in: a libarchive that lacks a library answers
     // ARCHIVE_WARN and would run an outside program instead, which this
     // tool never does.
-    using Support = int (*)(archive*);
+    using Support = decltype(LibArchive::archive_read_support_filter_gzip) LibArchive::*;
     static constexpr std::array<std::pair<Support, const char*>, 12> kSupport = {{
-        {archive_read_support_filter_gzip, "gzip"},
-        {archive_read_support_filter_bzip2, "bzip2"},
-        {archive_read_support_filter_xz, "xz"},
-        {archive_read_support_filter_lzma, "lzma"},
-        {archive_read_support_format_zip, "zip"},
-        {archive_read_support_format_7zip, "7z"},
-        {archive_read_support_format_rar, "rar"},
-        {archive_read_support_format_rar5, "rar 5"},
-        {archive_read_support_format_lha, "lha"},
-        {archive_read_support_format_cab, "cab"},
-        {archive_read_support_format_iso9660, "ISO 9660"},
-        {archive_read_support_format_tar, "tar"},
+        {&LibArchive::archive_read_support_filter_gzip, "gzip"},
+        {&LibArchive::archive_read_support_filter_bzip2, "bzip2"},
+        {&LibArchive::archive_read_support_filter_xz, "xz"},
+        {&LibArchive::archive_read_support_filter_lzma, "lzma"},
+        {&LibArchive::archive_read_support_format_zip, "zip"},
+        {&LibArchive::archive_read_support_format_7zip, "7z"},
+        {&LibArchive::archive_read_support_format_rar, "rar"},
+        {&LibArchive::archive_read_support_format_rar5, "rar 5"},
+        {&LibArchive::archive_read_support_format_lha, "lha"},
+        {&LibArchive::archive_read_support_format_cab, "cab"},
+        {&LibArchive::archive_read_support_format_iso9660, "ISO 9660"},
+        {&LibArchive::archive_read_support_format_tar, "tar"},
     }};
     for (const auto& [support, name] : kSupport) {
-      if (support(a_) != ARCHIVE_OK) {
+      if ((la_.*support)(a_) != ARCHIVE_OK) {
         why = std::string("this build's libarchive can't read ") + name +
               " itself, and no outside program is run; not read";
         close();
@@ -235,12 +237,13 @@ class Archive final : public Container {
     // Linux build reads them in its UTF-8 locale, rather than in the
     // system's ANSI code page; those that are no UTF-8 are then code page
     // 437's (entryname).
-    (void)archive_read_set_options(a_,
-                                   "zip:hdrcharset=UTF-8,tar:hdrcharset=UTF-8,lha:hdrcharset=UTF-8,"
-                                   "cab:hdrcharset=UTF-8,rar:hdrcharset=UTF-8");
+    (void)la_.archive_read_set_options(
+        a_,
+        "zip:hdrcharset=UTF-8,tar:hdrcharset=UTF-8,lha:hdrcharset=UTF-8,"
+        "cab:hdrcharset=UTF-8,rar:hdrcharset=UTF-8");
 #endif
-    archive_read_set_seek_callback(a_, &Archive::seek);
-    if (archive_read_open2(a_, this, nullptr, &Archive::pull, &Archive::skip, nullptr) !=
+    la_.archive_read_set_seek_callback(a_, &Archive::seek);
+    if (la_.archive_read_open2(a_, this, nullptr, &Archive::pull, &Archive::skip, nullptr) !=
         ARCHIVE_OK) {
       why = error();
       close();
@@ -279,6 +282,7 @@ class Archive final : public Container {
     return to;
   }
 
+  const LibArchive& la_;
   const ByteSource& bytes_;
   Budget& budget_;
   archive* a_ = nullptr;
@@ -292,7 +296,9 @@ class Archive final : public Container {
 }  // namespace
 
 std::unique_ptr<Container> openarchive(const ByteSource& bytes, Budget& budget, std::string& why) {
-  auto a = std::make_unique<Archive>(bytes, budget);
+  const LibArchive* la = libarchive(why);
+  if (!la) return nullptr;
+  auto a = std::make_unique<Archive>(*la, bytes, budget);
   if (!a->list(why)) return nullptr;
   return a;
 }
