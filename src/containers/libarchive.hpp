@@ -13,23 +13,39 @@
 
 namespace psri::tool {
 
-#define PSRI_LIBARCHIVE_FUNCTIONS(X)                                                               \
-  X(archive_read_new)                                                                              \
-  X(archive_read_free) X(archive_read_open2) X(archive_read_next_header) X(archive_read_data)      \
-      X(archive_read_set_seek_callback) X(archive_read_set_options)                                \
-          X(archive_read_support_filter_gzip) X(archive_read_support_filter_bzip2)                 \
-              X(archive_read_support_filter_xz) X(archive_read_support_filter_lzma)                \
-                  X(archive_read_support_format_zip) X(archive_read_support_format_7zip)           \
-                      X(archive_read_support_format_rar) X(archive_read_support_format_rar5)       \
-                          X(archive_read_support_format_lha) X(archive_read_support_format_cab)    \
-                              X(archive_read_support_format_iso9660)                               \
-                                  X(archive_read_support_format_tar) X(archive_error_string)       \
-                                      X(archive_format) X(archive_filter_count)                    \
-                                          X(archive_entry_pathname) X(archive_entry_pathname_utf8) \
-                                              X(archive_entry_size) X(archive_entry_size_is_set)   \
-                                                  X(archive_entry_filetype)                        \
-                                                      X(archive_entry_hardlink)                    \
-                                                          X(archive_entry_is_encrypted)
+// The functions used, a line each.
+// clang-format off
+#define PSRI_LIBARCHIVE_FUNCTIONS(X) \
+  X(archive_read_new) \
+  X(archive_read_free) \
+  X(archive_read_open2) \
+  X(archive_read_next_header) \
+  X(archive_read_data) \
+  X(archive_read_set_seek_callback) \
+  X(archive_read_set_options) \
+  X(archive_read_support_filter_gzip) \
+  X(archive_read_support_filter_bzip2) \
+  X(archive_read_support_filter_xz) \
+  X(archive_read_support_filter_lzma) \
+  X(archive_read_support_format_zip) \
+  X(archive_read_support_format_7zip) \
+  X(archive_read_support_format_rar) \
+  X(archive_read_support_format_rar5) \
+  X(archive_read_support_format_lha) \
+  X(archive_read_support_format_cab) \
+  X(archive_read_support_format_iso9660) \
+  X(archive_read_support_format_tar) \
+  X(archive_error_string) \
+  X(archive_format) \
+  X(archive_filter_count) \
+  X(archive_entry_pathname) \
+  X(archive_entry_pathname_utf8) \
+  X(archive_entry_size) \
+  X(archive_entry_size_is_set) \
+  X(archive_entry_filetype) \
+  X(archive_entry_hardlink) \
+  X(archive_entry_is_encrypted)
+// clang-format on
 
 struct LibArchive {
 #define PSRI_LIBARCHIVE_FIELD(name) decltype(&::name) name = nullptr;
