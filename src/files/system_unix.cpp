@@ -431,14 +431,23 @@ long readchunk(void* source, char* buffer, std::size_t size, std::string& why) {
 // Whether a file that calls itself regular is the kernel's (/proc, /sys):
 // its content is made as it is read (a process's environment, its
 // memory), and it is never an input.
-bool kernelfile(int fd) {
+// The file system is asked once for each device in a row: a run over
+// thousands of files on one disk asks once.
+bool kernelfile(int fd, dev_t device) {
 #ifdef __linux__
+  thread_local dev_t lastdevice = 0;
+  thread_local bool lastkernel = false, asked = false;
+  if (asked && device == lastdevice) return lastkernel;
   struct statfs fs {};
   if (::fstatfs(fd, &fs) != 0) return false;
   constexpr long kProc = 0x9fa0, kSysfs = 0x62656572;  // PROC_SUPER_MAGIC, SYSFS_MAGIC
-  return fs.f_type == kProc || fs.f_type == kSysfs;
+  lastdevice = device;
+  lastkernel = fs.f_type == kProc || fs.f_type == kSysfs;
+  asked = true;
+  return lastkernel;
 #else
   (void)fd;
+  (void)device;
   return false;
 #endif
 }
@@ -516,10 +525,10 @@ bool InputFile::open(const std::string& path, std::string& why) {
     why = std::strerror(errno);
   } else if (S_ISDIR(st.st_mode)) {
     why = std::strerror(EISDIR);
-  } else if (!S_ISREG(st.st_mode) || kernelfile(fd)) {
+  } else if (!S_ISREG(st.st_mode) || kernelfile(fd, st.st_dev)) {
     why = "not a regular file";
   } else {
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK stays: it means nothing to a regular file's reads.
     if (handle_ >= 0) ::close(static_cast<int>(handle_));
     handle_ = fd;
     size_ = static_cast<std::uint64_t>(st.st_size);

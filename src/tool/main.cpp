@@ -383,15 +383,42 @@ std::string eachline(const std::string& name, const std::string& text) {
   return out;
 }
 
+// check's output, gathered into writes of 64 KiB rather than one a file,
+// where standard output leads elsewhere than standard error: where the two
+// share a place (a terminal, one log), each file's lines go at once, in
+// their order with the messages.
+class CheckOutput {
+ public:
+  CheckOutput() : gather_(!stdoutsharesstderr()) {}
+  // False when standard output can't be written (said already).
+  bool add(const std::string& text) {
+    pending_ += text;
+    return (gather_ && pending_.size() < kGather) || flush();
+  }
+  bool flush() {
+    std::string why;
+    const bool ok = pending_.empty() || writestdout(pending_, why);
+    pending_.clear();
+    if (!ok) say("standard output", why);
+    return ok;
+  }
+
+ private:
+  static constexpr std::size_t kGather = 64 << 10;
+  bool gather_;
+  std::string pending_;
+};
+
 // What a walk for check found besides review files, said a line each (a
 // record each with --json); anything it could not read makes the status
 // kFailure, as does a walk that found no review file.
-void reportwalk(const Options& o, const std::string& path, const Walk& walk, int& worst) {
+void reportwalk(const Options& o, CheckOutput& output, const std::string& path, const Walk& walk,
+                int& worst) {
   for (const Walk::Problem& p : walk.problems) {
-    std::string why;
     if (o.json && p.error) {
-      if (!writestdout(unreadablejson(p.path, p.why) + "\n", why)) say("standard output", why);
+      (void)output.add(unreadablejson(p.path, p.why) + "\n");
     } else {
+      if (!output.flush()) return;
       say(p.path, p.error ? p.why : "note: " + p.why);
     }
     if (p.error) worst = kFailure;
@@ -419,14 +446,16 @@ const std::vector<char32_t>* blankglyphs(const ReviewFile& review) {
 // Checks one review file, read into in (or, where it can't be read, with
 // why): its listing or JSON document to standard output. False when
 // standard output can't be written.
-bool checkone(const Options& o, const CodePageChoice& choice, const std::string& path, bool read,
-              const Input& in, const std::string& why, int& worst) {
+bool checkone(const Options& o, CheckOutput& output, const CodePageChoice& choice,
+              const std::string& path, bool read, const Input& in, const std::string& why,
+              int& worst) {
   std::string out;
   int filestatus = kOk;
   // With --json, one record for every input, those that can't be had too.
   Failure failure;
   std::unique_ptr<ReviewFile> review;
   if (!read) {
+    if (!output.flush()) return false;
     say(path, why);
     filestatus = kFailure;
     failure.why = why;
@@ -452,25 +481,21 @@ bool checkone(const Options& o, const CodePageChoice& choice, const std::string&
     }
     if (!r.warnings.empty()) filestatus = kFindings;
   }
-  std::string failed;
-  if (!writestdout(out, failed)) {
-    say("standard output", failed);
-    return false;
-  }
+  if (!output.add(out)) return false;
   worst = std::max(worst, filestatus);
   return true;
 }
 
 // Checks every review file of a walk, each container read through once.
-bool checkshelf(const Options& o, const CodePageChoice& choice, const std::string& path,
-                const Shelf& shelf, int& worst) {
-  reportwalk(o, path, shelf.walk, worst);
+bool checkshelf(const Options& o, CheckOutput& output, const CodePageChoice& choice,
+                const std::string& path, const Shelf& shelf, int& worst) {
+  reportwalk(o, output, path, shelf.walk, worst);
   ShelfReader reader(shelf, kMaxReviewBytes);
   for (std::size_t i = 0; i < shelf.walk.files.size(); ++i) {
     Input in;
     std::string why;
     const bool read = reader.read(i, in, why);
-    if (!checkone(o, choice, shelf.walk.files[i], read, in, why, worst)) return false;
+    if (!checkone(o, output, choice, shelf.walk.files[i], read, in, why, worst)) return false;
   }
   return true;
 }
@@ -483,6 +508,7 @@ int check(const Options& o) {
   int worst = kOk;
   CodePageChoice choice{nullptr, true};  // check guesses unless told
   if (!codepagechoice(o, true, choice, worst)) return worst;
+  CheckOutput output;
   for (const std::string& a : o.args) {
     std::error_code ec;
     if (a == "-" || std::filesystem::is_regular_file(fspath(a), ec)) {
@@ -490,15 +516,15 @@ int check(const Options& o) {
       std::string why;
       const bool read = readinput(a, kMaxReviewBytes, false, in, why);
       if (!read || a == "-" || containerkind(in.bytes) == ContainerKind::kNone) {
-        if (!checkone(o, choice, a, read, in, why, worst)) return kFailure;
+        if (!checkone(o, output, choice, a, read, in, why, worst)) return kFailure;
         continue;
       }
     }
-    if (!checkshelf(o, choice, a, walkshelf(a, WalkOptions{false, "", {}, false}), worst)) {
+    if (!checkshelf(o, output, choice, a, walkshelf(a, WalkOptions{false, "", {}, false}), worst)) {
       return kFailure;
     }
   }
-  return worst;
+  return output.flush() ? worst : kFailure;
 }
 
 int unpack(const Options& o) {
