@@ -45,6 +45,9 @@ struct CodePage {
 // The byte of a Unicode character in the code page, or -1 where it has
 // none; ASCII is itself, and the pictures of 0x01-0x1F their bytes.
 [[nodiscard]] int byteof(const CodePage& page, char32_t cp) noexcept;
+// A letter of the code pages (Latin, Greek, Cyrillic) in lower case, where
+// upper is told whether it was upper case; any other character as it is.
+[[nodiscard]] char32_t lowercase(char32_t cp, bool* upper = nullptr) noexcept;
 // Bytes as UTF-8, each its glyph (display's, never a control).
 [[nodiscard]] std::string displayed(const CodePage& page, std::string_view bytes);
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "platform/codepages.hpp"
@@ -137,25 +138,19 @@ std::map<char32_t, std::size_t> unicodetable(const std::vector<std::uint8_t>& b,
 }  // namespace
 
 bool readfont(std::string_view file, Font& font, std::string& why) {
-  std::vector<std::uint8_t> b;
-  PsfHeader h;
-  if (!unpacked(file, b, why) || !readheader(b, h, why)) return false;
-  const std::map<char32_t, std::size_t> byunicode = unicodetable(b, h);
-  for (int byte = 0; byte < 256; ++byte) {
-    const char32_t cp = cp437::display(static_cast<std::uint8_t>(byte));
-    const auto found = byunicode.find(cp);
-    if (found == byunicode.end()) {
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));
-      why = std::string("no glyph for ") + hex + ", CP437 byte " + std::to_string(byte);
-      return false;
-    }
-    for (int row = 0; row < Font::kHeight; ++row) {
-      font.glyphs[static_cast<std::size_t>(byte)][static_cast<std::size_t>(row)] =
-          b[h.glyphsat + found->second * h.glyphbytes + static_cast<std::size_t>(row)];
-    }
+  FontFile glyphs;
+  if (!readfontfile(file, glyphs, why)) return false;
+  std::vector<char32_t> missing;
+  glyphsfor({&glyphs}, codepage::standard(), font, &missing);
+  if (missing.empty()) return true;
+  int byte = 0;
+  while (codepage::display(codepage::standard(), static_cast<std::uint8_t>(byte)) != missing[0]) {
+    ++byte;
   }
-  return true;
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(missing[0]));
+  why = std::string("no glyph for ") + hex + ", CP437 byte " + std::to_string(byte);
+  return false;
 }
 
 bool readfontfile(std::string_view file, FontFile& font, std::string& why) {
@@ -192,18 +187,22 @@ void glyphsfor(const std::vector<const FontFile*>& fonts, const codepage::CodePa
   }
 }
 
-Fonts::Fonts(const std::vector<const FontFile*>& fonts) {
-  for (std::size_t i = 0; i < fonts_.size(); ++i) {
-    glyphsfor(fonts, codepage::all()[i], fonts_[i], &missing_[i]);
-  }
+Fonts::Fonts(std::vector<FontFile> files) : files_(std::move(files)) {
+  for (const FontFile& f : files_) order_.push_back(&f);
 }
 
-const std::vector<char32_t>& Fonts::missing(const codepage::CodePage& page) const {
-  return missing_[static_cast<std::size_t>(&page - codepage::all().data())];
+const Fonts::Made& Fonts::made(const codepage::CodePage& page) const {
+  const auto i = static_cast<std::size_t>(&page - codepage::all().data());
+  std::call_once(once_[i], [&] { glyphsfor(order_, page, made_[i].font, &made_[i].missing); });
+  return made_[i];
 }
 
 const Font& Fonts::of(const codepage::CodePage& page) const {
-  return fonts_[static_cast<std::size_t>(&page - codepage::all().data())];
+  return made(page).font;
+}
+
+const std::vector<char32_t>& Fonts::missing(const codepage::CodePage& page) const {
+  return made(page).missing;
 }
 
 }  // namespace psri::render

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -43,20 +44,30 @@ struct FontFile {
 void glyphsfor(const std::vector<const FontFile*>& fonts, const codepage::CodePage& page, Font& out,
                std::vector<char32_t>* missing = nullptr);
 
-// The fonts of every code page, made at once from the same list of fonts,
-// so that threads may share them.
+// The fonts of every code page from one list of font files, each made the
+// first time a picture or a page asks for it (once, whatever the number
+// of threads that ask): a run draws in the code pages it meets.
 class Fonts {
  public:
-  explicit Fonts(const std::vector<const FontFile*>& fonts);
+  explicit Fonts(std::vector<FontFile> files);  // first the one that wins
+  Fonts(const Fonts&) = delete;
+  Fonts& operator=(const Fonts&) = delete;
   [[nodiscard]] const Font& of(const codepage::CodePage& page) const;
   // The code page's characters that no font has, drawn blank.
   [[nodiscard]] const std::vector<char32_t>& missing(const codepage::CodePage& page) const;
 
  private:
+  struct Made {
+    Font font;
+    std::vector<char32_t> missing;
+  };
+  const Made& made(const codepage::CodePage& page) const;
   static constexpr std::size_t kPages =
       std::tuple_size_v<std::remove_reference_t<decltype(codepage::all())>>;
-  std::array<Font, kPages> fonts_;
-  std::array<std::vector<char32_t>, kPages> missing_;
+  std::vector<FontFile> files_;
+  std::vector<const FontFile*> order_;
+  mutable std::array<std::once_flag, kPages> once_;
+  mutable std::array<Made, kPages> made_;
 };
 
 }  // namespace psri::render

@@ -27,37 +27,37 @@ bool loadfont(const std::string& path, render::Font& font, std::string& why) {
 
 std::unique_ptr<render::Fonts> loadfonts(const std::optional<std::string>& path, std::string& why,
                                          std::string* failed) {
-  const auto readfile = [&](const std::string& file, render::FontFile& font, std::string& error) {
+  const auto readfile = [&](const std::string& file, std::string& error) {
     Input in;
-    return readinput(file, kMaxFontBytes, true, in, error) &&
-           render::readfontfile(in.bytes, font, error);
+    render::FontFile font;
+    if (!readinput(file, kMaxFontBytes, true, in, error) ||
+        !render::readfontfile(in.bytes, font, error)) {
+      return std::optional<render::FontFile>();
+    }
+    return std::optional<render::FontFile>(std::move(font));
   };
   const std::string base = defaultfont();
-  render::FontFile chosen, fallback;
-  std::array<render::FontFile, std::size(kLettersFonts)> letters;
-  std::vector<const render::FontFile*> list;
-  if (path) {
-    if (!readfile(*path, chosen, why)) {
-      if (failed) *failed = *path;
-      return nullptr;
-    }
-    list.push_back(&chosen);
-    std::string ignored;
-    if (readfile(base, fallback, ignored)) list.push_back(&fallback);
-  } else {
-    if (!readfile(base, fallback, why)) {
-      if (failed) *failed = base;
-      return nullptr;
-    }
-    list.push_back(&fallback);
+  std::vector<render::FontFile> files;
+  // The one asked for, then the default where it lacks a glyph: either
+  // must be there, as the one the pictures are drawn in.
+  const std::string first = path ? *path : base;
+  auto chosen = readfile(first, why);
+  if (!chosen) {
+    if (failed) *failed = first;
+    return nullptr;
   }
+  files.push_back(std::move(*chosen));
+  std::string ignored;
+  if (path) {
+    if (auto fallback = readfile(base, ignored)) files.push_back(std::move(*fallback));
+  }
+  // The other code pages' letters, from beside the default font.
   const std::size_t slash = base.find_last_of("/\\");
   const std::string folder = slash == std::string::npos ? "" : base.substr(0, slash + 1);
-  for (std::size_t i = 0; i < letters.size(); ++i) {
-    std::string ignored;
-    if (readfile(folder + kLettersFonts[i], letters[i], ignored)) list.push_back(&letters[i]);
+  for (const char* name : kLettersFonts) {
+    if (auto letters = readfile(folder + name, ignored)) files.push_back(std::move(*letters));
   }
-  return std::make_unique<render::Fonts>(list);
+  return std::make_unique<render::Fonts>(std::move(files));
 }
 
 std::string gametitle(const ReviewFile& review) {

@@ -356,7 +356,7 @@ CheckReport check(const ReviewFile& r, std::string_view name, CheckParts parts) 
     c.warn(at(static_cast<std::int64_t>(r.bytes.size())) + "the file ends inside the header");
   }
   c.text();
-  if (parts.blankglyphs) {
+  if (parts.blankglyphs && !parts.blankglyphs->empty()) {
     const HeaderLayout& l = r.report.layout;
     const std::string bytes = std::string(r.name(l.gamename, l.gamelength)) +
                               std::string(r.name(l.authorname, l.authorlength)) +

@@ -263,38 +263,6 @@ const std::vector<Language>& languages() {
   return kLanguages;
 }
 
-// Latin, Greek and Cyrillic letters to lower case, as far as the code
-// pages' letters go; upper is set for a letter that was upper case.
-char32_t lowercase(char32_t c, bool& upper) {
-  upper = true;
-  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
-      (c >= 0x410 && c <= 0x42F)) {
-    return c + 0x20;
-  }
-  if (c >= 0x400 && c <= 0x40F) return c + 0x50;
-  switch (c) {
-    case 0x386: return 0x3AC;
-    case 0x388: return 0x3AD;
-    case 0x389: return 0x3AE;
-    case 0x38A: return 0x3AF;
-    case 0x38C: return 0x3CC;
-    case 0x38E: return 0x3CD;
-    case 0x38F: return 0x3CE;
-    case 0x130: return U'i';
-    case 0x178: return 0xFF;
-    default: break;
-  }
-  // Latin Extended-A pairs capitals and small letters, the capital first,
-  // but from Ĺ to Ň and from Ź to Ž the small letter comes first.
-  if (c >= 0x100 && c <= 0x17F && c != 0x131 && c != 0x138 && c != 0x149) {
-    const bool smallfirst = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    const bool capital = smallfirst ? (c % 2 == 1) : (c % 2 == 0);
-    if (capital) return c + 1;
-  }
-  upper = false;
-  return c;
-}
-
 bool isletter(char32_t c) {
   return (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x386 && c <= 0x3CE) ||
          (c >= 0x400 && c <= 0x45F);
@@ -320,7 +288,7 @@ bool asciiletter(unsigned char c) {
 double glyphscore(char32_t glyph, Place place, const Language& language, int total) {
   if (isletter(glyph)) {
     bool upper = false;
-    const char32_t lower = lowercase(glyph, upper);
+    const char32_t lower = codepage::lowercase(glyph, &upper);
     double p = 0.02 / 500;
     for (const Letter& l : language.letters) {
       if (l.cp == lower) p = 0.98 * l.weight / total;

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "platform/cp437.hpp"
 #include "reviewfile/reviewsource.hpp"
 
 namespace psri::tool {
@@ -40,19 +39,6 @@ std::string printable(std::string_view text) {
     text.remove_prefix(used);
   }
   return out;
-}
-
-std::string displayed(std::string_view bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    char u[4];
-    out.append(u, utf8::encode(cp437::display(static_cast<std::uint8_t>(c)), u));
-  }
-  return out;
-}
-
-std::string displayedname(const char* name) {
-  return displayed(std::string_view(name));
 }
 
 void reportdiagnostics(const std::string& source, const std::vector<Diagnostic>& diagnostics) {

@@ -16,11 +16,6 @@ namespace psri::tool {
 // bytes that are not UTF-8 as \xHH. Everything else, other UTF-8 included, stays.
 [[nodiscard]] std::string printable(std::string_view text);
 
-// CP437 bytes as the screen shows them, in UTF-8: every byte a glyph, never
-// a control. A name held as a zero-terminated string stops at its zero.
-[[nodiscard]] std::string displayed(std::string_view bytes);
-[[nodiscard]] std::string displayedname(const char* name);
-
 // Writes a source's diagnostics to standard error, a line each:
 // "SOURCE:LINE:COLUMN: error: message".
 struct Diagnostic;

@@ -170,42 +170,27 @@ char32_t wordletter(char32_t c) {
   if (const char plain = latin::plainletter(c)) {
     return static_cast<char32_t>(plain >= 'A' && plain <= 'Z' ? plain + 32 : plain);
   }
-  // Cyrillic: upper to lower, and the letters with marks as the script's
-  // decomposition leaves them (ё е, й и, ї і, ў у).
-  if (c >= 0x410 && c <= 0x42F) c += 0x20;
-  if (c >= 0x400 && c <= 0x40F) c += 0x50;
+  // Cyrillic and Greek in lower case, and the letters with marks as the
+  // script's decomposition leaves them (ё е, й и, ї і, ў у; the Greek
+  // without tonos and dialytika).
+  c = codepage::lowercase(c);
   switch (c) {
     case 0x451: return 0x435;
     case 0x439: return 0x438;
     case 0x457: return 0x456;
     case 0x45E: return 0x443;
-    default: break;
-  }
-  if (c >= 0x430 && c <= 0x45F) return c;
-  // Greek: the same, the tonos and dialytika left off.
-  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) c += 0x20;
-  switch (c) {
-    case 0x386:
     case 0x3AC: return 0x3B1;
-    case 0x388:
     case 0x3AD: return 0x3B5;
-    case 0x389:
     case 0x3AE: return 0x3B7;
-    case 0x38A:
     case 0x3AF:
-    case 0x3AA:
     case 0x3CA: return 0x3B9;
-    case 0x38C:
     case 0x3CC: return 0x3BF;
-    case 0x38E:
     case 0x3CD:
-    case 0x3AB:
     case 0x3CB: return 0x3C5;
-    case 0x38F:
     case 0x3CE: return 0x3C9;
     default: break;
   }
-  return c >= 0x3B1 && c <= 0x3C9 ? c : 0;
+  return (c >= 0x430 && c <= 0x45F) || (c >= 0x3B1 && c <= 0x3C9) ? c : 0;
 }
 
 // The words of the review's text as the viewer lays it out, in the

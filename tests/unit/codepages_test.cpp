@@ -209,7 +209,7 @@ TEST(CodePages, TheGuessNamesTheCodePageAndTheLanguage) {
 TEST(CodePages, CheckNamesALetterTheFontsLack) {
   render::FontFile some;  // a font of one glyph: a
   some.glyphs[U'a'].fill(0xFF);
-  const render::Fonts fonts({&some});
+  const render::Fonts fonts({some});
   const codepage::CodePage& czech = *codepage::named("852");
   const std::vector<char32_t>& missing = fonts.missing(czech);
   EXPECT_NE(std::find(missing.begin(), missing.end(), U'ě'), missing.end());
