@@ -87,6 +87,16 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The q-quantile, interpolated between the two nearest values.
+double quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const double at = q * static_cast<double>(v.size() - 1);
+  const auto lo = static_cast<std::size_t>(at);
+  const std::size_t hi = std::min(lo + 1, v.size() - 1);
+  return v[lo] + (v[hi] - v[lo]) * (at - static_cast<double>(lo));
+}
+
 // VmHWM of a running process, in KiB, from /proc/PID/status.
 double vmhwm(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -161,23 +171,24 @@ std::string readfile(const std::string& path) {
 
 }  // namespace
 
-// How long psri takes to end after Esc, from the key to its last output:
-// on a terminal that answered the progressive keyboard protocol's query,
-// Esc is CSI 27 u and needs no wait; elsewhere a lone ESC waits ESCDELAY
-// for the rest of a key.
-double escms(const std::string& dir, bool protocol) {
+// How long psri takes to end after Esc, from the key to the process's
+// exit: on a terminal that answered the progressive keyboard protocol's
+// query, Esc is CSI 27 u and needs no wait; elsewhere a lone ESC waits
+// ESCDELAY for the rest of a key. The floor's is the same span for its 'q'.
+double escms(const char* program, const std::string& dir, bool protocol) {
   PtyOptions options;
   options.colorterm = colorterm;
-  PtyRun run(PSRI_BINARY, dir, options);
+  PtyRun run(program, dir, options);
   run.settle(kQuietMs * 3, kMaxWaitMs);
   if (protocol) {
     run.send("\x1b[?0u");  // the terminal's answer: flags 0
     run.settle(kQuietMs, kMaxWaitMs);
   }
+  const bool floor = std::string(program) == PSRI_FLOOR;
   const auto sent = Clock::now();
-  run.send(protocol ? "\x1b[27u" : "\x1b");
+  run.send(floor ? "q" : protocol ? "\x1b[27u" : "\x1b");
   if (!run.waitexit(kMaxWaitMs)) return -1;
-  return ms(run.lastoutput() - sent);
+  return ms(run.exitedat() - sent);
 }
 
 int main(int argc, char** argv) {
@@ -262,16 +273,18 @@ int main(int argc, char** argv) {
   row("peak resident memory (KiB)", [](const Run& r) { return r.peakkb; });
   row("CPU time (ms)", [](const Run& r) { return r.cpums; });
 
-  // Esc, against the floor's echo of a key.
-  std::vector<double> instant, waited, echo;
+  // Esc to the exit, against the floor's quit to its exit, paired by round.
+  std::vector<double> instant, waited, quit, tofloor;
   for (int round = 0; round < rounds; ++round) {
-    instant.push_back(escms(dir.path(), true));
-    waited.push_back(escms(dir.path(), false));
-    echo.push_back(median(floor[static_cast<std::size_t>(round)].latencyms.at("Down")));
+    instant.push_back(escms(PSRI_BINARY, dir.path(), true));
+    waited.push_back(escms(PSRI_BINARY, dir.path(), false));
+    quit.push_back(escms(PSRI_FLOOR, dir.path(), false));
+    if (quit.back() > 0) tofloor.push_back(instant.back() / quit.back());
   }
   std::printf(
-      "\nEsc to the end: %.3f ms with the keyboard protocol (%.2f x the floor's echo of "
-      "%.3f ms), %.3f ms without (ESCDELAY's wait)\n",
-      median(instant), median(instant) / median(echo), median(echo), median(waited));
+      "\nEsc to the exit: %.3f ms with the keyboard protocol (%.2f x the floor's quit to its "
+      "exit, %.3f ms; IQR of the ratio %.2f-%.2f), %.3f ms without (ESCDELAY's wait)\n",
+      median(instant), median(tofloor), median(quit), quantile(tofloor, 0.25),
+      quantile(tofloor, 0.75), median(waited));
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,10 +161,25 @@ std::string PtyRun::settle(int quietms, int maxms) {
 
 bool PtyRun::waitexit(int maxms) {
   const long long end = nowms() + maxms;
+  // The end is seen the moment it comes through a descriptor of the
+  // process (Linux 5.3 and later), the output read meanwhile; elsewhere by
+  // asking between reads.
+  const int process = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
   while (!exited_ && nowms() < end) {
-    readsome(20);
-    if (wait4(pid_, &status_, WNOHANG, &usage_) == pid_) exited_ = true;
+    if (process >= 0) {
+      pollfd p[2] = {{master_, POLLIN, 0}, {process, POLLIN, 0}};
+      if (poll(p, 2, 20) > 0 && (p[1].revents & POLLIN) != 0)
+        exitedat_ = std::chrono::steady_clock::now();
+      if ((p[0].revents & POLLIN) != 0) readsome(0);
+    } else {
+      readsome(20);
+    }
+    if (wait4(pid_, &status_, WNOHANG, &usage_) == pid_) {
+      exited_ = true;
+      if (process < 0) exitedat_ = std::chrono::steady_clock::now();
+    }
   }
+  if (process >= 0) close(process);
   while (readsome(20)) {
   }
   return exited_;

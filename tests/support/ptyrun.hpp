@@ -86,6 +86,8 @@ class PtyRun {
   [[nodiscard]] std::chrono::steady_clock::time_point started() const { return started_; }
   [[nodiscard]] std::chrono::steady_clock::time_point lastoutput() const { return lastoutput_; }
   [[nodiscard]] bool exited() const { return exited_; }
+  // When waitexit saw the program end.
+  [[nodiscard]] std::chrono::steady_clock::time_point exitedat() const { return exitedat_; }
   [[nodiscard]] const VtScreen& screen() const { return vt_; }
   [[nodiscard]] const std::string& output() const { return output_; }
   // The terminal's settings as the program left them.
@@ -106,7 +108,7 @@ class PtyRun {
   bool exited_ = false;
   struct termios start_ {};
   struct rusage usage_ {};
-  std::chrono::steady_clock::time_point started_, lastoutput_;
+  std::chrono::steady_clock::time_point started_, lastoutput_, exitedat_;
   VtScreen vt_;
   std::string output_;
 };
