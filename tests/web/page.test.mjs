@@ -607,10 +607,14 @@ test("a review in another code page: its letters on the page, in the index and i
   for (const d of ["cz", "ru"]) fs.mkdirSync(path.join(shelf, d), { recursive: true });
   const source = (codepage, game, text) =>
     psri("new", "--codepage", codepage, game).replace(/\n\n[^]*$/, "\n\n") + text + "\n";
-  fs.writeFileSync(path.join(work, "cz.txt"), source("852", "Výběr her", "Příběh o rytíři."));
+  fs.writeFileSync(path.join(work, "cz.txt"), source("852", "Výběr her", "Příběh o rytíři.")
+    .replace(/^reviewer: .*$/m, "reviewer: Jan Novák"));
   fs.writeFileSync(path.join(work, "ru.txt"), source("866", "Ключ", "Храбрый рыцарь ищет ключ."));
+  // A folder as deep as a disk image's on a CD's.
+  const deep = "shelf/ru/covercd.iso.d/MAGS/ISSUE05.IMG/GAMES/DINODASH";
+  fs.mkdirSync(path.join(work, deep), { recursive: true });
   psri("pack", "cz.txt", "-o", "shelf/cz/REVIEW.DAT");
-  psri("pack", "ru.txt", "-o", "shelf/ru/REVIEW.DAT");
+  psri("pack", "ru.txt", "-o", deep + "/REVIEW.DAT");
   psri("site", "shelf", "-o", "cpsite", "--codepage", "cz/*=852", "--codepage", "ru/*=866");
   const page = await browser.newPage();
   await page.setViewport({ width: 390, height: 844 });
@@ -619,7 +623,25 @@ test("a review in another code page: its letters on the page, in the index and i
   assert.match(await page.$eval(".rows", (r) => r.textContent), /Příběh o rytíři\./);
   // A screen reader reads the text in its language, the page's own in English.
   assert.equal(await page.$eval(".rows", (r) => r.lang), "cs");
+  // On a desktop each name keeps to one line, beside its picture; on a
+  // phone a long folder wraps inside its card.
+  await page.setViewport({ width: 1280, height: 800 });
   await open(page, "cpsite/index.html");
+  const lines = await page.$$eval("#reviews tbody tr td:nth-child(-n+2)", (tds) => tds.map((td) => {
+    const tops = new Set();
+    const walk = document.createTreeWalker(td, NodeFilter.SHOW_TEXT);
+    for (let t = walk.nextNode(); t; t = walk.nextNode()) {
+      const range = document.createRange();
+      range.selectNodeContents(t);
+      for (const r of range.getClientRects()) tops.add(Math.round(r.top));
+    }
+    return td.textContent + ": " + tops.size;
+  }));
+  assert.deepEqual(lines, ["Výběr her: 1", "Jan Novák: 1", "Ключ: 1", "Your Name: 1"]);
+  await page.setViewport({ width: 390, height: 844 });
+  await open(page, "cpsite/index.html");
+  assert.ok(await page.evaluate(() => document.documentElement.scrollWidth) <= 390,
+    "a deep folder stays inside its card");
   const shown = () => page.$$eval("#reviews tbody tr", (trs) =>
     trs.filter((tr) => !tr.hidden).map((tr) => tr.cells[0].textContent));
   assert.deepEqual(await shown(), ["Výběr her", "Ключ"]);
