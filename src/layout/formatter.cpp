@@ -80,6 +80,7 @@ FormatStats formattext(std::int16_t openret, const TextColors& header, std::uint
   const std::int32_t available = got > 0 ? got : 0;
   std::int32_t at = 0;  // the position in the text the passes have reached
   const std::array<std::uint8_t, 256> classes = colorclasses(header);
+  std::bitset<kMaxRows + 1> breaks;
 
   // One pass per cell up to and including cell revlength. The passes past
   // the last byte read nothing and leave trailing cells of character 0 in
@@ -106,6 +107,7 @@ FormatStats formattext(std::int16_t openret, const TextColors& header, std::uint
     linenum = static_cast<std::int16_t>((formloop / 2) % kRowCells + 1);
     if (at < available) formdat[formloop] = text[static_cast<std::size_t>(at++)];
     if (formdat[formloop] == kCarriageReturn) {
+      breaks.set(static_cast<std::size_t>(formloop / kRowBytes));
       const std::int32_t spaceloop = blankrow(formdat, formloop, linenum);
       formloop += spaceloop;
       grow(revlength, spaceloop / 2);
@@ -118,7 +120,9 @@ FormatStats formattext(std::int16_t openret, const TextColors& header, std::uint
   }
   if (revlength > kFormCells) revlength = kFormCells;
   dos::lseek(openret, textstart + at, SEEK_SET);
-  return statsof(textstart, textstart + at, textend);
+  FormatStats stats = statsof(textstart, textstart + at, textend);
+  stats.breaks = breaks;
+  return stats;
 }
 
 void cuttorows(std::int32_t& revlength) noexcept {

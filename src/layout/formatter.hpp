@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 
 namespace psri {
@@ -34,6 +35,9 @@ struct FormBuffer {
 struct FormatStats {
   std::int32_t textread = 0;  // bytes of text read, skipped bytes included
   bool cut = false;           // the buffer was full before the text ended
+  // The rows a line break ended, counted from the buffer's first; every
+  // other row but the last was filled to its end and wraps on.
+  std::bitset<kMaxRows + 1> breaks;
 };
 
 // The attributes of the text's four classes of character (capitals, lower

@@ -129,15 +129,19 @@ std::string fontdata(const render::Font* font) {
   return encoded;
 }
 
-// A text row as the page's text: its glyphs, a hidden cell as a blank,
-// without the blanks at its end.
-std::string rowtext(const std::uint8_t* cells, const codepage::CodePage& page) {
+// A text row as the page's text: its glyphs, a hidden cell as a blank.
+// A row that a line break ended (or the text did) goes without the blanks
+// at its end, and ends in a line feed that only the reading layout shows;
+// a row that wraps on keeps every cell, so that the row after it joins it
+// where the reading layout reflows the text's lines.
+std::string rowtext(const std::uint8_t* cells, bool ended, const codepage::CodePage& page) {
+  if (!ended) return render::htmlglyphs(cells, kRowCells, page);
   int end = kRowCells;
   while (end > 0 && (cells[2 * (end - 1)] == ' ' || cells[2 * (end - 1)] == 0 ||
                      cells[2 * (end - 1)] == 0xFF || invisible(cells[2 * (end - 1) + 1]))) {
     --end;
   }
-  return render::htmlglyphs(cells, end, page);
+  return render::htmlglyphs(cells, end, page) + "<span class=\"nl\">\n</span>";
 }
 
 // The ratings in the header's order, as the screen names them.
@@ -194,10 +198,11 @@ void meterruns(const psri::Review& r, View& s, PageCells& c, std::int32_t high) 
 
 }  // namespace
 
-PageCells pagecells(const psri::Review& loaded, int row, std::string& layer,
-                    const codepage::CodePage& page) {
+PageCells pagecells(const ReviewFile& review, int row, std::string& layer) {
+  const codepage::CodePage& page = *review.codepage;
+  const auto& breaks = review.report.stats.breaks;
   // A copy of the review of its own: the loaded one stays as loaded.
-  auto r = std::make_unique<psri::Review>(loaded);
+  auto r = std::make_unique<psri::Review>(review.loaded);
   auto s = std::make_unique<View>();
   drawscreen(*r, *s);
   PageCells c;
@@ -211,7 +216,12 @@ PageCells pagecells(const psri::Review& loaded, int row, std::string& layer,
   const std::int32_t textrows = r->revlength / kRowCells;
   for (std::int32_t at = c.low; at < c.low + c.shown; ++at) {
     layer += "<div>";
-    if (at >= 0 && at < textrows) layer += rowtext(r->form.formdat() + at * kRowBytes, page);
+    if (at >= 0 && at < textrows) {
+      const bool ended = at + 1 == textrows || breaks.test(static_cast<std::size_t>(at));
+      layer += rowtext(r->form.formdat() + at * kRowBytes, ended, page);
+    } else {
+      layer += "<span class=\"nl\">\n</span>";  // a blank row in front of the text, or after it
+    }
     layer += "</div>";
   }
   // The screen as it opens: the first view, or the row asked for.
@@ -356,7 +366,7 @@ std::string textlanguage(const ReviewFile& review) {
 
 std::string scrollpage(const ReviewFile& review, const PageOptions& options) {
   std::string layer;
-  const PageCells cells = pagecells(review.loaded, options.row, layer, *review.codepage);
+  const PageCells cells = pagecells(review, options.row, layer);
   const std::string game = gametitle(review);
   std::string page = pagehead(review, options.links);
   if (options.links) page += navigation(*options.links);

@@ -58,9 +58,9 @@ struct PageCells {
 };
 
 // The cells of a page that opens at row (-1: the first view), and its text
-// layer's rows as HTML into layer.
-[[nodiscard]] PageCells pagecells(const psri::Review& loaded, int row, std::string& layer,
-                                  const codepage::CodePage& page = codepage::standard());
+// layer's rows as HTML into layer, in the review's code page: a row a line
+// break ended ends in a line feed of class "nl".
+[[nodiscard]] PageCells pagecells(const ReviewFile& review, int row, std::string& layer);
 // The page's data for its script: the cells and the font (each compressed
 // by zlib, in base64), the palette and the screen's measures, as one JSON
 // object that may stand inside a <script>.

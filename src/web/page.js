@@ -251,18 +251,20 @@
     if (coloured || !rows) return;
     coloured = true;
     for (var i = 0; i < rowdivs.length; i++) {
-      var div = rowdivs[i], text = div.textContent, at = i * rowbytes;
-      if (!text) continue;
-      div.textContent = "";
+      // A row's glyphs, one a cell, before its line feed (if it has one).
+      var div = rowdivs[i], first = div.firstChild, at = i * rowbytes;
+      if (!first || first.nodeType !== 3) continue;
+      var text = first.nodeValue, runs = document.createDocumentFragment();
       for (var x = 0; x < text.length;) {
         var attr = rows[at + 2 * x + 1], end = x + 1;
         while (end < text.length && rows[at + 2 * end + 1] === attr) end++;
         var span = document.createElement("span");
         span.className = "f" + (attr & 15) + ((attr >> 4) & 7 ? " b" + ((attr >> 4) & 7) : "");
         span.textContent = text.slice(x, end);
-        div.appendChild(span);
+        runs.appendChild(span);
         x = end;
       }
+      div.replaceChild(runs, first);
     }
   }
   // Narrower than the screen: the text layer leaves the screen for the

@@ -82,10 +82,12 @@ TEST(RenderE2E, HtmlPageHoldsItsParts) {
       "<li>Music: 7.5</li>",
       "<li>Overall: 0.5</li>",
       "<canvas id=\"cells\" width=\"720\" height=\"400\" role=\"img\"",
-      // The text layer: the rows as text, escaped, trailing blanks gone.
-      "<div>SMALL QUEST, the review: 3 lines &amp; 2 &lt;tags&gt;.</div>",
+      // The text layer: the rows as text, escaped, trailing blanks gone, a
+      // line feed the reading layout shows after each line.
+      "<div>SMALL QUEST, the review: 3 lines &amp; 2 &lt;tags&gt;.<span "
+      "class=\"nl\">\n</span></div>",
       "<div>Box \u2500\u253c\u2500 and blocks \u2588\u2593\u2592\u2591 and \u263a faces "
-      "\u2665.</div>",
+      "\u2665.<span class=\"nl\">\n</span></div>",
       "<script type=\"application/json\" id=\"screens\">",
   };
   for (const std::string& h : holds) EXPECT_NE(page.find(h), std::string::npos) << h;

@@ -69,46 +69,55 @@ TEST(Formatter, Cases) {
     std::int32_t revlength;  // before the cut
     std::int32_t cut;
     std::vector<std::array<int, 3>> cells;  // cell, character, attribute
+    std::vector<int> breaks;                // the rows a line break ended
   };
   const std::string line75(75, 'a');
   const std::string line76(76, 'b');
   std::string breaks76;
-  for (int i = 0; i < 76; ++i) breaks76 += "\r\n";
+  std::vector<int> rows76;
+  for (int i = 0; i < 76; ++i) {
+    breaks76 += "\r\n";
+    rows76.push_back(i);
+  }
   const Case cases[] = {
-      {"empty", "", 0, 0, {{0, 0, 3}, {1, 0, 0}}},
-      {"short_without_break", "abc", 3, 0, {{2, 'c', 7}, {3, 0, 3}, {4, 0, 0}}},
+      {"empty", "", 0, 0, {{0, 0, 3}, {1, 0, 0}}, {}},
+      {"short_without_break", "abc", 3, 0, {{2, 'c', 7}, {3, 0, 3}, {4, 0, 0}}, {}},
       // The CR lands in column 76: no blank, it stays a CR with attribute 0.
-      {"line_of_75", line75 + "\r\nX", 78, 76, {{74, 'a', 7}, {75, 13, 0}, {76, 'X', 14}}},
+      {"line_of_75", line75 + "\r\nX", 78, 76, {{74, 'a', 7}, {75, 13, 0}, {76, 'X', 14}}, {0}},
       // The CR lands in column 1 of the next row and blanks it: an empty row.
       {"line_of_76",
        line76 + "\r\nX",
        154,
        152,
-       {{75, 'b', 7}, {76, 32, 0}, {150, 32, 0}, {151, 0, 0}, {152, 'X', 14}}},
-      {"cr_last_byte", "ab\r", 76, 76, {{2, 32, 0}, {74, 32, 0}, {75, 0, 0}, {76, 0, 3}}},
+       {{75, 'b', 7}, {76, 32, 0}, {150, 32, 0}, {151, 0, 0}, {152, 'X', 14}},
+       {1}},
+      {"cr_last_byte", "ab\r", 76, 76, {{2, 32, 0}, {74, 32, 0}, {75, 0, 0}, {76, 0, 3}}, {0}},
       // The byte after a CR is skipped whatever it is.
-      {"cr_then_letter", "a\rXb", 78, 76, {{0, 'a', 7}, {76, 'b', 7}, {77, 0, 3}}},
-      {"cr_cr_lf", "a\r\r\nz", 79, 76, {{76, 10, 3}, {77, 'z', 7}}},
+      {"cr_then_letter", "a\rXb", 78, 76, {{0, 'a', 7}, {76, 'b', 7}, {77, 0, 3}}, {0}},
+      {"cr_cr_lf", "a\r\r\nz", 79, 76, {{76, 10, 3}, {77, 'z', 7}}, {0}},
       {"lone_lf_tab_26_0",
        std::string("\n\t\x1a\0!", 5),
        5,
        0,
-       {{0, 10, 3}, {1, 9, 3}, {2, 26, 3}, {3, 0, 3}, {4, '!', 3}}},
-      {"high_bytes", "\x80\xff\xb3", 3, 0, {{0, 0x80, 3}, {1, 0xff, 3}, {2, 0xb3, 3}}},
+       {{0, 10, 3}, {1, 9, 3}, {2, 26, 3}, {3, 0, 3}, {4, '!', 3}},
+       {}},
+      {"high_bytes", "\x80\xff\xb3", 3, 0, {{0, 0x80, 3}, {1, 0xff, 3}, {2, 0xb3, 3}}, {}},
       // A last line without CR LF: inside the cut only when its cells and
       // the line breaks reach 76.
-      {"last_line_outside_cut", "Hi 5!\r\nOk", 79, 76, {{76, 'O', 14}, {78, 0, 3}}},
+      {"last_line_outside_cut", "Hi 5!\r\nOk", 79, 76, {{76, 'O', 14}, {78, 0, 3}}, {0}},
       {"last_line_inside_cut",
        "x\r\n" + std::string(75, 'y'),
        152,
        152,
-       {{76, 'y', 7}, {150, 'y', 7}, {151, 0, 3}, {152, 0, 3}}},
+       {{76, 'y', 7}, {150, 'y', 7}, {151, 0, 3}, {152, 0, 3}},
+       {0}},
       // 76 empty lines: 76 rows of blanks and one more row of trailing cells.
       {"breaks_76",
        breaks76,
        76 * 2 + 76 * 75,
        77 * 76,
-       {{0, 32, 0}, {75 * 76, 32, 0}, {76 * 76, 0, 3}, {76 * 76 + 75, 0, 3}, {77 * 76, 0, 3}}},
+       {{0, 32, 0}, {75 * 76, 32, 0}, {76 * 76, 0, 3}, {76 * 76 + 75, 0, 3}, {77 * 76, 0, 3}},
+       rows76},
   };
   for (const Case& c : cases) {
     static Laid l;
@@ -120,6 +129,11 @@ TEST(Formatter, Cases) {
       EXPECT_EQ(l.ch(cell[0]), cell[1]) << c.name << " cell " << cell[0];
       EXPECT_EQ(l.attr(cell[0]), cell[2]) << c.name << " cell " << cell[0];
     }
+    std::vector<int> breaks;
+    for (int row = 0; row <= kMaxRows; ++row) {
+      if (l.stats.breaks.test(static_cast<std::size_t>(row))) breaks.push_back(row);
+    }
+    EXPECT_EQ(breaks, c.breaks) << c.name;
   }
 }
 

@@ -110,7 +110,7 @@ TEST(Site, ManifestIsWhatNlohmannWrites) {
 
 TEST(Page, DataIsTheJsonOfItsCells) {
   std::string layer;
-  const PageCells c = pagecells(review("Game")->loaded, 3, layer);
+  const PageCells c = pagecells(*review("Game"), 3, layer);
   const auto data = nlohmann::json::parse(pagedata(c, nullptr), nullptr, false);
   ASSERT_TRUE(data.is_object());
   EXPECT_EQ(data["font"], "");
@@ -130,6 +130,8 @@ TEST(Page, DataIsTheJsonOfItsCells) {
 
 // The text layer holds what can be seen: a cell its colours hide (the CR
 // of a line of 75 columns) is left out of the text to copy and find.
+const std::string kLineFeed = "<span class=\"nl\">\n</span>";
+
 TEST(Page, TextLayerLeavesHiddenCellsOut) {
   const std::string file =
       "0807060504031507140311Critic\x13Game\x13" + std::string(75, 'x') + "\r\n";
@@ -137,8 +139,29 @@ TEST(Page, TextLayerLeavesHiddenCellsOut) {
       scrollpage(*loadreviewfile(file, static_cast<std::int64_t>(file.size())));
   const std::size_t from = page.find("<div class=\"rows\">");
   const std::string layer = page.substr(from, page.find("</main>") - from);
-  EXPECT_NE(layer.find("<div>" + std::string(75, 'x') + "</div>"), std::string::npos);
+  EXPECT_NE(layer.find("<div>" + std::string(75, 'x') + kLineFeed + "</div>"), std::string::npos);
   EXPECT_EQ(layer.find("\u266a"), std::string::npos);
+}
+
+// The text layer's rows: a row that wraps on keeps every cell, blanks
+// included, and joins the next; a row a line break ended (an empty line's
+// too) or the text's last ends in the reading layout's line feed.
+TEST(Page, TextLayerMarksTheRowsALineBreakEnded) {
+  const std::string long80 = std::string(70, 'a') + " bcde fghij";  // wraps after the blank
+  const std::string file = "0807060504031507140311Critic\x13Game\x13" + long80 + "\r\n\r\nend\r\n";
+  std::string layer;
+  (void)pagecells(*loadreviewfile(file, static_cast<std::int64_t>(file.size())), -1, layer);
+  std::vector<std::string> rows;
+  for (std::size_t at = layer.find("<div>"); at != std::string::npos;
+       at = layer.find("<div>", at + 1)) {
+    rows.push_back(layer.substr(at + 5, layer.find("</div>", at) - at - 5));
+  }
+  ASSERT_GE(rows.size(), 4u);
+  const std::vector<std::string> text(rows.begin() + (rows.size() - 19), rows.end());
+  EXPECT_EQ(text[0], long80.substr(0, 76));
+  EXPECT_EQ(text[1], long80.substr(76) + kLineFeed);
+  EXPECT_EQ(text[2], kLineFeed);
+  EXPECT_EQ(text[3], "end" + kLineFeed);
 }
 
 TEST(Html, EscapesHostileText) {

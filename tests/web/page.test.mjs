@@ -253,7 +253,8 @@ test("the whole text is in the page: found, copied across colours, read in order
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 800 });
   await open(page, "full.html");
-  const lines = await page.$$eval("#window .rows div", (ds) => ds.map((d) => d.textContent));
+  // Each row's text, without the line feed only the reading layout shows.
+  const lines = await page.$$eval("#window .rows div", (ds) => ds.map((d) => d.textContent.replace(/\n$/, "")));
   const rows = JSON.parse(psri("check", "--json", "FULL.DAT")).text.rows;
   assert.equal(lines.length, rows, "every row is text");
   // A word that only row 60 has: the browser's find reaches it, and the
@@ -409,6 +410,41 @@ test("the screen fits the window: centred on a desktop, the text readable on a p
       assert.ok(got.last.height > 0 && got.last.bottom <= got.page.height, at + ": the last row reachable");
       assert.ok(got.page.width <= width, `${at}: the page is ${got.page.width}px wide`);
       assert.ok((await page.$eval(".ratings", (r) => r.offsetHeight)) > 0, at + ": the ratings shown");
+    }
+  }
+  await page.close();
+});
+
+test("on a phone the text reflows: the review's own lines, wrapped at its width, in their colours", async () => {
+  // One line of four rows' length, an empty line, a short one.
+  const long = "Every " + "word here wraps; ".repeat(17) + "END.";
+  fs.writeFileSync(path.join(work, "reflow.txt"),
+    fs.readFileSync(path.join(work, "short.txt"), "latin1").replace(/\n\n[^]*$/, "\n\n") +
+    long + "\n\nLast Line.\n");
+  psri("render", "reflow.txt", "--html", "reflow.html");
+  const page = await browser.newPage();
+  for (const [width, height] of [[390, 844], [1280, 800]]) {
+    await page.setViewport({ width, height });
+    await open(page, "reflow.html");
+    const got = await page.evaluate(() => {
+      const layer = document.querySelector("#window .rows");
+      const lines = layer.innerText.replace(/\n+$/, "").split("\n");
+      const end = Array.from(layer.querySelectorAll("span")).find((s) => s.textContent.includes("END"));
+      const word = Array.from(layer.querySelectorAll("span")).find((s) => s.textContent.startsWith("word"));
+      return {
+        lines, rows: layer.children.length, page: document.documentElement.scrollWidth,
+        capitals: end && getComputedStyle(end).color, lower: word && getComputedStyle(word).color,
+        tall: layer.getBoundingClientRect().height,
+      };
+    });
+    if (width < 720) {
+      assert.deepEqual(got.lines.slice(-3).map((l) => l.trimEnd()), [long, "", "Last Line."], "the lines as written");
+      assert.ok(got.page <= width, `the page is ${got.page}px wide`);
+      assert.equal(got.capitals, "rgb(255, 255, 255)", "the capitals' colour");
+      assert.equal(got.lower, "rgb(170, 170, 170)", "the lower case's colour");
+    } else {
+      // The wide layout keeps the screen's rows: the long line in four.
+      assert.ok(got.lines.includes(long.slice(0, 76)), JSON.stringify(got.lines.slice(-8)));
     }
   }
   await page.close();
