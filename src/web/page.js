@@ -219,9 +219,28 @@
     PageUp: function () { return 0; }, I: function () { return 0; },
     Home: function () { return 0; }
   };
+  // Up and Down where the text holds the caret or a selection: the
+  // browser's to move it first (caret browsing, as a screen reader reads
+  // line by line with it), the picture following the caret's row; where the
+  // browser moved nothing, they scroll as everywhere else.
+  function caretin() {
+    var s = getSelection();
+    var n = s.rangeCount ? s.focusNode : null;
+    while (n && n !== layer) n = n.parentNode;
+    return n ? [s.focusNode, s.focusOffset] : null;
+  }
   document.addEventListener("keydown", function (e) {
     if (e.ctrlKey || e.altKey || e.metaKey || !Object.prototype.hasOwnProperty.call(moves, e.key)) return;
     if (e.target.closest && e.target.closest("input, textarea, select")) return;
+    var caret = (e.key === "ArrowDown" || e.key === "ArrowUp") && caretin();
+    if (caret) {
+      var wanted = moves[e.key];
+      window.setTimeout(function () {
+        var now = caretin();
+        if (!now || (now[0] === caret[0] && now[1] === caret[1])) go(wanted());
+      }, 0);
+      return;
+    }
     e.preventDefault();
     go(moves[e.key]());
   });

@@ -190,6 +190,36 @@ test("keys scroll the page as the viewer's keys scroll it, the picture the PNG's
   await page.close();
 });
 
+test("Up and Down move a caret in the text first, as caret browsing does, the picture following", async () => {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 800 });
+  await open(page, "full.html");
+  const caretat = (row) => page.evaluate((row) => {
+    const r = document.createRange();
+    r.setStart(document.querySelectorAll("#window .rows div")[row].firstChild, 0);
+    getSelection().removeAllRanges();
+    getSelection().addRange(r);
+  }, row);
+  // A caret the browser doesn't move (no caret browsing): the key scrolls.
+  await caretat(5);
+  await page.keyboard.press("ArrowDown");
+  assert.equal(await hashrow(page), 1, "a caret the browser left where it was");
+  // Caret browsing, as an engine does it: the key's own action, where the
+  // page leaves it, moves the caret a row.
+  await page.evaluate(() => window.addEventListener("keydown", (e) => {
+    if (e.defaultPrevented || (e.key !== "ArrowDown" && e.key !== "ArrowUp")) return;
+    const rows = Array.from(document.querySelectorAll("#window .rows div"));
+    let n = getSelection().focusNode;
+    while (n && n.parentNode !== rows[0].parentNode) n = n.parentNode;
+    const next = rows[rows.indexOf(n) + (e.key === "ArrowDown" ? 1 : -1)];
+    getSelection().collapse(next.firstChild, 0);
+  }));
+  for (let i = 0; i < 20; i++) await page.keyboard.press("ArrowDown");
+  assert.equal(await hashrow(page), 25 - 18, "the picture follows the caret to row 25");
+  assert.equal(await pngmatch(page, "FULL.DAT", 7), 1);
+  await page.close();
+});
+
 test("#row=N opens the page at row N, clamped as the keys clamp", async () => {
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 800 });
