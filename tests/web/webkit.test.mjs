@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: MIT
+// The pages in WebKitGTK, Safari's engine, through its WebDriver
+// (WebKitWebDriver, W3C WebDriver over selenium-webdriver) on an X server
+// of the test's own: the picture against render --png as the keys move it,
+// a held key's 150 moves leaving the address where the picture is and no
+// error, and a caret moved by caret browsing followed by the picture.
+// What WebKit's driver can't do: its windows are at least 447 pixels wide
+// (so no phone sizes here), its wheel actions drop events and it gives no
+// console log (page errors are recorded by a listener the test adds).
+//   PSRI_TOOL=build/psri-tool PSRI_EXAMPLES=examples node --test webkit.test.mjs
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync, execSync, spawn } from "node:child_process";
+import fs from "node:fs";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { Builder, Capabilities, Key } from "selenium-webdriver";
+
+const tool = process.env.PSRI_TOOL;
+const examples = process.env.PSRI_EXAMPLES;
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "psri-webkit-"));
+const children = [];
+let driver;
+
+const psri = (...args) => execFileSync(tool, args, { cwd: work, encoding: "utf8" });
+const found = (command) => execSync(command, { encoding: "utf8", shell: "/bin/sh" }).trim();
+
+// A port nobody listens on, for the driver.
+const freeport = () => new Promise((resolve) => {
+  const s = net.createServer().listen(0, "127.0.0.1", () => {
+    const { port } = s.address();
+    s.close(() => resolve(port));
+  });
+});
+
+async function start() {
+  // An X server on a display it chooses itself.
+  const xvfb = spawn("Xvfb", ["-displayfd", "1", "-screen", "0", "1600x1000x24"], { stdio: ["ignore", "pipe", "ignore"] });
+  children.push(xvfb);
+  const display = await new Promise((resolve) => xvfb.stdout.once("data", (d) => resolve(String(d).trim())));
+  const port = await freeport();
+  const wd = spawn("WebKitWebDriver", ["--port=" + port], { stdio: "ignore", env: { ...process.env, DISPLAY: ":" + display } });
+  children.push(wd);
+  const browser = found("ls /usr/lib/*/webkit2gtk-4.*/MiniBrowser | head -1");
+  const caps = new Capabilities();
+  caps.set("browserName", "MiniBrowser");
+  caps.set("webkitgtk:browserOptions", { binary: browser, args: ["--automation", "--enable-caret-browsing=true"] });
+  for (let i = 0; ; i++) {
+    try {
+      driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(caps).build();
+      break;
+    } catch (e) {
+      if (i === 50) throw e;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
+  // The window is 38 pixels taller than the page in it.
+  await driver.manage().window().setRect({ width: 1280, height: 838 });
+}
+
+// Opens a page once its screen is drawn, with its errors recorded.
+async function open(file, hash = "") {
+  await driver.get("file://" + path.join(work, file) + hash);
+  await driver.wait(() => driver.executeScript("return !!document.querySelector('#screen.drawn')"), 5000);
+  await driver.executeScript(`window.errors = [];
+    window.addEventListener("error", (e) => window.errors.push(e.message));`);
+}
+
+async function press(key, times = 1) {
+  for (let i = 0; i < times; i++) await driver.actions().sendKeys(key).perform();
+}
+
+// The row the address holds once the moves have settled.
+async function hashrow() {
+  await driver.sleep(300);
+  const hash = await driver.executeScript("return location.hash");
+  return Number(/#row=(-?\d+)/.exec(hash)?.[1] ?? "0");
+}
+
+// The share of the canvas's pixels that equal render --png's of the view at row.
+async function pngmatch(file, row) {
+  const png = path.join(work, "view" + row + ".png");
+  psri("render", file, "--png", png, "--row", String(row));
+  return driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+    const img = new Image();
+    img.onload = () => {
+      const c = document.createElement("canvas");
+      c.width = img.width; c.height = img.height;
+      const g = c.getContext("2d");
+      g.drawImage(img, 0, 0);
+      const a = g.getImageData(0, 0, c.width, c.height).data;
+      const canvas = document.getElementById("cells");
+      const b = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+      if (a.length !== b.length) return done(0);
+      let same = 0;
+      for (let i = 0; i < a.length; i += 4) if (a[i] === b[i] && a[i + 1] === b[i + 1] && a[i + 2] === b[i + 2]) same++;
+      done(same / (a.length / 4));
+    };
+    img.src = "data:image/png;base64," + arguments[0];`, fs.readFileSync(png).toString("base64"));
+}
+
+before(async () => {
+  fs.copyFileSync(path.join(examples, "REVIEW.DAT"), path.join(work, "REVIEW.DAT"));
+  psri("render", "REVIEW.DAT", "--html", "page.html");
+  await start();
+});
+
+after(async () => {
+  await driver?.quit().catch(() => {});
+  for (const c of children) c.kill();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+test("WebKit: the keys move the picture as render --png draws it", async () => {
+  await open("page.html");
+  const last = JSON.parse(psri("check", "--json", "REVIEW.DAT")).text.rows - 19;
+  for (const [key, times, row] of [[Key.ARROW_DOWN, 1, 1], [Key.ARROW_DOWN, 2, 3], [Key.ARROW_UP, 1, 2],
+                                   [Key.PAGE_DOWN, 1, last], [Key.ARROW_UP, 1, last - 1], [Key.PAGE_UP, 1, 0]]) {
+    await press(key, times);
+    assert.equal(await hashrow(), row, "the address");
+    assert.equal(await pngmatch("REVIEW.DAT", row), 1, "the picture at row " + row);
+  }
+});
+
+test("WebKit: a held key's 150 moves leave the address where the picture is, with no error", async () => {
+  await open("page.html");
+  await driver.executeScript(`window.refused = 0;
+    const replace = history.replaceState.bind(history);
+    history.replaceState = (...a) => { try { return replace(...a); } catch (e) { window.refused++; throw e; } };`);
+  await press(Key.ARROW_DOWN, 100);
+  await press(Key.ARROW_UP, 50);
+  const last = JSON.parse(psri("check", "--json", "REVIEW.DAT")).text.rows - 19;
+  const row = Math.max(0, last - 50);
+  assert.equal(await hashrow(), row);
+  assert.equal(await pngmatch("REVIEW.DAT", row), 1);
+  assert.deepEqual(await driver.executeScript("return [window.errors, window.refused]"), [[], 0]);
+});
+
+test("WebKit: with caret browsing, Down moves the caret a line and the picture follows it", async () => {
+  await open("page.html");
+  const rows = await driver.findElements({ css: "#window .rows div" });
+  await driver.actions().move({ origin: rows[5], x: -300, y: 0 }).click().perform();
+  const caretrow = `let n = getSelection().focusNode;
+    const rows = Array.from(document.querySelectorAll("#window .rows div"));
+    while (n && n.parentNode !== rows[0].parentNode) n = n.parentNode;
+    return rows.indexOf(n);`;
+  assert.equal(await driver.executeScript(caretrow), 5);
+  await press(Key.ARROW_DOWN);
+  assert.equal(await driver.executeScript(caretrow), 6, "the caret moved a row");
+  assert.equal(await hashrow(), 0, "the picture stays while the caret is in view");
+  await press(Key.ARROW_DOWN, 25);
+  const caret = await driver.executeScript(caretrow);
+  assert.ok(caret > 18, "the caret went on down, to row " + caret);
+  assert.equal(await hashrow(), caret - 18, "the picture follows the caret's row");
+});
