@@ -15,20 +15,8 @@ psri=$1
 tool=$2
 review=$3
 cells=$(dirname "$0")/../support/ansicells.py
-for program in kitty Xvfb xdotool python3; do
-  command -v "$program" >/dev/null || { echo "skipped: $program is not installed"; exit 77; }
-done
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/xvfb.sh" kitty xdotool python3
 cp "$review" "$work/REVIEW.DAT"
-
-# A display of our own.
-. "$(dirname "$0")/xvfb.sh"
 
 PS1='prompt> ' kitty -o allow_remote_control=yes --listen-on "unix:$work/kitty.sock" \
   -o initial_window_width=80c -o initial_window_height=25c -o remember_window_size=no \
@@ -106,12 +94,7 @@ viewer=$(ours -x psri)
 kill -STOP "$viewer"
 kill -CONT "$viewer"
 sleep 0.5
-k send-text $'\x1b'
-for _ in $(seq 50); do kill -0 "$viewer" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$viewer" 2>/dev/null; then
-  echo "psri did not end on Esc"
-  exit 1
-fi
+endsonesc "$viewer" psri k send-text $'\x1b'
 
 # The flags kitty holds now, as the protocol's query answers: CSI ? 0 u. The
 # alternate screen keeps a stack of its own, which view uses.
@@ -145,11 +128,6 @@ kill -CONT "$viewer"
 sleep 0.5
 xdotool key Down
 sleep 0.3
-k send-text $'\x1b'
-for _ in $(seq 50); do kill -0 "$viewer" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$viewer" 2>/dev/null; then
-  echo "view did not end on Esc"
-  exit 1
-fi
+endsonesc "$viewer" view k send-text $'\x1b'
 flags "after view"
 echo "kitty: every cell as render draws it; keyboard flags 0 after resizes, stops and Esc; Ctrl+C answered"

@@ -10,19 +10,8 @@
 set -euo pipefail
 psri=$1
 review=$2
-for program in urxvt Xvfb xdotool xwd; do
-  command -v "$program" >/dev/null || { echo "skipped: $program is not installed"; exit 77; }
-done
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/xvfb.sh" urxvt xdotool xwd
 cp "$review" "$work/REVIEW.DAT"
-
-. "$(dirname "$0")/xvfb.sh"
 
 # No cursor blink nor scroll bar to tell two pictures apart.
 (cd "$work" && exec urxvt -geometry 80x25 -name psritest -sb -b 0 +sb -bc -e \
@@ -59,12 +48,7 @@ if cmp -s "$work/before" "$work/after"; then
   echo "Down did not move the view"
   exit 1
 fi
-xdotool key Escape
-for _ in $(seq 50); do kill -0 "$viewer" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$viewer" 2>/dev/null; then
-  echo "psri did not end on Esc"
-  exit 1
-fi
+endsonesc "$viewer" psri xdotool key Escape
 for _ in $(seq 20); do [ -s "$work/status" ] && break; sleep 0.1; done
 [ "$(cat "$work/status")" = 0 ] || { echo "psri's exit status: $(cat "$work/status")"; exit 1; }
 echo "urxvt: Alt with cursor, page and function keys kept the view; Down moved it; Esc ended it"
