@@ -129,6 +129,10 @@ std::string fontdata(const render::Font* font) {
   return encoded;
 }
 
+// The end of a line in the text layer: a line feed only the reading
+// layout shows.
+constexpr const char* kLineEnd = "<span class=\"nl\">\n</span>";
+
 // A text row as the page's text: its glyphs, a hidden cell as a blank.
 // A row that a line break ended (or the text did) goes without the blanks
 // at its end, and ends in a line feed that only the reading layout shows;
@@ -141,7 +145,7 @@ std::string rowtext(const std::uint8_t* cells, bool ended, const codepage::CodeP
                      cells[2 * (end - 1)] == 0xFF || invisible(cells[2 * (end - 1) + 1]))) {
     --end;
   }
-  return render::htmlglyphs(cells, end, page) + "<span class=\"nl\">\n</span>";
+  return render::htmlglyphs(cells, end, page) + kLineEnd;
 }
 
 // The ratings in the header's order, as the screen names them.
@@ -220,7 +224,7 @@ PageCells pagecells(const ReviewFile& review, int row, std::string& layer) {
       const bool ended = at + 1 == textrows || breaks.test(static_cast<std::size_t>(at));
       layer += rowtext(r->form.formdat() + at * kRowBytes, ended, page);
     } else {
-      layer += "<span class=\"nl\">\n</span>";  // a blank row in front of the text, or after it
+      layer += kLineEnd;  // a blank row in front of the text, or after it
     }
     layer += "</div>";
   }

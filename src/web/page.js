@@ -192,9 +192,13 @@
   // A selection that reaches a row outside the view (the browser's find
   // selects what it found) brings the view to it, as a scroll would.
   var rowdivs = layer.children;
-  document.addEventListener("selectionchange", function () {
-    var n = getSelection().focusNode;
+  // The layer's row that holds node n, or null.
+  function rowof(n) {
     while (n && n.parentNode !== layer) n = n.parentNode;
+    return n;
+  }
+  document.addEventListener("selectionchange", function () {
+    var n = rowof(getSelection().focusNode);
     if (!n) return;
     var row = Array.prototype.indexOf.call(rowdivs, n) + d.low;
     if (row > top + below) go(row - below);
@@ -225,9 +229,7 @@
   // browser moved nothing, they scroll as everywhere else.
   function caretin() {
     var s = getSelection();
-    var n = s.rangeCount ? s.focusNode : null;
-    while (n && n !== layer) n = n.parentNode;
-    return n ? [s.focusNode, s.focusOffset] : null;
+    return s.rangeCount && (s.focusNode === layer || rowof(s.focusNode)) ? [s.focusNode, s.focusOffset] : null;
   }
   document.addEventListener("keydown", function (e) {
     if (e.ctrlKey || e.altKey || e.metaKey || !Object.prototype.hasOwnProperty.call(moves, e.key)) return;
