@@ -31,12 +31,22 @@ bool sitename(const std::string& name) {
     return name.size() > n && name.compare(name.size() - n, n, end) == 0;
   };
   if (name.empty() || name.size() > 200 || name.front() == '.') return false;
-  if (!ends(".html") && !ends(".dat") && !ends(".js") && !ends(".png") && !ends(".xml"))
+  if (!ends(".html") && !ends(".dat") && !ends(".js") && !ends(".css") && !ends(".png") &&
+      !ends(".xml"))
     return false;
   return std::all_of(name.begin(), name.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
            c == '_' || c == '-';
   });
+}
+
+bool sharedfile(const std::string& name) {
+  const auto ends = [&](const char* end) {
+    const std::size_t n = std::strlen(end);
+    return name.size() > n && name.compare(name.size() - n, n, end) == 0;
+  };
+  return (name.rfind("page-", 0) == 0 || name.rfind("glyphs-", 0) == 0) &&
+         (ends(".js") || ends(".css"));
 }
 
 std::uint64_t fnv1a(std::uint64_t h, std::string_view bytes) noexcept {
@@ -114,16 +124,23 @@ std::string manifestbytes(const Manifest& manifest) {
 }
 
 void removestale(const std::string& out, const Manifest& before, Manifest& now,
-                 const std::vector<std::string>& unread) {
+                 const std::vector<std::string>& unread, bool kept) {
   if (!before.trusted) return;
+  const auto unseen = [&](const ManifestEntry& e) {
+    return !e.folder.empty() &&
+           std::any_of(unread.begin(), unread.end(),
+                       [&](const std::string& u) { return below(e.folder, u); });
+  };
+  for (const auto& [name, e] : before.files) {
+    if (!now.files.count(name) && unseen(e)) {
+      now.files[name] = e;  // may still be there
+      kept = true;
+    }
+  }
   for (const auto& [name, e] : before.files) {
     if (now.files.count(name)) continue;
-    const std::string& folder = e.folder;  // a lambda may not take a structured binding
-    const bool unseen =
-        !folder.empty() && std::any_of(unread.begin(), unread.end(),
-                                       [&](const std::string& u) { return below(folder, u); });
-    if (unseen) {
-      now.files[name] = e;  // still the page of a review that may be there
+    if (kept && e.folder.empty() && sharedfile(name)) {
+      now.files[name] = e;
       continue;
     }
     // Only a file that still holds what the last run wrote: never one the

@@ -34,9 +34,12 @@ struct Manifest {
 };
 
 // A name the site writes: letters, digits, '.', '_' and '-', ending in
-// .html, .dat, .js, .png or .xml, not hidden; only such names are taken
-// from a manifest.
+// .html, .dat, .js, .css, .png or .xml, not hidden; only such names are
+// taken from a manifest.
 [[nodiscard]] bool sitename(const std::string& name);
+// Whether a name is one of the files the site's pages share (page-*.js,
+// page-*.css, glyphs-*.js); a review's files end in .html, .dat or .png.
+[[nodiscard]] bool sharedfile(const std::string& name);
 
 // Sixteen hex digits of the FNV-1a 64-bit hash of bytes; fnv1a goes on
 // from a running value, for bytes written in parts.
@@ -57,8 +60,11 @@ inline constexpr std::uint64_t kFnvStart = 14695981039346656037ull;
 // Removes from out the files before lists and now does not, each only while
 // it is a regular file of the size and hash recorded. A page (and its
 // download) whose folder lies at or below one of unread is kept, and goes
-// into now: its review was not seen, so it is not known to be gone.
+// into now: its review was not seen, so it is not known to be gone. While
+// any page stays as the last run wrote it (such a page, or one kept is
+// true of: its review could not be read), so do the last run's shared
+// files (sharedfile), which it may load.
 void removestale(const std::string& out, const Manifest& before, Manifest& now,
-                 const std::vector<std::string>& unread);
+                 const std::vector<std::string>& unread, bool kept = false);
 
 }  // namespace psri::tool

@@ -248,16 +248,18 @@ PageCells pagecells(const ReviewFile& review, int row, std::string& layer) {
 // (perf over site --jobs 1 of 2,000 full reviews: 12% in dump_escaped, 6%
 // in the scan for '<', 0.59-0.94 s of CPU against 1.00-1.46 s); a unit
 // test holds this writer to nlohmann's reading of it.
-std::string pagedata(const PageCells& c, const render::Font* font, const codepage::CodePage& page) {
+std::string pagedata(const PageCells& c, const render::Font* font, const codepage::CodePage& page,
+                     bool shared) {
   const auto number = [](const char* key, long value) {
     return std::string(",\"") + key + "\":" + std::to_string(value);
   };
   std::string meterat = "[";
   for (const int m : c.meterat) meterat += (meterat.size() > 1 ? "," : "") + std::to_string(m);
   meterat += "]";
-  return "{\"cells\":\"" + packed(c.cells) + "\",\"font\":\"" + fontdata(font) + "\"," +
-         constantdata(page) + number("last", c.last) + number("low", c.low) +
-         ",\"meterat\":" + meterat + number("metercols", c.metercols) +
+  const std::string constant =
+      shared ? "" : "\",\"font\":\"" + fontdata(font) + "\"," + constantdata(page);
+  return "{\"cells\":\"" + packed(c.cells) + (shared ? "\"" : constant) + number("last", c.last) +
+         number("low", c.low) + ",\"meterat\":" + meterat + number("metercols", c.metercols) +
          number("meterfrom", c.meterfrom) + number("meters", c.meters) + number("shown", c.shown) +
          number("top", c.top) + "}";
 }
@@ -348,8 +350,11 @@ std::string pagehead(const ReviewFile& review, const PageLinks* links) {
       head += "<link rel=\"canonical\" href=\"" + render::escapehtml(links->canonical) + "\">\n";
     }
   }
-  static const std::string style = std::string(web::kPageCss) + colorclasses();
-  return head + "<style>\n" + style + "</style>\n</head>\n<body>\n";
+  if (links && !links->style.empty()) {
+    return head + "<link rel=\"stylesheet\" href=\"" + render::escapehtml(links->style) +
+           "\">\n</head>\n<body>\n";
+  }
+  return head + "<style>\n" + pagestyle() + "</style>\n</head>\n<body>\n";
 }
 
 }  // namespace
@@ -368,6 +373,21 @@ std::string textlanguage(const ReviewFile& review) {
 
 }  // namespace
 
+std::string pagescript() {
+  return std::string(web::kPageJs);
+}
+
+std::string pagestyle() {
+  static const std::string style = std::string(web::kPageCss) + colorclasses();
+  return style;
+}
+
+// A script, not a data file the page fetches: a page opened from disk
+// (file://) may load scripts beside it, but not fetch them.
+std::string glyphscript(const render::Font* font, const codepage::CodePage& page) {
+  return "window.psriScreen = {\"font\":\"" + fontdata(font) + "\"," + constantdata(page) + "};\n";
+}
+
 std::string scrollpage(const ReviewFile& review, const PageOptions& options) {
   std::string layer;
   const PageCells cells = pagecells(review, options.row, layer);
@@ -383,10 +403,17 @@ std::string scrollpage(const ReviewFile& review, const PageOptions& options) {
           textlanguage(review) + ">" + layer +
           "</div></div></div></div>\n<p class=\"keys\" aria-hidden=\"true\">"
           "\u2191 \u2193 scroll \u00b7 PgUp top \u00b7 PgDn end</p>\n</main>\n"
-          "<script type=\"application/json\" id=\"screens\">" +
-          pagedata(cells, options.font, *review.codepage) + "</script>\n<script>" +
-          std::string(web::kPageJs) + "</script>\n</body>\n</html>\n";
-  return page;
+          "<script type=\"application/json\" id=\"screens\">";
+  const PageLinks* links = options.links;
+  const bool shared = links && !links->glyphs.empty();
+  page += pagedata(cells, options.font, *review.codepage, shared) + "</script>\n";
+  if (shared) page += "<script src=\"" + render::escapehtml(links->glyphs) + "\"></script>\n";
+  if (links && !links->script.empty()) {
+    page += "<script src=\"" + render::escapehtml(links->script) + "\"></script>\n";
+  } else {
+    page += "<script>" + std::string(web::kPageJs) + "</script>\n";
+  }
+  return page + "</body>\n</html>\n";
 }
 
 }  // namespace psri::tool

@@ -21,7 +21,18 @@ struct PageLinks {
   std::string image;      // a picture of the first screen beside the page, for OpenGraph
   std::string favicon;    // the site's icon
   std::string canonical;  // the page's absolute address, where the site has a base address
+  // The site's files that hold what every page would repeat, beside the
+  // page: the script, the style, and the screen's glyphs, colours and
+  // measures (a script that sets window.psriScreen). "" for each: the page
+  // holds its own.
+  std::string script, style, glyphs;
 };
+
+// The bytes of those shared files: the page's script, its style, and the
+// glyphs of a code page (the font's, where there is one) as a script.
+[[nodiscard]] std::string pagescript();
+[[nodiscard]] std::string pagestyle();
+[[nodiscard]] std::string glyphscript(const render::Font* font, const codepage::CodePage& page);
 
 struct PageOptions {
   // The text row at the window's top on opening (clamped as the keys
@@ -62,10 +73,12 @@ struct PageCells {
 // break ended ends in a line feed of class "nl".
 [[nodiscard]] PageCells pagecells(const ReviewFile& review, int row, std::string& layer);
 // The page's data for its script: the cells and the font (each compressed
-// by zlib, in base64), the palette and the screen's measures, as one JSON
-// object that may stand inside a <script>.
+// by zlib, in base64), the glyphs, the palette and the screen's measures,
+// as one JSON object that may stand inside a <script>; shared: the cells
+// alone, the rest being in the site's glyphs file.
 [[nodiscard]] std::string pagedata(const PageCells& cells, const render::Font* font,
-                                   const codepage::CodePage& page = codepage::standard());
+                                   const codepage::CodePage& page = codepage::standard(),
+                                   bool shared = false);
 
 // The page's title: the game's name, then psri.
 [[nodiscard]] std::string pagetitle(const ReviewFile& review);

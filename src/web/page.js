@@ -16,6 +16,10 @@
   // -- The page's data: the screen's measures, the cells and the font, as
   // the tool wrote them.
   var d = JSON.parse(document.getElementById("screens").textContent);
+  // A site's pages share the glyphs, the colours and the measures, in a
+  // script of their own beside them.
+  var shared = window.psriScreen || {};
+  Object.keys(shared).forEach(function (k) { if (!(k in d)) d[k] = shared[k]; });
   var fit = document.getElementById("fit"), screen = document.getElementById("screen");
   var canvas = document.getElementById("cells"), win = document.getElementById("window");
   var keys = document.querySelector(".keys");

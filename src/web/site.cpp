@@ -529,6 +529,61 @@ bool plansite(const std::string& dir, const std::string& out, const SiteOptions&
   return true;
 }
 
+// The files each page would otherwise repeat: the script, the style, and
+// the glyphs of each code page and font a page is drawn in, once for the
+// whole site. Each
+// is named by a hash of its bytes, so that a browser may keep it as long as
+// it likes and a page never loads another version's; each is written before
+// the first page that loads it.
+class SharedFiles {
+ public:
+  explicit SharedFiles(const SitePlan& plan) : plan_(plan) {}
+
+  // Writes the script and the style; "" or the message.
+  std::string start() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    script_ = add("page", ".js", pagescript());
+    style_ = add("page", ".css", pagestyle());
+    return failed_;
+  }
+
+  // Sets the names a page in code page drawn in font (none: the browser's
+  // monospace) loads, writing its glyphs' file if no page has yet; "" or
+  // the message, given once, by the page whose glyphs could not be written.
+  std::string use(const render::Font* font, const codepage::CodePage& page, PageLinks& links) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    links.script = script_;
+    links.style = style_;
+    auto [it, fresh] = glyphs_.emplace(std::pair(font, &page), "");
+    if (fresh) it->second = add("glyphs", ".js", glyphscript(font, page));
+    links.glyphs = it->second;
+    return fresh ? failed_ : "";
+  }
+
+  // What was written, for the manifest.
+  void tally(Manifest& now) const {
+    for (const auto& [name, entry] : written_) now.files[name] = entry;
+  }
+
+ private:
+  std::string add(const char* stem, const char* ext, const std::string& bytes) {
+    const std::string name = std::string(stem) + "-" + filehash(bytes).substr(0, 8) + ext;
+    if (!written_.count(name) && failed_.empty()) {
+      failed_ =
+          writesitefile(plan_.out, name, bytes, written_[name], !plan_.before.files.count(name));
+    }
+    return name;
+  }
+
+  const SitePlan& plan_;
+  std::mutex mutex_;
+  std::string script_, style_;
+  // The glyphs' file of each font and code page.
+  std::map<std::pair<const render::Font*, const codepage::CodePage*>, std::string> glyphs_;
+  std::map<std::string, ManifestEntry> written_;
+  std::string failed_;  // the first message; nothing more is written after it
+};
+
 // Deflate's level for the pictures of the pages' first screens, one a
 // review: measured on a full window at 720x400, level 1 packs one in 0.5 ms
 // to 13.4 KB, level 4 in 1.2 ms to 10.4 KB, render --png's level 7 in 3.9
@@ -540,8 +595,9 @@ constexpr int kPreviewLevel = 1;
 // its neighbours in the index are known, and let go.
 class SiteRun {
  public:
-  explicit SiteRun(const SitePlan& plan)
+  SiteRun(const SitePlan& plan, SharedFiles& shared)
       : plan_(plan),
+        shared_(shared),
         reader_(plan.shelf, kMaxReviewBytes),
         entries_(plan.files.size()),
         reviews_(plan.files.size()),
@@ -631,8 +687,11 @@ class SiteRun {
     w.page.folder = w.download.folder = w.picture.folder = plan_.folders[i];
     const auto fresh = [&](const std::string& file) { return !plan_.before.files.count(file); };
     const render::Font* font = plan_.fonts ? &plan_.fonts->of(*review->codepage) : nullptr;
-    messages_[i] = writesitefile(plan_.out, name, scrollpage(*review, {-1, font, &links}), w.page,
-                                 fresh(name));
+    messages_[i] = shared_.use(font, *review->codepage, links);
+    if (messages_[i].empty()) {
+      messages_[i] = writesitefile(plan_.out, name, scrollpage(*review, {-1, font, &links}), w.page,
+                                   fresh(name));
+    }
     if (messages_[i].empty()) {
       messages_[i] = writesitefile(plan_.out, links.download, review->bytes, w.download,
                                    fresh(links.download));
@@ -655,6 +714,7 @@ class SiteRun {
   }
 
   const SitePlan& plan_;
+  SharedFiles& shared_;
   ShelfReader reader_;
   std::vector<Entry> entries_;
   std::vector<std::unique_ptr<ReviewFile>> reviews_;  // read, and not yet on a page
@@ -808,8 +868,10 @@ std::string writesitefiles(const SitePlan& plan, SearchFile& search, const std::
 // The index, search.js, the icon, the sitemap, the stale files' removal,
 // the manifest and the one sync of the whole site, after every page: false
 // after a message.
-bool finishsite(const SitePlan& plan, SiteRun& work, SearchFile& search, SiteReport& report) {
+bool finishsite(const SitePlan& plan, SiteRun& work, const SharedFiles& shared, SearchFile& search,
+                SiteReport& report) {
   Manifest now;
+  shared.tally(now);
   std::string rows;
   const bool ok = tally(plan, work, now, rows, report);
   report.skipped = reportwalk(plan.shelf.walk);
@@ -817,7 +879,8 @@ bool finishsite(const SitePlan& plan, SiteRun& work, SearchFile& search, SiteRep
   if (!ok) return false;
   std::string message = writesitefiles(plan, search, rows, report, now);
   if (message.empty()) {
-    removestale(plan.out, plan.before, now, plan.unread);
+    // The pages of reviews that could not be read stay as they were.
+    removestale(plan.out, plan.before, now, plan.unread, report.unreadable > 0);
     ManifestEntry self;
     message = writesitefile(plan.out, kManifestName, manifestbytes(now), self);
   }
@@ -839,10 +902,15 @@ bool writesite(const std::string& dir, const std::string& out, SiteReport& repor
                const SiteOptions& options) {
   SitePlan plan;
   if (!plansite(dir, out, options, plan)) return false;
+  SharedFiles shared(plan);
+  if (const std::string message = shared.start(); !message.empty()) {
+    std::fputs(message.c_str(), stderr);
+    return false;
+  }
   SearchFile search(out);
-  SiteRun work(plan);
+  SiteRun work(plan, shared);
   work.pages(search);
-  return finishsite(plan, work, search, report);
+  return finishsite(plan, work, shared, search, report);
 }
 
 }  // namespace psri::tool

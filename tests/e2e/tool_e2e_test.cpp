@@ -1152,6 +1152,11 @@ const std::string kReviewShell =
 // as an unprivileged user (root reads a folder of mode 000).
 TEST(ToolE2E, SitePublishesSafely) {
   const std::string site = kTool + " site";
+  // Makes the site in o look as an older version's: another script, its
+  // pages loading it.
+  const std::string kOlderScript =
+      "old=$(cd o && ls page-*.js) && mv o/$old o/page-00000000.js && "
+      "sed -i \"s/$old/page-00000000.js/\" o/.psri-site.json o/*.html";
   const std::string asnobody =
       geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
   const struct {
@@ -1252,6 +1257,16 @@ TEST(ToolE2E, SitePublishesSafely) {
        "rev c/a A && rev c/b B && chmod -R a+rwX . && " + asnobody + site +
            " c -o o && chmod 000 c/b/REVIEW.DAT",
        asnobody + site + " c -o o", 1, "[ -e o/b.html ] && [ -e o/b.dat ] && [ -e o/a.html ]"},
+      // The script an older run's pages load stays while one of them does.
+      {"a_kept_page_keeps_the_script_it_loads",
+       "rev c/a A && rev c/b B && chmod -R a+rwX . && " + asnobody + site + " c -o o && " +
+           kOlderScript + " && chmod 000 c/b/REVIEW.DAT",
+       asnobody + site + " c -o o", 1,
+       "[ -e o/page-00000000.js ] && grep -q page-00000000.js o/b.html && "
+       "! grep -q page-00000000.js o/a.html"},
+      {"a_script_no_page_loads_is_removed",
+       "rev c/a A && rev c/b B && " + site + " c -o o && " + kOlderScript, site + " c -o o", 0,
+       "[ ! -e o/page-00000000.js ] && [ $(ls o/page-*.js | wc -l) = 1 ]"},
       {"a_disk_image_no_longer_recognised_keeps_its_pages",
        "rev r A && mkdir c && mkfs.fat -C -F 12 c/disk.img 1440 >/dev/null && mmd -i c/disk.img "
        "::/G && "
@@ -1441,9 +1456,18 @@ TEST(ToolE2E, SiteForReadersAndSearchEngines) {
   for (const auto& h : holds) EXPECT_NE(h.text.find(h.holds), std::string::npos) << h.holds;
   EXPECT_EQ(index.find("Warning"), std::string::npos) << "a warning published";
   EXPECT_EQ(index.find("Skipped"), std::string::npos) << "an excluded path published";
-  EXPECT_EQ(runshell(dir, "ls o").out,
-            "a.dat\na.html\na.png\nfavicon.png\nindex.html\nsearch.js\nsitemap.xml\nz.dat\nz.html\n"
-            "z.png\n");
+  // The script, the style and the glyphs every page would repeat are one
+  // file each, named by their bytes; each page loads them, and holds none.
+  EXPECT_EQ(runshell(dir, "ls o | sed 's/-[0-9a-f]\\{8\\}\\./-HASH./'").out,
+            "a.dat\na.html\na.png\nfavicon.png\nglyphs-HASH.js\nindex.html\npage-HASH.css\n"
+            "page-HASH.js\nsearch.js\nsitemap.xml\nz.dat\nz.html\nz.png\n");
+  EXPECT_EQ(
+      runshell(dir,
+               "cd o && cat a.html z.html | grep -o '=\"\\(page\\|glyphs\\)-[0-9a-f]*\\.[a-z]*' "
+               "| cut -c3- | sort | uniq -c | while read n f; do [ -f $f ] && echo $n; done")
+          .out,
+      "2\n2\n2\n");
+  EXPECT_EQ(runshell(dir, "grep -c 'psriScreen\\|<style>' o/a.html").out, "0\n");
   EXPECT_NE(dir.read("o/sitemap.xml").find("<url><loc>https://example.org/mag/z.html</loc></url>"),
             std::string::npos);
   EXPECT_EQ(dir.read("o/a.png").substr(1, 3), "PNG");

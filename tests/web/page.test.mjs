@@ -557,11 +557,13 @@ test("the site: names that last, links, downloads, warnings, search, sorting kep
   fs.writeFileSync(path.join(disk, "new", "REVIEW.DAT"), header(7, "Newcomer"));
   fs.writeFileSync(path.join(work, "site", "notes.html"), "mine\n");
   r = site("site");
-  const files = fs.readdirSync(path.join(work, "site")).sort();
+  const files = fs.readdirSync(path.join(work, "site")).sort()
+    .map((f) => f.replace(/-[0-9a-f]{8}\./, "-HASH."));
   assert.deepEqual(files, [".psri-site.json", "a.dat", "a.html", "a.png", "b_c____deep.dat",
-                           "b_c____deep.html", "b_c____deep.png", "favicon.png", "index.html",
-                           "new.dat", "new.html", "new.png", "notes.html", "search.js", "z.dat",
-                           "z.html", "z.png"]);
+                           "b_c____deep.html", "b_c____deep.png", "favicon.png", "glyphs-HASH.js",
+                           "index.html", "new.dat", "new.html", "new.png", "notes.html",
+                           "page-HASH.css", "page-HASH.js", "search.js", "z.dat", "z.html",
+                           "z.png"]);
   assert.equal(fs.readFileSync(path.join(work, "site", "a.html"), "latin1"), before["a.html"],
     "a page whose neighbours stayed is the same bytes");
   const nolinks = (page) => page.replace(/<nav[^]*?<\/nav>/, "");
@@ -628,6 +630,8 @@ test("the site: names that last, links, downloads, warnings, search, sorting kep
   // and comes back with it.
   await page.waitForFunction(() => location.hash === "#q=zet&sort=-graphics", { timeout: 3000 });
   await open(page, "site/z.html");
+  // Drawn by the script and the glyphs the site's pages share.
+  assert.equal(await pngmatch(page, path.join(disk, "z", "Review.Dat"), ""), 1, "a site's page");
   await back(page);
   await sorted("#q=zet&sort=-graphics", "descending");
   assert.equal(await page.$eval("#search", (s) => s.value), "zet");
