@@ -6,11 +6,14 @@
 // itself, the two interleaved, with the median and the interquartile range,
 // and the renderer's main-thread time a key; the script's time for a keydown that moves the view (drawing what
 // came in and the meter), for one that moves nothing; and the page's
-// weight. The page is the largest text the format holds.
+// weight, and gzipped (as a web server sends it) a site's page, which loads
+// the script, the style and the glyphs its site's pages share, against the
+// <pre> page. The page is the largest text the format holds.
 //   node bench/web_keys.mjs BUILD [PRESSES]
 // puppeteer-core comes from the web tests' folder (BUILD/web-tests).
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
+import zlib from "node:zlib";
 import os from "node:os";
 import path from "node:path";
 import { createRequire } from "node:module";
@@ -126,6 +129,13 @@ try {
   await browser.close();
   const ms = ([m, p]) => `${m.toFixed(3)} ms (95th percentile ${p.toFixed(3)} ms)`;
   console.log(`page weight:                       ${weight} bytes`);
+  fs.mkdirSync(path.join(work, "shelf"));
+  fs.copyFileSync(path.join(work, "FULL.DAT"), path.join(work, "shelf", "REVIEW.DAT"));
+  execFileSync(tool, ["site", "shelf", "-o", "site"], { cwd: work });
+  const gzipped = (file) => zlib.gzipSync(fs.readFileSync(path.join(work, file)), { level: 9 }).length;
+  const sitepage = gzipped("site/review.html"), prepage = gzipped("pre.html");
+  console.log(`a site's page, gzipped:            ${sitepage} bytes, the <pre> page's ${prepage}: ` +
+    `${(sitepage / prepage).toFixed(2)}`);
   console.log(`script for a key that moves:       ${ms(figures.moving)}`);
   console.log(`script for a key that moves nothing: ${ms(figures.still)}`);
   console.log(`from the key to the next frame:    ${ms(figures.toframe)}`);

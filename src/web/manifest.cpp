@@ -97,7 +97,9 @@ Manifest readmanifest(const std::string& out, std::string& warning) {
     }
     const std::string name = f["name"];
     if (!sitename(name)) continue;
-    m.files[name] = {f["size"].get<std::uint64_t>(), f["hash"], f["folder"]};
+    const bool made = f.contains("made") && f["made"].is_string();
+    m.files[name] = {f["size"].get<std::uint64_t>(), f["hash"], f["folder"],
+                     made ? f["made"].get<std::string>() : ""};
   }
   m.trusted = true;
   return m;
@@ -112,8 +114,9 @@ std::string manifestbytes(const Manifest& manifest) {
   const char* between = "\n";
   for (const auto& [name, e] : manifest.files) {
     out += between;
-    out += "  {\n   \"folder\": " + jsonstring(e.folder) + ",\n   \"hash\": " + jsonstring(e.hash) +
-           ",\n   \"name\": " + jsonstring(name) + ",\n   \"size\": " + std::to_string(e.size) +
+    out += "  {\n   \"folder\": " + jsonstring(e.folder) + ",\n   \"hash\": " + jsonstring(e.hash);
+    if (!e.made.empty()) out += ",\n   \"made\": " + jsonstring(e.made);
+    out += ",\n   \"name\": " + jsonstring(name) + ",\n   \"size\": " + std::to_string(e.size) +
            "\n  }";
     between = ",\n";
   }

@@ -23,6 +23,11 @@ struct ManifestEntry {
   std::uint64_t size = 0;
   std::string hash;    // filehash of the bytes written
   std::string folder;  // the review's folder below the collection; "" for the index's files
+  // For a review's files: a hash of all they were made from (the review's
+  // bytes, its code page, its page's links and shared files, the program's
+  // version), so that a later run that would make the same files leaves
+  // them be; "" where unknown.
+  std::string made;
 };
 
 struct Manifest {

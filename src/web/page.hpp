@@ -12,7 +12,9 @@
 namespace psri::tool {
 
 // Where a page of a site links to: the index, its neighbours in the index's
-// order ("" for none) and the review file beside it.
+// order ("" for none) and the review file beside it. A site's run that
+// finds a page's review and links as the last run left them keeps its
+// files: every member here counts (site's madeof).
 struct PageLinks {
   std::string index = "index.html";
   std::string previous, previoustitle, next, nexttitle;

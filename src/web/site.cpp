@@ -11,11 +11,12 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
+#include <unordered_set>
 
 #include "containers/container.hpp"
 #include "containers/shelf.hpp"
@@ -36,8 +37,6 @@
 namespace psri::tool {
 
 namespace {
-
-using nlohmann::json;
 
 std::string ratingtext(double r) {
   char text[32];
@@ -196,31 +195,58 @@ char32_t wordletter(char32_t c) {
 // The words of the review's text as the viewer lays it out, in the
 // review's code page: runs of letters and digits as wordletter gives them,
 // each once, in order of first use.
+// Each byte's letter as wordletter makes it, in UTF-8 ("" for a byte that
+// parts words), for every code page, made once and shared by the threads.
+const std::array<std::string, 256>& wordletters(const codepage::CodePage& page) {
+  using Table = std::array<std::string, 256>;
+  static const auto kTables = [] {
+    std::vector<Table> tables(codepage::all().size());
+    for (std::size_t p = 0; p < tables.size(); ++p) {
+      for (int b = 0; b < 256; ++b) {
+        const char32_t letter =
+            wordletter(codepage::glyph(codepage::all()[p], static_cast<std::uint8_t>(b)));
+        char u[4];
+        if (letter != 0) tables[p][static_cast<std::size_t>(b)].assign(u, utf8::encode(letter, u));
+      }
+    }
+    return tables;
+  }();
+  return kTables[static_cast<std::size_t>(&page - codepage::all().data())];
+}
+
 std::string textwords(const psri::Review& r, const codepage::CodePage& page) {
-  std::set<std::string> seen;
-  std::string words, word;
-  std::size_t letters = 0;
-  const auto flush = [&] {
-    if (letters >= 2 && seen.insert(word).second) words += (words.empty() ? "" : " ") + word;
-    word.clear();
-    letters = 0;
-  };
+  const std::array<std::string, 256>& letters = wordletters(page);
   const std::int32_t cells = r.revlength;
-  for (std::int32_t i = 0; i < cells; ++i) {
-    const std::uint8_t ch = r.form.formdat()[2 * i];
-    if (i % kRowCells == 0) flush();
-    const char32_t letter = wordletter(codepage::glyph(page, ch));
-    if (invisible(r.form.formdat()[2 * i + 1])) {
-      flush();  // a word its colours hide is not found either
-    } else if (letter != 0) {
-      char u[4];
-      word.append(u, utf8::encode(letter, u));
-      ++letters;
+  // The words are gathered in place, each checked against those before it
+  // as a view into words: room for every cell's letter and a blank after
+  // each, so that no view moves.
+  std::string words;
+  words.reserve(5 * static_cast<std::size_t>(cells) + 8);
+  std::unordered_set<std::string_view> seen;
+  std::size_t mark = 0;  // where the word being read starts
+  int count = 0;         // its letters
+  const auto flush = [&] {
+    if (count >= 2 && seen.insert(std::string_view(words).substr(mark)).second) {
+      words += ' ';
     } else {
-      flush();
+      words.resize(mark);
+    }
+    mark = words.size();
+    count = 0;
+  };
+  const std::uint8_t* cell = r.form.formdat();
+  for (std::int32_t i = 0; i < cells; ++i, cell += 2) {
+    if (i % kRowCells == 0) flush();
+    const std::string& letter = letters[cell[0]];
+    if (invisible(cell[1]) || letter.empty()) {
+      flush();  // a word its colours hide is not found either
+    } else {
+      words += letter;
+      ++count;
     }
   }
   flush();
+  if (!words.empty()) words.pop_back();
   return words;
 }
 
@@ -405,10 +431,10 @@ class SearchFile {
       why_.clear();
     }
   }
+  // Words of letters, digits and blanks alone (textwords): a JSON string
+  // as they are, with nothing to escape.
   void add(const std::string& words) {
-    add(std::string(first_ ? "" : ",") +
-            json(words).dump(-1, ' ', false, json::error_handler_t::replace),
-        true);
+    add(std::string(first_ ? "\"" : ",\"") + words + "\"", true);
   }
   // Returns "" or the message to give; entry gets the file's size and hash.
   std::string commit(ManifestEntry& entry) {
@@ -496,6 +522,10 @@ bool plansite(const std::string& dir, const std::string& out, const SiteOptions&
                  ec ? ec.message().c_str() : std::strerror(ENOTDIR));
     return false;
   }
+  // The last run's manifest is read while the walk goes on: for a site of
+  // thousands of reviews, each takes a tenth of a second.
+  std::string warning;
+  auto before = std::async(std::launch::async, [&] { return readmanifest(out, warning); });
   // OUT is never part of the walk, even where it lies inside DIR.
   plan.shelf = walkshelf(dir, {options.followlinks, out, options.excludes, false});
   plan.files = plan.shelf.walk.files;
@@ -513,8 +543,7 @@ bool plansite(const std::string& dir, const std::string& out, const SiteOptions&
     }
     plan.choices.push_back(choice);
   }
-  std::string warning;
-  plan.before = readmanifest(out, warning);
+  plan.before = before.get();
   if (!warning.empty()) {
     std::fprintf(stderr, "psri-tool: %s: warning: %s\n",
                  printable(out + "/" + kManifestName).c_str(), warning.c_str());
@@ -590,6 +619,41 @@ class SharedFiles {
 // ms to 9.4 KB. They are most of a site's CPU: 5,000 reviews on 15 cores
 // took 1.20 s at level 1 and 1.41 s at level 4.
 constexpr int kPreviewLevel = 1;
+
+// What each of a review's files is made from, as a hash: the bytes of the
+// review, and for its picture the program's version (its drawing), the
+// code page the bytes are shown in and the font (named, in the glyphs
+// file's name, by its bytes); for its page all that, its name and every
+// link it holds, which name the script and the style by their bytes.
+struct Made {
+  std::string page, download, picture;
+};
+
+Made madeof(const ReviewFile& review, const std::string& name, const PageLinks& l) {
+  std::uint64_t h = kFnvStart;
+  const auto add = [&](std::string_view part) {
+    h = fnv1a(h, std::to_string(part.size()) + ":");
+    h = fnv1a(h, part);
+  };
+  Made made;
+  add(review.bytes);
+  made.download = hexhash(h);
+  for (const std::string_view part :
+       {std::string_view(PSRI_VERSION), review.codepage->key,
+        std::string_view(review.guessed ? "guessed" : "chosen"), std::string_view(l.glyphs)}) {
+    add(part);
+  }
+  add(std::to_string(kPreviewLevel));
+  made.picture = hexhash(h);
+  add(name);
+  for (const std::string* part :
+       {&l.index, &l.previous, &l.previoustitle, &l.next, &l.nexttitle, &l.download,
+        &l.downloadname, &l.sitetitle, &l.image, &l.favicon, &l.canonical, &l.script, &l.style}) {
+    add(*part);
+  }
+  made.page = hexhash(h);
+  return made;
+}
 
 // One run's work on the reviews: each is read once, its page written once
 // its neighbours in the index are known, and let go.
@@ -685,24 +749,13 @@ class SiteRun {
     std::unique_ptr<ReviewFile> review = std::move(reviews_[i]);
     Written& w = written_[i];
     w.page.folder = w.download.folder = w.picture.folder = plan_.folders[i];
-    const auto fresh = [&](const std::string& file) { return !plan_.before.files.count(file); };
     const render::Font* font = plan_.fonts ? &plan_.fonts->of(*review->codepage) : nullptr;
     messages_[i] = shared_.use(font, *review->codepage, links);
-    if (messages_[i].empty()) {
-      messages_[i] = writesitefile(plan_.out, name, scrollpage(*review, {-1, font, &links}), w.page,
-                                   fresh(name));
-    }
-    if (messages_[i].empty()) {
-      messages_[i] = writesitefile(plan_.out, links.download, review->bytes, w.download,
-                                   fresh(links.download));
-    }
-    if (messages_[i].empty() && plan_.font) {
-      // The first screen, for a link's preview and the index's thumbnail.
-      const std::vector<Console> first = screens(*review, {});
-      const std::string png = render::screenpng(first[0], *font, false, kPreviewLevel);
-      messages_[i] =
-          writesitefile(plan_.out, stemname + ".png", png, w.picture, fresh(stemname + ".png"));
-    }
+    const Made made = madeof(*review, name, links);
+    w.page.made = made.page;
+    w.download.made = made.download;
+    w.picture.made = made.picture;
+    if (messages_[i].empty()) messages_[i] = writefiles(*review, name, links, font, w);
     if (!o.warnings) {
       // An author's warnings are for the author, on standard error.
       for (const std::string& warning : entries_[i].warnings) {
@@ -711,6 +764,57 @@ class SiteRun {
       }
     }
     progress_.advance();
+  }
+
+  // Writes the page, the file to download and the picture of a review;
+  // "" or the first message.
+  // Writes those of the page, the file to download and the picture of a
+  // review that would not come out as the last run left them; "" or the
+  // first message.
+  std::string writefiles(const ReviewFile& review, const std::string& name, const PageLinks& links,
+                         const render::Font* font, Written& w) const {
+    const auto write = [&](const std::string& file, ManifestEntry& entry, const auto& bytes) {
+      if (unchanged(file, entry.made)) {
+        const std::string folder = entry.folder;  // where the review is now
+        entry = plan_.before.files.at(file);
+        entry.folder = folder;
+        return std::string();
+      }
+      return writesitefile(plan_.out, file, bytes(), entry, !plan_.before.files.count(file));
+    };
+    std::string message = write(name, w.page, [&] {
+      return scrollpage(review, {-1, font, &links});
+    });
+    if (message.empty()) {
+      message = write(links.download, w.download, [&] { return review.bytes; });
+    }
+    if (message.empty() && plan_.font) {
+      // The first screen, for a link's preview and the index's thumbnail.
+      message = write(name.substr(0, name.size() - 5) + ".png", w.picture, [&] {
+        const std::vector<Console> first = screens(review, {});
+        return render::screenpng(first[0], *font, false, kPreviewLevel);
+      });
+    }
+    return message;
+  }
+
+  // Whether the last run wrote file from what made names, and it still
+  // holds what that run wrote: read back, as a file may have been changed
+  // and its time set back.
+  [[nodiscard]] bool unchanged(const std::string& file, const std::string& made) const {
+    if (!plan_.before.trusted) return false;
+    const auto it = plan_.before.files.find(file);
+    if (it == plan_.before.files.end() || it->second.made != made) return false;
+    const ManifestEntry& e = it->second;
+    const std::string path = plan_.out + "/" + file;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(fspath(path), ec))) {
+      return false;
+    }
+    Input in;
+    std::string why;
+    return readinput(path, e.size, true, in, why) && in.bytes.size() == e.size &&
+           filehash(in.bytes) == e.hash;
   }
 
   const SitePlan& plan_;

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1300,6 +1302,66 @@ TEST(ToolE2E, SitePublishesSafely) {
     const Result check = runshell(dir, c.check);
     EXPECT_EQ(check.status, 0) << c.name << ": " << check.out << "\n" << r.out;
     (void)runshell(dir, "chmod -R u+rwX . 2>/dev/null");
+  }
+}
+
+// A second run redoes only the reviews whose files would come out
+// otherwise: one whose file changed, the neighbours whose links name it,
+// one whose files were changed by hand, all of them for an option their
+// pages show. What it leaves is byte for byte a fresh run's. A file
+// written has a new inode: each is put in place whole.
+TEST(ToolE2E, SiteRedoesOnlyWhatChanged) {
+  const std::string site = kTool + " site c -o ";
+  const struct {
+    const char* name;
+    std::string change;
+    std::string options;
+    const char* written;  // the reviews' files the second run writes
+  } cases[] = {
+      {"nothing", "true", "", ""},
+      {"the_shared_script_removed", "rm o/page-*.js", "", ""},
+      {"a_review's_text", "printf 'more\\r\\n' >> c/c/REVIEW.DAT", "", "c.dat c.html c.png"},
+      {"a_game's_name_its_neighbours_show", "rev c/c Gammas", "",
+       "b.html c.dat c.html c.png d.html"},
+      {"a_code_page_given", "true", " --codepage 850",
+       "a.html a.png b.html b.png c.html c.png d.html d.png"},
+      {"a_page_edited_by_hand", "echo mine >> o/b.html", "", "b.html"},
+      {"a_picture_removed", "rm o/d.png", "", "d.png"},
+      {"a_review_added", "rev c/bb Bee", "", "b.html bb.dat bb.html bb.png c.html"},
+      {"the_site's_title", "true", " --title Mag", "a.html b.html c.html d.html"},
+  };
+  const auto inodes = [](TempDir& dir) {
+    std::map<std::string, std::string> found;
+    std::istringstream in(
+        runshell(dir, "cd o && for f in *.html *.dat *.png; do echo $f $(stat -c %i $f); done")
+            .out);
+    for (std::string name, inode; in >> name >> inode;) found[name] = inode;
+    return found;
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ASSERT_EQ(
+        runshell(dir, kReviewShell +
+                          "rev c/a Alpha && rev c/b Beta && rev c/c Gamma && rev c/d Delta && " +
+                          site + "o")
+            .status,
+        0);
+    const auto before = inodes(dir);
+    ASSERT_EQ(runshell(dir, kReviewShell + c.change).status, 0) << c.name;
+    const Result r = runshell(dir, site + "o" + c.options);
+    EXPECT_EQ(r.status, 0) << c.name << ": " << r.out;
+    std::string written;
+    for (const auto& [name, inode] : inodes(dir)) {
+      const auto was = before.find(name);
+      if (name != "index.html" && name != "favicon.png" &&
+          (was == before.end() || was->second != inode)) {
+        written += (written.empty() ? "" : " ") + name;
+      }
+    }
+    EXPECT_EQ(written, c.written) << c.name;
+    ASSERT_EQ(runshell(dir, site + "fresh" + c.options).status, 0) << c.name;
+    const Result diff = runshell(dir, "diff -r o fresh");
+    EXPECT_EQ(diff.status, 0) << c.name << ": " << diff.out;
   }
 }
 

@@ -90,14 +90,15 @@ TEST(Site, ManifestIsWhatNlohmannWrites) {
                                "del\x7f"};
       std::uint64_t size = 0;
       for (const char* folder : folders) {
-        m.files["page" + std::to_string(size) + ".html"] = {size * 1000, "0123456789abcdef",
-                                                            folder};
+        m.files["page" + std::to_string(size) + ".html"] = {
+            size * 1000, "0123456789abcdef", folder, size % 2 ? "fedcba9876543210" : ""};
         ++size;
       }
     }
     nlohmann::json files = nlohmann::json::array();
     for (const auto& [name, e] : m.files) {
       files.push_back({{"name", name}, {"size", e.size}, {"hash", e.hash}, {"folder", e.folder}});
+      if (!e.made.empty()) files.back()["made"] = e.made;
     }
     const nlohmann::json j = {{"written_by", "psri-tool site"}, {"version", 2}, {"files", files}};
     // As nlohmann writes it, but for the controls a terminal acts on.
