@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -27,6 +28,7 @@
 #include "containers/container.hpp"
 #include "containers/shelf.hpp"
 #include "files/files.hpp"
+#include "files/parallel.hpp"
 #include "platform/codepages.hpp"
 #include "platform/files.hpp"
 #include "platform/version.hpp"
@@ -443,46 +445,87 @@ const std::vector<char32_t>* blankglyphs(const ReviewFile& review) {
   return fonts ? &fonts->missing(*review.codepage) : nullptr;
 }
 
+// One file's check, made on any thread; what it says is said later, in
+// the files' order, by reportcheck.
+struct Checked {
+  std::string path;
+  bool read = false;
+  bool container = false;  // an archive or a disk image, walked instead
+  std::string why;         // why it could not be read
+  std::vector<Diagnostic> diagnostics;
+  std::string out;  // its listing or JSON document
+  int status = kOk;
+};
+
 // Checks one review file, read into in (or, where it can't be read, with
-// why): its listing or JSON document to standard output. False when
-// standard output can't be written.
-bool checkone(const Options& o, CheckOutput& output, const CodePageChoice& choice,
-              const std::string& path, bool read, const Input& in, const std::string& why,
-              int& worst) {
-  std::string out;
-  int filestatus = kOk;
-  // With --json, one record for every input, those that can't be had too.
-  Failure failure;
-  std::unique_ptr<ReviewFile> review;
+// why).
+Checked checkfile(const Options& o, const CodePageChoice& choice, const std::string& path,
+                  bool read, const Input& in, const std::string& why) {
+  Checked c;
+  c.path = path;
+  c.read = read;
+  c.why = why;
   if (!read) {
-    if (!output.flush()) return false;
-    say(path, why);
-    filestatus = kFailure;
-    failure.why = why;
+    c.status = kFailure;
+    // With --json, one record for every input, those that can't be had too.
+    if (o.json) c.out = unreadablejson(path, why) + "\n";
+    return c;
+  }
+  PackOptions packing;
+  packing.translit = o.translit;
+  Loaded loaded = loadinput(in, o.reading, packing, choice);
+  c.diagnostics = std::move(loaded.diagnostics);
+  if (!loaded.review) {
+    c.status = kFindings;
+    if (o.json) c.out = unpackedjson(path, c.diagnostics) + "\n";
+    return c;
+  }
+  const ReviewFile& review = *loaded.review;
+  const CheckReport r = tool::check(review, path, {!o.json, o.json, blankglyphs(review)});
+  if (o.json) {
+    c.out = r.json + "\n";
   } else {
-    PackOptions packing;
-    packing.translit = o.translit;
-    review = loadreview(path, in, o.reading, choice, filestatus, &failure, packing);
+    const std::string name = printable(path);
+    c.out = eachline(name, r.listing);
+    for (const std::string& w : r.warnings) c.out += name + ": warning: " + printable(w) + "\n";
+    const std::string hint = codepagehint(review);
+    if (!hint.empty()) c.out += name + ": note: " + hint + "\n";
   }
-  if (!review && o.json) {
-    out = (filestatus == kFailure ? unreadablejson(path, failure.why)
-                                  : unpackedjson(path, failure.diagnostics)) +
-          "\n";
-  } else if (review) {
-    const CheckReport r = tool::check(*review, path, {!o.json, o.json, blankglyphs(*review)});
-    if (o.json) {
-      out = r.json + "\n";
-    } else {
-      const std::string name = printable(path);
-      out = eachline(name, r.listing);
-      for (const std::string& w : r.warnings) out += name + ": warning: " + printable(w) + "\n";
-      const std::string hint = codepagehint(*review);
-      if (!hint.empty()) out += name + ": note: " + hint + "\n";
+  if (!r.warnings.empty()) c.status = kFindings;
+  return c;
+}
+
+// Says what a file's check found: its messages to standard error, its
+// listing or document to standard output. False when standard output
+// can't be written.
+bool reportcheck(CheckOutput& output, const Checked& c, int& worst) {
+  if (!c.read) {
+    if (!output.flush()) return false;
+    say(c.path, c.why);
+  }
+  reportdiagnostics(c.path, c.diagnostics);
+  if (!output.add(c.out)) return false;
+  worst = std::max(worst, c.status);
+  return true;
+}
+
+// Checks count files on every core, a batch at a time, each made by
+// checkat(i), and says each one's findings in their order; false when
+// standard output can't be written. then(c) says what else a file needs
+// (a container's walk): false ends it too.
+bool checkall(std::size_t count, const std::function<Checked(std::size_t)>& checkat,
+              CheckOutput& output, int& worst,
+              const std::function<bool(const Checked&)>& then = nullptr) {
+  constexpr std::size_t kBatch = 1024;
+  std::vector<Checked> batch;
+  for (std::size_t start = 0; start < count; start += kBatch) {
+    const std::size_t n = std::min(kBatch, count - start);
+    batch.assign(n, Checked{});
+    inparallel(n, 0, [&](std::size_t k) { batch[k] = checkat(start + k); });
+    for (const Checked& c : batch) {
+      if (c.container ? !then(c) : !reportcheck(output, c, worst)) return false;
     }
-    if (!r.warnings.empty()) filestatus = kFindings;
   }
-  if (!output.add(out)) return false;
-  worst = std::max(worst, filestatus);
   return true;
 }
 
@@ -491,39 +534,48 @@ bool checkshelf(const Options& o, CheckOutput& output, const CodePageChoice& cho
                 const std::string& path, const Shelf& shelf, int& worst) {
   reportwalk(o, output, path, shelf.walk, worst);
   ShelfReader reader(shelf, kMaxReviewBytes);
-  for (std::size_t i = 0; i < shelf.walk.files.size(); ++i) {
-    Input in;
-    std::string why;
-    const bool read = reader.read(i, in, why);
-    if (!checkone(o, output, choice, shelf.walk.files[i], read, in, why, worst)) return false;
-  }
-  return true;
+  return checkall(
+      shelf.walk.files.size(),
+      [&](std::size_t i) {
+        Input in;
+        std::string why;
+        const bool read = reader.read(i, in, why);
+        return checkfile(o, choice, shelf.walk.files[i], read, in, why);
+      },
+      output, worst);
 }
 
 // check's arguments: a file is read as it is (an archive or a disk image
 // among them told by the bytes read, and then walked); a folder, or a path
 // that goes on into a container, stands for every review file inside,
-// each listed as a file of its own.
+// each listed as a file of its own. The files are read and checked on
+// every core, and their findings said in the arguments' order.
 int check(const Options& o) {
   int worst = kOk;
   CodePageChoice choice{nullptr, true};  // check guesses unless told
   if (!codepagechoice(o, true, choice, worst)) return worst;
   CheckOutput output;
-  for (const std::string& a : o.args) {
+  const auto walk = [&](const Checked& c) {
+    return checkshelf(o, output, choice, c.path,
+                      walkshelf(c.path, WalkOptions{false, "", {}, false}), worst);
+  };
+  const auto checkarg = [&](std::size_t i) {
+    const std::string& a = o.args[i];
     std::error_code ec;
+    Checked c;
+    c.path = a;
+    c.container = true;  // walked, unless a file that is no container
     if (a == "-" || std::filesystem::is_regular_file(fspath(a), ec)) {
       Input in;
       std::string why;
       const bool read = readinput(a, kMaxReviewBytes, false, in, why);
       if (!read || a == "-" || containerkind(in.bytes) == ContainerKind::kNone) {
-        if (!checkone(o, output, choice, a, read, in, why, worst)) return kFailure;
-        continue;
+        c = checkfile(o, choice, a, read, in, why);
       }
     }
-    if (!checkshelf(o, output, choice, a, walkshelf(a, WalkOptions{false, "", {}, false}), worst)) {
-      return kFailure;
-    }
-  }
+    return c;
+  };
+  if (!checkall(o.args.size(), checkarg, output, worst, walk)) return kFailure;
   return output.flush() ? worst : kFailure;
 }
 

@@ -22,6 +22,7 @@
 #include "containers/shelf.hpp"
 #include "files/bytesource.hpp"
 #include "files/files.hpp"
+#include "files/parallel.hpp"
 #include "platform/codepages.hpp"
 #include "platform/latin.hpp"
 #include "platform/utf8.hpp"
@@ -284,20 +285,6 @@ Entry readentry(ShelfReader& reader, std::size_t i, const CodePageChoice& choice
   drawscreen(laid, *view);
   e.words = textwords(laid, *review->codepage);
   return e;
-}
-
-// Runs work(i) for every i below count on the machine's cores (jobs of
-// them), each index once; what work writes depends on i alone, so the
-// output is the same whatever the number of jobs.
-void inparallel(std::size_t count, unsigned jobs, const std::function<void(std::size_t)>& work) {
-  std::atomic<std::size_t> next{0};
-  const auto worker = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
-  };
-  std::vector<std::thread> threads;
-  for (unsigned t = 1; t < jobs && t < count; ++t) threads.emplace_back(worker);
-  worker();
-  for (std::thread& t : threads) t.join();
 }
 
 // "site: 1200/5000" on standard error while the run goes on, where that is
