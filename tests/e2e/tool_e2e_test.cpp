@@ -1147,6 +1147,44 @@ const std::string kReviewShell =
     "rev() { mkdir -p \"$1\" && printf '087.50910 68.51507140310Critic\\023%s\\023text\\r\\n' "
     "\"$2\" > \"$1/REVIEW.DAT\"; }; ";
 
+// check works on many files at once, and says each one's findings in the
+// arguments' order: its listing with the messages where both go to one
+// place, and its records where they go apart. Enough files to fill more
+// than one batch, among them files that are no review, one missing and a
+// folder.
+TEST(ToolE2E, CheckSaysEachFileInTheArgumentsOrder) {
+  TempDir dir;
+  ASSERT_EQ(runshell(dir, kReviewShell + "rev d D && mkdir r && for i in $(seq 1000 2199); do "
+                                         "if [ $((i % 97)) = 0 ]; then : > r/$i.DAT; "
+                                         "else cp d/REVIEW.DAT r/$i.DAT; fi; done")
+                .status,
+            0);
+  std::string args, expected;
+  for (int i = 1000; i < 2200; ++i) {
+    const std::string name = "r/" + std::to_string(i) + ".DAT";
+    args += " " + name;
+    expected += name + "\n";
+    if (i == 1500) {
+      args += " missing";
+      expected += "missing\n";
+    }
+    if (i == 2100) {
+      args += " d";
+      expected += "d/REVIEW.DAT\n";
+    }
+  }
+  const struct {
+    const char* how;
+    std::string command;
+  } cases[] = {
+      {"listing",
+       "(" + kTool + " check" + args + " 2>&1) | sed 's/^psri-tool: //' | cut -d: -f1 | uniq"},
+      {"json", "(" + kTool + " check --json" + args +
+                   " 2>/dev/null) | grep -o '\"file\":\"[^\"]*\"' | cut -d'\"' -f4"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(runshell(dir, c.command).out, expected) << c.how;
+}
+
 // What site must never do with a collection from elsewhere and a folder a
 // web server reads: write, delete or publish outside its bounds, hang, or
 // lose a page silently. Each case sets a tree up, runs site, and checks
