@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The index's script: sorting by a column's button, and the search, which
 // keeps the rows whose game or reviewer holds every word typed, or whose
-// text has words that start so (from search.js, which site writes). Both
-// are kept in the address (#q=dino&sort=-overall), so that Back, a reload
-// or a link returns to them.
+// text has words that start so (from the search's files beside the index,
+// one for each first letter, which site writes, each loaded the first time
+// a word typed starts with its letter). Both are kept in the address
+// (#q=dino&sort=-overall), so that Back, a reload or a link returns to them.
 (function () {
   var table = document.getElementById("reviews"), body = table.tBodies[0];
   var heads = table.tHead.rows[0].cells, search = document.getElementById("search");
@@ -68,7 +69,34 @@
   })(heads[h]);
   // -- The search: the rows kept whose names hold, or whose text has words
   // starting with, every word typed.
-  var words = window.psriWords || [];
+  // The texts' words by the file of their first letter ("a", "0", "u0434"):
+  // each review's, by its number; null while the file loads.
+  var found = {};
+  window.psriFound = function (letter, list) {
+    var words = {};
+    for (var k = 0; k + 1 < list.length; k += 2) words[list[k]] = list[k + 1];
+    found[letter] = words;
+  };
+  // The file a word's words are in, as site names them.
+  function letterof(word) {
+    var c = word.charAt(0);
+    if (/[a-z]/.test(c)) return c;
+    if (/[0-9]/.test(c)) return "0";
+    return "u" + ("000" + word.charCodeAt(0).toString(16)).slice(-4);
+  }
+  // Loads a letter's file, as a script: a page opened from disk may load
+  // scripts beside it, but not fetch them. A letter no word starts with
+  // has no file.
+  function load(letter) {
+    found[letter] = null;
+    var script = document.createElement("script");
+    script.src = "search-" + letter + ".js";
+    script.onload = script.onerror = function () {
+      if (!found[letter]) found[letter] = {};
+      filter();
+    };
+    document.body.appendChild(script);
+  }
   // Text as the search compares it, as the texts' words were written: in
   // lower case, the letters without their marks, so that "vyber" finds
   // "Výběr". The letters whose plain form is no decomposition are listed.
@@ -79,14 +107,26 @@
     return text.toLowerCase().normalize("NFD").replace(/[\u0300-\u036f]/g, "")
       .replace(/[ßæðøþđħıĸŀłŉŋœŧſ]/g, function (c) { return plain[c]; });
   }
+  // The rows shown are changed only once every file the words typed need
+  // is there; until then the table is busy.
   function filter() {
-    var terms = fold(search.value).split(/\s+/).filter(Boolean), shown = 0;
+    var terms = fold(search.value).split(/\s+/).filter(Boolean), shown = 0, waiting = false;
+    terms.forEach(function (t) {
+      var letter = letterof(t);
+      if (!(letter in found)) load(letter);
+      if (!found[letter]) waiting = true;
+    });
+    if (waiting) {
+      table.setAttribute("aria-busy", "true");
+      return;
+    }
+    table.removeAttribute("aria-busy");
     Array.prototype.forEach.call(body.rows, function (row) {
       var i = +row.getAttribute("data-i");
       var names = fold(row.cells[0].getAttribute("data-v") + " " +
                        row.cells[1].getAttribute("data-v"));
-      var text = " " + (words[i] || "");
       var keep = terms.every(function (t) {
+        var text = " " + (found[letterof(t)][i] || "");
         return names.indexOf(t) >= 0 || text.indexOf(" " + t) >= 0;
       });
       row.hidden = !keep;

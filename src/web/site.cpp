@@ -384,8 +384,7 @@ std::string indexpage(const std::string& rows, const std::string& summary,
          "</p>\n<p><label for=\"search\">Search games, reviewers and texts:</label>\n"
          "<input type=\"search\" id=\"search\"> <span id=\"found\" role=\"status\"></span></p>\n"
          "<div class=\"scroll\"><table id=\"reviews\">\n<thead><tr>" +
-         heads + "</tr></thead>\n<tbody>\n" + rows +
-         "</tbody>\n</table></div>\n</main>\n<script src=\"search.js\"></script>\n<script>" +
+         heads + "</tr></thead>\n<tbody>\n" + rows + "</tbody>\n</table></div>\n</main>\n<script>" +
          std::string(web::kIndexJs) + "</script>\n</body>\n</html>\n";
 }
 
@@ -403,52 +402,99 @@ std::string indexsummary(const SiteReport& report, const std::string& where = ""
                                         : "");
 }
 
-// search.js, the words of every review's text in the index's order, written
-// as the reviews are read, so that a large collection's words are never all
-// in memory at once. It goes to a temporary file in the site's folder, which
-// takes search.js's place once complete, as every output does.
-class SearchFile {
+// The search's words, split by their first letter: search-a.js holds the
+// words of each review that start with a, search-0.js those that start
+// with a digit, search-u0434.js those that start with д, so that a search
+// loads only the files of the letters its words start with, and the index
+// loads none until the reader types. Each is a call of the index's
+// psriFound with the letter's file name and, for each review that has
+// such words, its number in the index and those words:
+// psriFound("a", [0,"apple ant",7,"ask"]). Written as the reviews are
+// read, so that a large collection's words are never all in memory at
+// once; each goes to a temporary file in the site's folder, which takes its
+// name once complete, as every output does.
+class SearchFiles {
  public:
-  explicit SearchFile(const std::string& out) : target_(out + "/search.js") {
-    WriteOptions options;
-    options.durable = false;
-    options.replaceonly = true;
-    if (file_.open(target_, why_, options)) {
-      add("window.psriWords = [", false);
-      why_.clear();
+  explicit SearchFiles(const std::string& out) : out_(out) {}
+
+  // The words of review i, of letters, digits and blanks alone (textwords):
+  // JSON strings as they are, with nothing to escape.
+  void add(std::size_t i, std::string_view words) {
+    std::map<std::string, std::string> parts;  // by letter: the words of it
+    for (std::size_t at = 0; at < words.size();) {
+      std::size_t end = words.find(' ', at);
+      if (end == std::string_view::npos) end = words.size();
+      std::string& part = parts[letterof(words.substr(at, end - at))];
+      part += (part.empty() ? "" : " ") + std::string(words.substr(at, end - at));
+      at = end + 1;
+    }
+    for (const auto& [letter, part] : parts) {
+      File& f = files_[letter];
+      if (!f.started) start(f, letter);
+      write(f, std::string(f.first ? "" : ",") + std::to_string(i) + ",\"" + part + "\"");
+      f.first = false;
     }
   }
-  // Words of letters, digits and blanks alone (textwords): a JSON string
-  // as they are, with nothing to escape.
-  void add(const std::string& words) {
-    add(std::string(first_ ? "\"" : ",\"") + words + "\"", true);
-  }
-  // Returns "" or the message to give; entry gets the file's size and hash.
-  std::string commit(ManifestEntry& entry) {
-    if (why_.empty()) {
-      add("];\n", false);
-      if (file_.commit(why_)) {
-        entry.size = size_;
-        entry.hash = hexhash(hash_);
-        return "";
+
+  // Ends and puts in place every file, each listed in now; "" or the first
+  // message.
+  std::string commit(Manifest& now) {
+    std::string message;
+    for (auto& [letter, f] : files_) {
+      const std::string name = "search-" + letter + ".js";
+      write(f, "]);\n");
+      if (f.why.empty() && f.file.commit(f.why)) {
+        ManifestEntry& entry = now.files[name];
+        entry.size = f.size;
+        entry.hash = hexhash(f.hash);
+      } else if (message.empty()) {
+        message = "psri-tool: " + printable(out_ + "/" + name) + ": " + f.why + "\n";
       }
     }
-    return "psri-tool: " + printable(target_) + ": " + why_ + "\n";
+    return message;
   }
 
  private:
-  void add(const std::string& bytes, bool word) {
-    file_.write(bytes);
-    hash_ = fnv1a(hash_, bytes);
-    size_ += bytes.size();
-    if (word) first_ = false;
+  struct File {
+    StreamedOutput file;
+    std::string why;
+    std::uint64_t hash = kFnvStart;
+    std::uint64_t size = 0;
+    bool started = false, first = true;
+  };
+
+  // The file a word goes to: its first letter a to z, 0 for a digit, or u
+  // and the hex digits of its first character.
+  static std::string letterof(std::string_view word) {
+    const unsigned char c = static_cast<unsigned char>(word[0]);
+    if (c >= 'a' && c <= 'z') return std::string(1, static_cast<char>(c));
+    if (c >= '0' && c <= '9') return "0";
+    char32_t cp = 0;
+    (void)utf8::decode(word, cp);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "u%04x", static_cast<unsigned>(cp));
+    return hex;
   }
 
-  std::string target_, why_;
-  StreamedOutput file_;
-  std::uint64_t hash_ = kFnvStart;
-  std::uint64_t size_ = 0;
-  bool first_ = true;
+  void start(File& f, const std::string& letter) {
+    f.started = true;
+    WriteOptions options;
+    options.durable = false;
+    options.replaceonly = true;
+    if (f.file.open(out_ + "/search-" + letter + ".js", f.why, options)) {
+      write(f, "psriFound(\"" + letter + "\", [");
+    }
+  }
+
+  static void write(File& f, const std::string& bytes) {
+    if (!f.why.empty()) return;
+    f.file.write(bytes);
+    f.hash = fnv1a(f.hash, bytes);
+    f.size += bytes.size();
+  }
+
+  std::string out_;
+  std::map<std::string, File> files_;
 };
 
 }  // namespace
@@ -659,9 +705,9 @@ class SiteRun {
         progress_(plan.files.size(), "writing") {}
 
   // Reads the reviews a batch at a time, each batch's words going to
-  // search.js before the next is read, and writes every page whose next
+  // the search's files before the next is read, and writes every page whose next
   // readable neighbour has been read: at most a batch of reviews is held.
-  void pages(SearchFile& search) {
+  void pages(SearchFiles& search) {
     constexpr std::size_t kBatch = 256;
     const std::size_t count = plan_.files.size();
     for (std::size_t start = 0; start < count; start += kBatch) {
@@ -677,7 +723,7 @@ class SiteRun {
         }
       });
       for (std::size_t i = start; i < start + n; ++i) {
-        search.add(entries_[i].words);
+        search.add(i, entries_[i].words);
         std::string().swap(entries_[i].words);
         if (entries_[i].readable) {
           readable_.push_back(i);
@@ -932,13 +978,13 @@ bool tally(const SitePlan& plan, SiteRun& work, Manifest& now, std::string& rows
   return ok;
 }
 
-// The site's files besides the reviews': search.js, the index, the icon and
+// The site's files besides the reviews': the search's files, the index, the icon and
 // the sitemap; "" or the first message.
-std::string writesitefiles(const SitePlan& plan, SearchFile& search, const std::string& rows,
+std::string writesitefiles(const SitePlan& plan, SearchFiles& search, const std::string& rows,
                            const SiteReport& report, Manifest& now) {
   const SiteOptions& o = *plan.options;
   std::vector<std::string> messages = {
-      search.commit(now.files["search.js"]),
+      search.commit(now),
       writesitefile(plan.out, "index.html",
                     indexpage(rows, indexsummary(report, "", o.warnings), o, plan.font),
                     now.files["index.html"])};
@@ -956,10 +1002,10 @@ std::string writesitefiles(const SitePlan& plan, SearchFile& search, const std::
   return "";
 }
 
-// The index, search.js, the icon, the sitemap, the stale files' removal,
+// The index, the search's files, the icon, the sitemap, the stale files' removal,
 // the manifest and the one sync of the whole site, after every page: false
 // after a message.
-bool finishsite(const SitePlan& plan, SiteRun& work, const SharedFiles& shared, SearchFile& search,
+bool finishsite(const SitePlan& plan, SiteRun& work, const SharedFiles& shared, SearchFiles& search,
                 SiteReport& report) {
   Manifest now;
   shared.tally(now);
@@ -998,7 +1044,7 @@ bool writesite(const std::string& dir, const std::string& out, SiteReport& repor
     std::fputs(message.c_str(), stderr);
     return false;
   }
-  SearchFile search(out);
+  SearchFiles search(out);
   SiteRun work(plan, shared);
   work.pages(search);
   return finishsite(plan, work, shared, search, report);

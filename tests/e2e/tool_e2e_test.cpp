@@ -1209,9 +1209,9 @@ TEST(ToolE2E, SitePublishesSafely) {
       {"temporary_names_cannot_be_planted",
        "rev c/a A && mkdir o && echo victim > victim && python3 -c 'import os\n"
        "for p in range(os.getpid(), os.getpid() + 4000): "
-       "os.symlink(\"../victim\", \"o/.search.js.%d.tmp\" % p)'",
+       "os.symlink(\"../victim\", \"o/.search-t.js.%d.tmp\" % p)'",
        site + " c -o o", 0,
-       "[ \"$(cat victim)\" = victim ] && [ -f o/search.js ] && [ ! -L o/search.js ]"},
+       "[ \"$(cat victim)\" = victim ] && [ -f o/search-t.js ] && [ ! -L o/search-t.js ]"},
       {"stale_temporaries_of_ours_are_removed",
        "rev c/a A && mkdir o && echo x > o/a.html.psri-tmp-Ab12Cd && echo mine > o/notes.backup1",
        site + " c -o o", 0, "[ ! -e o/a.html.psri-tmp-Ab12Cd ] && [ -e o/notes.backup1 ]"},
@@ -1560,7 +1560,7 @@ TEST(ToolE2E, SiteForReadersAndSearchEngines) {
   // file each, named by their bytes; each page loads them, and holds none.
   EXPECT_EQ(runshell(dir, "ls o | sed 's/-[0-9a-f]\\{8\\}\\./-HASH./'").out,
             "a.dat\na.html\na.png\nfavicon.png\nglyphs-HASH.js\nindex.html\npage-HASH.css\n"
-            "page-HASH.js\nsearch.js\nsitemap.xml\nz.dat\nz.html\nz.png\n");
+            "page-HASH.js\nsearch-t.js\nsitemap.xml\nz.dat\nz.html\nz.png\n");
   EXPECT_EQ(
       runshell(dir,
                "cd o && cat a.html z.html | grep -o '=\"\\(page\\|glyphs\\)-[0-9a-f]*\\.[a-z]*' "

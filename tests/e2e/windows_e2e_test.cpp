@@ -332,6 +332,31 @@ TEST(WindowsE2E, ToolOutputsMatchTheLinuxBuild) {
   }
 }
 
+// check and site work on many reviews at once, on every core, as the Linux
+// build does: each run's whole output, many times over, so that a thread
+// that fails now and then is seen.
+TEST(WindowsE2E, ToolWorksOnManyReviewsAtOnce) {
+  TempDir dir;
+  ASSERT_EQ(std::system(("cd '" + dir.path() + "' && mkdir c && for i in $(seq 600); do cp '" +
+                         std::string(PSRI_EXAMPLES) + "/REVIEW.DAT' c/$i.DAT; done")
+                            .c_str()),
+            0);
+  const std::string wine = "'" + kWineRun + "' '" + kPrefix + "' '" + kWinTool + "'";
+  const auto run = [&](const std::string& program, const std::string& command) {
+    const std::string line =
+        "cd '" + dir.path() + "' && " + program + " " + command + " > out 2>&1";
+    const int status = std::system(line.c_str());
+    return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.read("out"));
+  };
+  const auto linux = run("'" + kTool + "'", "check --json c/*.DAT");
+  for (int round = 0; round < 4; ++round) {
+    EXPECT_TRUE(run(wine, "check --json c/*.DAT") == linux) << "check, round " << round;
+    const auto site = run(wine, "site c -o site" + std::to_string(round));
+    EXPECT_EQ(site.first, 0) << site.second;
+    EXPECT_EQ(site.second.find("fault"), std::string::npos) << site.second;
+  }
+}
+
 // Folder names that Windows' usual path handling changes (a trailing dot
 // or space) and a path past MAX_PATH are walked and read as on Linux.
 TEST(WindowsE2E, ToolWalksNamesThatWindowsWouldChange) {

@@ -67,6 +67,13 @@ async function pngmatch(page, file, row, shot = null) {
 const settle = (page) => page.evaluate(() => new Promise((r) =>
   requestAnimationFrame(() => requestAnimationFrame(() => r()))));
 
+// The index's search has its rows shown: the words of every letter typed
+// have loaded.
+const searched = async (page) => {
+  await page.waitForFunction(() => !document.getElementById("reviews").hasAttribute("aria-busy"));
+  await settle(page);
+};
+
 // Back in the history, to the index, by the page's own history: puppeteer's
 // goBack over Firefox's BiDi waits for a navigation it never sees end.
 async function back(page) {
@@ -562,7 +569,8 @@ test("the site: names that last, links, downloads, warnings, search, sorting kep
   assert.deepEqual(files, [".psri-site.json", "a.dat", "a.html", "a.png", "b_c____deep.dat",
                            "b_c____deep.html", "b_c____deep.png", "favicon.png", "glyphs-HASH.js",
                            "index.html", "new.dat", "new.html", "new.png", "notes.html",
-                           "page-HASH.css", "page-HASH.js", "search.js", "z.dat", "z.html",
+                           "page-HASH.css", "page-HASH.js", "search-a.js", "search-l.js",
+                           "search-t.js", "z.dat", "z.html",
                            "z.png"]);
   assert.equal(fs.readFileSync(path.join(work, "site", "a.html"), "latin1"), before["a.html"],
     "a page whose neighbours stayed is the same bytes");
@@ -622,10 +630,14 @@ test("the site: names that last, links, downloads, warnings, search, sorting kep
   await back(page);
   await sorted("#sort=-graphics", "descending");
   assert.deepEqual(games(await table()), ["Beta", "Newcomer", "Alpha", "Zeta"], "the sort after Back");
-  // The search: by game, by reviewer, by a word of the text.
+  // The search: by game, by reviewer, by a word of the text. Its words
+  // load as they are typed, only the letters' typed.
+  const loaded = () => page.$$eval("script[src^=search-]", (all) => all.map((s) => s.getAttribute("src")));
+  assert.deepEqual(await loaded(), []);
   await page.type("#search", "zet");
-  await settle(page);
+  await searched(page);
   assert.deepEqual(games(await table()), ["Zeta"]);
+  assert.deepEqual(await loaded(), ["search-z.js"]);
   // The search is in the address with the sort (once the typing settles),
   // and comes back with it.
   await page.waitForFunction(() => location.hash === "#q=zet&sort=-graphics", { timeout: 3000 });
@@ -658,11 +670,11 @@ test("the site: names that last, links, downloads, warnings, search, sorting kep
   assert.equal(cards.overall, '"Overall "');
   await page.$eval("#search", (s) => { s.value = ""; });
   await page.type("#search", "lantern");
-  await settle(page);
+  await searched(page);
   assert.equal((await table()).length, 4, "every readable review has the word");
   await page.$eval("#search", (s) => { s.value = ""; });
   await page.type("#search", "nothing-like-it");
-  await settle(page);
+  await searched(page);
   assert.equal((await table()).length, 0);
   // And none of the cards it hides is on the screen.
   assert.equal(await page.$$eval("#reviews tbody tr", (trs) =>
@@ -719,7 +731,7 @@ test("a review in another code page: its letters on the page, in the index and i
                                ["rytiri", ["Výběr her"]], ["храбрый", ["Ключ"]]]) {
     await page.$eval("#search", (s) => { s.value = ""; });
     await page.type("#search", typed);
-    await settle(page);
+    await searched(page);
     assert.deepEqual(await shown(), want, typed);
   }
   await page.close();
