@@ -3,10 +3,13 @@
 // (WebKitWebDriver, W3C WebDriver over selenium-webdriver) on an X server
 // of the test's own: the picture against render --png as the keys move it,
 // a held key's 150 moves leaving the address where the picture is and no
-// error, and a caret moved by caret browsing followed by the picture.
+// error, a caret moved by caret browsing followed by the picture, and at
+// the narrowest window it makes (a phone's layout) the index's search and
+// sort and a link to a phrase of the text.
 // What WebKit's driver can't do: its windows are at least 447 pixels wide
-// (so no phone sizes here), its wheel actions drop events and it gives no
-// console log (page errors are recorded by a listener the test adds).
+// (so phones' layouts at that width, not at a phone's), its wheel actions
+// drop events and it gives no console log (page errors are recorded by a
+// listener the test adds).
 //   PSRI_TOOL=build/psri-tool PSRI_EXAMPLES=examples node --test webkit.test.mjs
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
@@ -62,7 +65,8 @@ async function start() {
 // Opens a page once its screen is drawn, with its errors recorded.
 async function open(file, hash = "") {
   await driver.get("file://" + path.join(work, file) + hash);
-  await driver.wait(() => driver.executeScript("return !!document.querySelector('#screen.drawn')"), 5000);
+  await driver.wait(() => driver.executeScript(
+    "return !!document.querySelector('#screen.drawn') || !!document.getElementById('reviews')"), 5000);
   await driver.executeScript(`window.errors = [];
     window.addEventListener("error", (e) => window.errors.push(e.message));`);
 }
@@ -103,6 +107,23 @@ async function pngmatch(file, row) {
 before(async () => {
   fs.copyFileSync(path.join(examples, "REVIEW.DAT"), path.join(work, "REVIEW.DAT"));
   psri("render", "REVIEW.DAT", "--html", "page.html");
+  // A text that fills the window many times over, one row with a word of
+  // its own; and a shelf of four reviews for a site.
+  const sample = fs.readFileSync(path.join(examples, "sample-review.txt"), "latin1");
+  const split = sample.indexOf("\n\n") + 2;
+  let lines = [];
+  while (lines.length < 105) lines = lines.concat(sample.slice(split).trimEnd().split("\n"));
+  lines[60] = "Only this row has the word Zanzibarquill in it.";
+  fs.writeFileSync(path.join(work, "full.txt"), sample.slice(0, split) + lines.slice(0, 105).join("\n") + "\n", "latin1");
+  psri("pack", "full.txt", "-o", "FULL.DAT");
+  psri("render", "FULL.DAT", "--html", "full.html");
+  const review = (rating, game) =>
+    Buffer.from(`0${rating}7.50910 6${rating}.51507140310Critic\x13${game}\x13text about ${game} lanterns\r\n`, "latin1");
+  for (const [folder, rating, game] of [["a", 5, "Alpha"], ["b", 9, "Beta"], ["c", 3, "Gamma"], ["d", 7, "Delta"]]) {
+    fs.mkdirSync(path.join(work, "shelf", folder), { recursive: true });
+    fs.writeFileSync(path.join(work, "shelf", folder, "REVIEW.DAT"), review(rating, game));
+  }
+  psri("site", "shelf", "-o", "site");
   await start();
 });
 
@@ -153,4 +174,45 @@ test("WebKit: with caret browsing, Down moves the caret a line and the picture f
   const caret = await driver.executeScript(caretrow);
   assert.ok(caret > 18, "the caret went on down, to row " + caret);
   assert.equal(await hashrow(), caret - 18, "the picture follows the caret's row");
+});
+
+test("WebKit: at its narrowest window the index's search shows only the matching cards, and a rating sorts best first", async () => {
+  await driver.manage().window().setRect({ width: 447, height: 838 });
+  try {
+    await open("site/index.html");
+    const cards = () => driver.executeScript(`return Array.from(document.querySelectorAll("#reviews tbody tr"))
+      .filter((tr) => tr.getClientRects().length > 0).map((tr) => tr.cells[0].textContent.trim())`);
+    assert.deepEqual(await cards(), ["Alpha", "Beta", "Gamma", "Delta"]);
+    await driver.findElement({ css: "#search" }).sendKeys("gam");
+    await driver.wait(() => driver.executeScript("return !document.getElementById('reviews').hasAttribute('aria-busy')"), 5000);
+    assert.deepEqual(await cards(), ["Gamma"], "a name");
+    await driver.findElement({ css: "#search" }).clear();
+    await driver.findElement({ css: "#search" }).sendKeys("delta lant");
+    await driver.wait(async () => (await cards()).length === 1, 5000).catch(() => {});
+    assert.deepEqual(await cards(), ["Delta"], "a name and a word of the text");
+    await driver.executeScript("document.getElementById('search').value = ''; document.getElementById('search').dispatchEvent(new Event('input'))");
+    await driver.findElement({ css: "#reviews thead th:nth-child(8) button" }).click();  // Overall
+    await driver.wait(async () => (await driver.executeScript("return location.hash")) === "#sort=-overall", 3000);
+    assert.deepEqual(await cards(), ["Beta", "Delta", "Alpha", "Gamma"], "the best first");
+    assert.ok(await driver.executeScript("return document.documentElement.scrollWidth <= innerWidth"), "nothing off the side");
+    assert.deepEqual(await driver.executeScript("return window.errors"), []);
+  } finally {
+    await driver.manage().window().setRect({ width: 1280, height: 838 });
+  }
+});
+
+test("WebKit: at its narrowest window a link to a phrase shows the phrase, in the reading layout", async () => {
+  await driver.manage().window().setRect({ width: 447, height: 838 });
+  try {
+    await driver.get("about:blank");
+    await open("full.html", "#:~:text=Zanzibarquill");
+    await driver.sleep(500);
+    const where = await driver.executeScript(`const row = Array.from(document.querySelectorAll(".rows div"))
+      .find((d) => d.textContent.includes("Zanzibarquill")).getBoundingClientRect();
+      return { top: row.top, bottom: row.bottom, height: innerHeight, reading: document.body.classList.contains("reading") }`);
+    assert.ok(where.reading && where.top >= 0 && where.bottom <= where.height, JSON.stringify(where));
+    assert.deepEqual(await driver.executeScript("return window.errors"), []);
+  } finally {
+    await driver.manage().window().setRect({ width: 1280, height: 838 });
+  }
 });
