@@ -16,7 +16,6 @@
 #include <mutex>
 #include <set>
 #include <thread>
-#include <unordered_set>
 
 #include "containers/container.hpp"
 #include "containers/shelf.hpp"
@@ -34,6 +33,7 @@
 #include "web/manifest.hpp"
 #include "web/page.hpp"
 #include "web/scripts.hpp"
+#include "web/search.hpp"
 
 namespace psri::tool {
 
@@ -160,96 +160,6 @@ struct Entry {
   std::vector<std::string> warnings;
   std::string words;  // the text's words, lower case, each once, space-separated
 };
-
-// A character as the index's search compares it (its script folds what
-// is typed alike): a letter in lower case and without its marks, a digit
-// as it is; 0 for what parts words.
-char32_t wordletter(char32_t c) {
-  if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return c;
-  if (c >= 'A' && c <= 'Z') return c + 32;
-  if (const char plain = latin::plainletter(c)) {
-    return static_cast<char32_t>(plain >= 'A' && plain <= 'Z' ? plain + 32 : plain);
-  }
-  // Cyrillic and Greek in lower case, and the letters with marks as the
-  // script's decomposition leaves them (ё е, й и, ї і, ў у; the Greek
-  // without tonos and dialytika).
-  c = codepage::lowercase(c);
-  switch (c) {
-    case 0x451: return 0x435;
-    case 0x439: return 0x438;
-    case 0x457: return 0x456;
-    case 0x45E: return 0x443;
-    case 0x3AC: return 0x3B1;
-    case 0x3AD: return 0x3B5;
-    case 0x3AE: return 0x3B7;
-    case 0x3AF:
-    case 0x3CA: return 0x3B9;
-    case 0x3CC: return 0x3BF;
-    case 0x3CD:
-    case 0x3CB: return 0x3C5;
-    case 0x3CE: return 0x3C9;
-    default: break;
-  }
-  return (c >= 0x430 && c <= 0x45F) || (c >= 0x3B1 && c <= 0x3C9) ? c : 0;
-}
-
-// The words of the review's text as the viewer lays it out, in the
-// review's code page: runs of letters and digits as wordletter gives them,
-// each once, in order of first use.
-// Each byte's letter as wordletter makes it, in UTF-8 ("" for a byte that
-// parts words), for every code page, made once and shared by the threads.
-const std::array<std::string, 256>& wordletters(const codepage::CodePage& page) {
-  using Table = std::array<std::string, 256>;
-  static const auto kTables = [] {
-    std::vector<Table> tables(codepage::all().size());
-    for (std::size_t p = 0; p < tables.size(); ++p) {
-      for (int b = 0; b < 256; ++b) {
-        const char32_t letter =
-            wordletter(codepage::glyph(codepage::all()[p], static_cast<std::uint8_t>(b)));
-        char u[4];
-        if (letter != 0) tables[p][static_cast<std::size_t>(b)].assign(u, utf8::encode(letter, u));
-      }
-    }
-    return tables;
-  }();
-  return kTables[static_cast<std::size_t>(&page - codepage::all().data())];
-}
-
-std::string textwords(const psri::Review& r, const codepage::CodePage& page) {
-  const std::array<std::string, 256>& letters = wordletters(page);
-  const std::int32_t cells = r.revlength;
-  // The words are gathered in place, each checked against those before it
-  // as a view into words: room for every cell's letter and a blank after
-  // each, so that no view moves.
-  std::string words;
-  words.reserve(5 * static_cast<std::size_t>(cells) + 8);
-  std::unordered_set<std::string_view> seen;
-  std::size_t mark = 0;  // where the word being read starts
-  int count = 0;         // its letters
-  const auto flush = [&] {
-    if (count >= 2 && seen.insert(std::string_view(words).substr(mark)).second) {
-      words += ' ';
-    } else {
-      words.resize(mark);
-    }
-    mark = words.size();
-    count = 0;
-  };
-  const std::uint8_t* cell = r.form.formdat();
-  for (std::int32_t i = 0; i < cells; ++i, cell += 2) {
-    if (i % kRowCells == 0) flush();
-    const std::string& letter = letters[cell[0]];
-    if (invisible(cell[1]) || letter.empty()) {
-      flush();  // a word its colours hide is not found either
-    } else {
-      words += letter;
-      ++count;
-    }
-  }
-  flush();
-  if (!words.empty()) words.pop_back();
-  return words;
-}
 
 // Reads a review for the index and for its page, once: what the index
 // needs, and the review itself, kept until its page is written.
@@ -401,101 +311,6 @@ std::string indexsummary(const SiteReport& report, const std::string& where = ""
          (warnings && report.warned > 0 ? ", " + std::to_string(report.warned) + " with warnings"
                                         : "");
 }
-
-// The search's words, split by their first letter: search-a.js holds the
-// words of each review that start with a, search-0.js those that start
-// with a digit, search-u0434.js those that start with д, so that a search
-// loads only the files of the letters its words start with, and the index
-// loads none until the reader types. Each is a call of the index's
-// psriFound with the letter's file name and, for each review that has
-// such words, its number in the index and those words:
-// psriFound("a", [0,"apple ant",7,"ask"]). Written as the reviews are
-// read, so that a large collection's words are never all in memory at
-// once; each goes to a temporary file in the site's folder, which takes its
-// name once complete, as every output does.
-class SearchFiles {
- public:
-  explicit SearchFiles(const std::string& out) : out_(out) {}
-
-  // The words of review i, of letters, digits and blanks alone (textwords):
-  // JSON strings as they are, with nothing to escape.
-  void add(std::size_t i, std::string_view words) {
-    std::map<std::string, std::string> parts;  // by letter: the words of it
-    for (std::size_t at = 0; at < words.size();) {
-      std::size_t end = words.find(' ', at);
-      if (end == std::string_view::npos) end = words.size();
-      std::string& part = parts[letterof(words.substr(at, end - at))];
-      part += (part.empty() ? "" : " ") + std::string(words.substr(at, end - at));
-      at = end + 1;
-    }
-    for (const auto& [letter, part] : parts) {
-      File& f = files_[letter];
-      if (!f.started) start(f, letter);
-      write(f, std::string(f.first ? "" : ",") + std::to_string(i) + ",\"" + part + "\"");
-      f.first = false;
-    }
-  }
-
-  // Ends and puts in place every file, each listed in now; "" or the first
-  // message.
-  std::string commit(Manifest& now) {
-    std::string message;
-    for (auto& [letter, f] : files_) {
-      const std::string name = "search-" + letter + ".js";
-      write(f, "]);\n");
-      if (f.why.empty() && f.file.commit(f.why)) {
-        ManifestEntry& entry = now.files[name];
-        entry.size = f.size;
-        entry.hash = hexhash(f.hash);
-      } else if (message.empty()) {
-        message = "psri-tool: " + printable(out_ + "/" + name) + ": " + f.why + "\n";
-      }
-    }
-    return message;
-  }
-
- private:
-  struct File {
-    StreamedOutput file;
-    std::string why;
-    std::uint64_t hash = kFnvStart;
-    std::uint64_t size = 0;
-    bool started = false, first = true;
-  };
-
-  // The file a word goes to: its first letter a to z, 0 for a digit, or u
-  // and the hex digits of its first character.
-  static std::string letterof(std::string_view word) {
-    const unsigned char c = static_cast<unsigned char>(word[0]);
-    if (c >= 'a' && c <= 'z') return std::string(1, static_cast<char>(c));
-    if (c >= '0' && c <= '9') return "0";
-    char32_t cp = 0;
-    (void)utf8::decode(word, cp);
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "u%04x", static_cast<unsigned>(cp));
-    return hex;
-  }
-
-  void start(File& f, const std::string& letter) {
-    f.started = true;
-    WriteOptions options;
-    options.durable = false;
-    options.replaceonly = true;
-    if (f.file.open(out_ + "/search-" + letter + ".js", f.why, options)) {
-      write(f, "psriFound(\"" + letter + "\", [");
-    }
-  }
-
-  static void write(File& f, const std::string& bytes) {
-    if (!f.why.empty()) return;
-    f.file.write(bytes);
-    f.hash = fnv1a(f.hash, bytes);
-    f.size += bytes.size();
-  }
-
-  std::string out_;
-  std::map<std::string, File> files_;
-};
 
 }  // namespace
 
