@@ -90,8 +90,8 @@ TEST(Site, ManifestIsWhatNlohmannWrites) {
                                "del\x7f"};
       std::uint64_t size = 0;
       for (const char* folder : folders) {
-        m.files["page" + std::to_string(size) + ".html"] = {
-            size * 1000, "0123456789abcdef", folder, size % 2 ? "fedcba9876543210" : ""};
+        m.files["page" + std::to_string(size) + ".html"] = {size * 1000, "0123456789abcdef", folder,
+                                                            size % 2 ? "fedcba9876543210" : ""};
         ++size;
       }
     }
