@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The pages in WebKitGTK, Safari's engine, through its WebDriver
 // (WebKitWebDriver, W3C WebDriver over selenium-webdriver) on an X server
-// of the test's own: the picture against render --png as the keys move it,
-// a held key's 150 moves leaving the address where the picture is and no
-// error, a caret moved by caret browsing followed by the picture, and at
-// the narrowest window it makes (a phone's layout) the index's search and
-// sort and a link to a phrase of the text.
+// of the test's own: the picture against render --png as the keys move it
+// and as #row=N opens it, a held key's 150 moves leaving the address where
+// the picture is and no error, a caret moved by caret browsing followed by
+// the picture, find and text fragments at the text's top, middle and end,
+// the screen's fit; and at the narrowest window it makes (a phone's
+// layout) the text reflowed, the index's search and sort and a link to a
+// phrase of the text.
 // What WebKit's driver can't do: its windows are at least 447 pixels wide
 // (so phones' layouts at that width, not at a phone's), its wheel actions
 // drop events and it gives no console log (page errors are recorded by a
@@ -82,6 +84,17 @@ async function hashrow() {
   return Number(/#row=(-?\d+)/.exec(hash)?.[1] ?? "0");
 }
 
+// The window at a width (its page 38 pixels less tall), for the length of
+// work, then back at the desktop's.
+async function at(width, work) {
+  await driver.manage().window().setRect({ width, height: 838 });
+  try {
+    await work();
+  } finally {
+    await driver.manage().window().setRect({ width: 1280, height: 838 });
+  }
+}
+
 // The share of the canvas's pixels that equal render --png's of the view at row.
 async function pngmatch(file, row) {
   const png = path.join(work, "view" + row + ".png");
@@ -113,7 +126,9 @@ before(async () => {
   const split = sample.indexOf("\n\n") + 2;
   let lines = [];
   while (lines.length < 105) lines = lines.concat(sample.slice(split).trimEnd().split("\n"));
+  lines[2] = "Only this row has the word Markalpha in it.";
   lines[60] = "Only this row has the word Zanzibarquill in it.";
+  lines[104] = "Only this row has the word Markomega in it.";
   fs.writeFileSync(path.join(work, "full.txt"), sample.slice(0, split) + lines.slice(0, 105).join("\n") + "\n", "latin1");
   psri("pack", "full.txt", "-o", "FULL.DAT");
   psri("render", "FULL.DAT", "--html", "full.html");
@@ -124,6 +139,13 @@ before(async () => {
     fs.writeFileSync(path.join(work, "shelf", folder, "REVIEW.DAT"), review(rating, game));
   }
   psri("site", "shelf", "-o", "site");
+  // One line of four rows' length, an empty line, a short one.
+  const long = "Every " + "word here wraps; ".repeat(17) + "END.";
+  fs.writeFileSync(path.join(work, "reflow.txt"),
+    "graphics: 8\nmusic: 7\nplayability: 9\nscrolling: 10\nsound: 6\noverall: 5\n" +
+    "capitals: white\nlowercase: lightgrey\ndigits: yellow\nother: cyan\nmeter: yellow on blue\n" +
+    "reviewer: Tester\ngame: Reflow\n\n" + long + "\n\nLast Line.\n");
+  psri("render", "reflow.txt", "--html", "reflow.html");
   await start();
 });
 
@@ -176,9 +198,7 @@ test("WebKit: with caret browsing, Down moves the caret a line and the picture f
   assert.equal(await hashrow(), caret - 18, "the picture follows the caret's row");
 });
 
-test("WebKit: at its narrowest window the index's search shows only the matching cards, and a rating sorts best first", async () => {
-  await driver.manage().window().setRect({ width: 447, height: 838 });
-  try {
+test("WebKit: at its narrowest window the index's search shows only the matching cards, and a rating sorts best first", () => at(447, async () => {
     await open("site/index.html");
     const cards = () => driver.executeScript(`return Array.from(document.querySelectorAll("#reviews tbody tr"))
       .filter((tr) => tr.getClientRects().length > 0).map((tr) => tr.cells[0].textContent.trim())`);
@@ -196,14 +216,9 @@ test("WebKit: at its narrowest window the index's search shows only the matching
     assert.deepEqual(await cards(), ["Beta", "Delta", "Alpha", "Gamma"], "the best first");
     assert.ok(await driver.executeScript("return document.documentElement.scrollWidth <= innerWidth"), "nothing off the side");
     assert.deepEqual(await driver.executeScript("return window.errors"), []);
-  } finally {
-    await driver.manage().window().setRect({ width: 1280, height: 838 });
-  }
-});
+}));
 
-test("WebKit: at its narrowest window a link to a phrase shows the phrase, in the reading layout", async () => {
-  await driver.manage().window().setRect({ width: 447, height: 838 });
-  try {
+test("WebKit: at its narrowest window a link to a phrase shows the phrase, in the reading layout", () => at(447, async () => {
     await driver.get("about:blank");
     await open("full.html", "#:~:text=Zanzibarquill");
     await driver.sleep(500);
@@ -212,7 +227,55 @@ test("WebKit: at its narrowest window a link to a phrase shows the phrase, in th
       return { top: row.top, bottom: row.bottom, height: innerHeight, reading: document.body.classList.contains("reading") }`);
     assert.ok(where.reading && where.top >= 0 && where.bottom <= where.height, JSON.stringify(where));
     assert.deepEqual(await driver.executeScript("return window.errors"), []);
-  } finally {
-    await driver.manage().window().setRect({ width: 1280, height: 838 });
+}));
+
+test("WebKit: #row=N opens the page at row N, clamped as the keys clamp", async () => {
+  const last = JSON.parse(psri("check", "--json", "REVIEW.DAT")).text.rows - 19;
+  for (const [hash, row] of [["#row=20", 20], ["#row=0", 0], ["#row=999", last], ["#row=-5", 0]]) {
+    await driver.get("about:blank");
+    await open("page.html", hash);
+    assert.equal(await pngmatch("REVIEW.DAT", row), 1, hash);
   }
+});
+
+test("WebKit: find and text fragments show the found row, at the top, the middle and the end", async () => {
+  for (const [word, row] of [["Markalpha", 2], ["Zanzibarquill", 60], ["Markomega", 104]]) {
+    for (const how of ["find", "fragment"]) {
+      await driver.get("about:blank");
+      await open("full.html", how === "fragment" ? "#:~:text=" + word : "");
+      if (how === "find") assert.equal(await driver.executeScript("return window.find(arguments[0])", word), true);
+      const top = await hashrow();
+      assert.ok(top <= row && row <= top + 18, `${how} of ${word}: row ${row} at top ${top}`);
+      assert.equal(await pngmatch("FULL.DAT", top), 1, `${how} of ${word}: the picture`);
+    }
+  }
+});
+
+test("WebKit: the screen fits the window, centred on a desktop, the text readable and reflowed at its narrowest", async () => {
+  const measure = () => driver.executeScript(`const r = document.getElementById("cells").getBoundingClientRect();
+    const rows = document.querySelectorAll("#window .rows div"), keys = document.querySelector(".keys");
+    const layer = document.querySelector("#window .rows");
+    const end = Array.from(layer.querySelectorAll("span")).find((s) => s.textContent.includes("END"));
+    return { x: r.x, width: r.width, height: r.height, inner: innerWidth,
+             keys: keys.offsetHeight > 0 ? keys.textContent : "", font: parseFloat(getComputedStyle(rows[0]).fontSize),
+             page: document.documentElement.scrollWidth, ratings: document.querySelector(".ratings").offsetHeight,
+             lines: layer.innerText.replace(/\\n+$/, "").split("\\n").map((l) => l.trimEnd()),
+             capitals: end && getComputedStyle(end).color }`);
+  const long = "Every " + "word here wraps; ".repeat(17) + "END.";
+  await open("reflow.html");
+  let got = await measure();
+  assert.ok(Math.abs(got.x + got.width / 2 - got.inner / 2) <= 1, "centred: " + JSON.stringify(got));
+  assert.ok(Math.abs(got.height / got.width - 400 / 720) < 0.01, "its proportions");
+  assert.equal(got.keys, "\u2191 \u2193 scroll \u00b7 PgUp top \u00b7 PgDn end");
+  assert.ok(got.lines.includes(long.slice(0, 76)), "the wide layout keeps the screen's rows");
+  await at(447, async () => {
+    await open("reflow.html");
+    got = await measure();
+    assert.equal(got.keys, "", "no keys to name");
+    assert.ok(got.font >= 14, `text at ${got.font}px`);
+    assert.ok(got.page <= got.inner, `the page is ${got.page}px wide`);
+    assert.ok(got.ratings > 0, "the ratings shown");
+    assert.deepEqual(got.lines.slice(-3), [long, "", "Last Line."], "the lines as written");
+    assert.equal(got.capitals, "rgb(255, 255, 255)", "the capitals' colour");
+  });
 });
