@@ -5,9 +5,10 @@
 // and as #row=N opens it, a held key's 150 moves leaving the address where
 // the picture is and no error, a caret moved by caret browsing followed by
 // the picture, find and text fragments at the text's top, middle and end,
-// the screen's fit; and at the narrowest window it makes (a phone's
-// layout) the text reflowed, the index's search and sort and a link to a
-// phrase of the text.
+// the screen's fit, the screen without a font, axe-core on both kinds of
+// page; and at the narrowest window it makes (a phone's layout) the text
+// reflowed, the index's search and sort, reviews in other code pages and
+// their search, and a link to a phrase of the text.
 // What WebKit's driver can't do: its windows are at least 447 pixels wide
 // (so phones' layouts at that width, not at a phone's), its wheel actions
 // drop events and it gives no console log (page errors are recorded by a
@@ -20,12 +21,14 @@ import fs from "node:fs";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
+import { createRequire } from "node:module";
 import { Builder, Capabilities, Key } from "selenium-webdriver";
 
 const tool = process.env.PSRI_TOOL;
 const examples = process.env.PSRI_EXAMPLES;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "psri-webkit-"));
 const children = [];
+const axepath = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
 let driver;
 
 const psri = (...args) => execFileSync(tool, args, { cwd: work, encoding: "utf8" });
@@ -146,6 +149,17 @@ before(async () => {
     "capitals: white\nlowercase: lightgrey\ndigits: yellow\nother: cyan\nmeter: yellow on blue\n" +
     "reviewer: Tester\ngame: Reflow\n\n" + long + "\n\nLast Line.\n");
   psri("render", "reflow.txt", "--html", "reflow.html");
+  // Reviews in code pages 852 and 866, and the page without its font.
+  const source = (codepage, game, text) =>
+    psri("new", "--codepage", codepage, game).replace(/\n\n[^]*$/, "\n\n") + text + "\n";
+  fs.writeFileSync(path.join(work, "cz.txt"), source("852", "Výběr her", "Příběh o rytíři."));
+  fs.writeFileSync(path.join(work, "ru.txt"), source("866", "Ключ", "Храбрый рыцарь ищет ключ."));
+  for (const f of ["cz", "ru"]) fs.mkdirSync(path.join(work, "cpshelf", f), { recursive: true });
+  psri("pack", "cz.txt", "-o", "cpshelf/cz/REVIEW.DAT");
+  psri("pack", "ru.txt", "-o", "cpshelf/ru/REVIEW.DAT");
+  psri("site", "cpshelf", "-o", "cpsite", "--codepage", "cz/*=852", "--codepage", "ru/*=866");
+  fs.writeFileSync(path.join(work, "nofont.html"),
+    fs.readFileSync(path.join(work, "page.html"), "utf8").replace(/"font":"[^"]*"/, '"font":""'));
   await start();
 });
 
@@ -278,4 +292,51 @@ test("WebKit: the screen fits the window, centred on a desktop, the text readabl
     assert.deepEqual(got.lines.slice(-3), [long, "", "Last Line."], "the lines as written");
     assert.equal(got.capitals, "rgb(255, 255, 255)", "the capitals' colour");
   });
+});
+
+test("WebKit: without a font the screen is drawn in the browser's monospace", async () => {
+  await open("nofont.html");
+  const drawn = await driver.executeScript(`const c = document.getElementById("cells");
+    const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+    const colours = new Set();
+    for (let i = 0; i < d.length; i += 4) colours.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+    return { colours: colours.size, text: getComputedStyle(document.querySelector("#window .rows div")).color }`);
+  assert.ok(drawn.colours >= 6, `${drawn.colours} colours drawn`);
+  assert.equal(drawn.text, "rgba(0, 0, 0, 0)", "the text layer stays unseen");
+  await press(Key.ARROW_DOWN);
+  assert.equal(await hashrow(), 1);
+});
+
+test("WebKit: reviews in other code pages: their letters on the page, its language, and the index's search", () => at(447, async () => {
+  await open("cpsite/cz.html");
+  assert.equal(await driver.getTitle(), "Výběr her - Reviews");
+  assert.deepEqual(await driver.executeScript(`const r = document.querySelector(".rows");
+    return [/Příběh o rytíři\\./.test(r.textContent), r.lang]`), [true, "cs"]);
+  await open("cpsite/index.html");
+  const shown = () => driver.executeScript(`return Array.from(document.querySelectorAll("#reviews tbody tr"))
+    .filter((tr) => !tr.hidden).map((tr) => tr.cells[0].textContent)`);
+  for (const [typed, want] of [["vyber", ["Výběr her"]], ["PŘÍBĚH", ["Výběr her"]],
+                               ["rytiri", ["Výběr her"]], ["храбрый", ["Ключ"]]]) {
+    await driver.executeScript("document.getElementById('search').value = ''");
+    await driver.findElement({ css: "#search" }).sendKeys(typed);
+    await driver.wait(() => driver.executeScript("return !document.getElementById('reviews').hasAttribute('aria-busy')"), 5000);
+    assert.deepEqual(await shown(), want, typed);
+  }
+}));
+
+test("WebKit: axe-core finds no serious or critical violation", async () => {
+  const axe = fs.readFileSync(axepath, "utf8");
+  for (const file of ["site/index.html", "site/a.html", "page.html"]) {
+    await open(file);
+    await driver.executeScript(axe);
+    const violations = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+      axe.run().then((r) => done(r.violations.map((v) => ({ id: v.id, impact: v.impact,
+        targets: v.nodes.map((n) => String(n.target)) }))));`);
+    const serious = violations
+      .filter((v) => v.impact === "serious" || v.impact === "critical")
+      // The screen's colours are the review's own look.
+      .map((v) => ({ ...v, targets: v.id === "color-contrast" ? v.targets.filter((t) => !t.startsWith("#window")) : v.targets }))
+      .filter((v) => v.targets.length > 0);
+    assert.deepEqual(serious.map((v) => v.id + ": " + v.targets.join(", ")), [], file);
+  }
 });
