@@ -5,8 +5,8 @@
 // and as #row=N opens it, a held key's 150 moves leaving the address where
 // the picture is and no error, a caret moved by caret browsing followed by
 // the picture, find and text fragments at the text's top, middle and end,
-// the screen's fit, the screen without a font, axe-core on both kinds of
-// page; and at the narrowest window it makes (a phone's layout) the text
+// the screen's fit, the screen without a font, a screenshot at 1:1, a key
+// that moves nothing doing no work, axe-core on both kinds of page; and at the narrowest window it makes (a phone's layout) the text
 // reflowed, the index's search and sort, reviews in other code pages and
 // their search, and a link to a phrase of the text.
 // What WebKit's driver can't do: its windows are at least 447 pixels wide
@@ -339,4 +339,49 @@ test("WebKit: axe-core finds no serious or critical violation", async () => {
       .filter((v) => v.targets.length > 0);
     assert.deepEqual(serious.map((v) => v.id + ": " + v.targets.join(", ")), [], file);
   }
+});
+
+test("WebKit: a screenshot at 1:1 is render --png's picture", async () => {
+  await open("full.html", "#row=20");
+  const box = await driver.executeScript(`const r = document.getElementById("cells").getBoundingClientRect();
+    return { x: r.x, y: r.y, width: r.width, height: r.height, ratio: devicePixelRatio }`);
+  assert.deepEqual([box.width, box.height, box.ratio], [720, 400, 1], "drawn at 1:1");
+  const shot = await driver.takeScreenshot();  // the page's viewport, as PNG in base64
+  psri("render", "FULL.DAT", "--png", "view-shot.png", "--row", "20");
+  const share = await driver.executeAsyncScript(`const [shot, want, box] = arguments, done = arguments[arguments.length - 1];
+    const read = (data, clip) => new Promise((resolve) => {
+      const img = new Image();
+      img.onload = () => {
+        const c = document.createElement("canvas");
+        c.width = 720; c.height = 400;
+        const g = c.getContext("2d");
+        g.drawImage(img, clip ? -Math.round(box.x) : 0, clip ? -Math.round(box.y) : 0);
+        resolve(g.getImageData(0, 0, 720, 400).data);
+      };
+      img.src = "data:image/png;base64," + data;
+    });
+    Promise.all([read(shot, true), read(want, false)]).then(([a, b]) => {
+      let same = 0;
+      for (let i = 0; i < a.length; i += 4) if (a[i] === b[i] && a[i + 1] === b[i + 1] && a[i + 2] === b[i + 2]) same++;
+      done(same / (a.length / 4));
+    });`, shot, fs.readFileSync(path.join(work, "view-shot.png")).toString("base64"), box);
+  assert.ok(share >= 0.99, `${share} of the pixels equal`);
+});
+
+test("WebKit: a key that moves nothing does no work, and a row's move draws the row that came in", async () => {
+  await open("full.html");
+  await driver.executeScript(`window.draws = 0;
+    const g = document.getElementById("cells").getContext("2d"), put = g.putImageData.bind(g);
+    g.putImageData = (...a) => { window.draws++; return put(...a); };
+    window.changes = 0;
+    new MutationObserver((m) => { window.changes += m.length; })
+      .observe(document, { subtree: true, childList: true, attributes: true, characterData: true });`);
+  for (const key of [Key.ARROW_UP, Key.PAGE_UP, Key.HOME, "I", "x"]) await press(key);
+  await driver.sleep(300);
+  assert.deepEqual(await driver.executeScript("return [window.draws, window.changes, location.hash]"), [0, 0, ""],
+    "keys at the top: nothing drawn, nothing changed");
+  await press(Key.ARROW_DOWN);
+  await driver.sleep(100);
+  const draws = await driver.executeScript("return window.draws");
+  assert.ok(draws >= 1 && draws <= 2, `${draws} draws for a move`);
 });
