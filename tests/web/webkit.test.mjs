@@ -4,7 +4,9 @@
 // of the test's own: the picture against render --png as the keys move it
 // and as #row=N opens it, a held key's 150 moves leaving the address where
 // the picture is and no error, a caret moved by caret browsing followed by
-// the picture, find and text fragments at the text's top, middle and end,
+// the picture, the whole text in the page (found upward and down, a row
+// copied across its colours), find and text fragments at the text's top,
+// middle and end,
 // the screen's fit, the screen without a font, a screenshot at 1:1, a key
 // that moves nothing doing no work, axe-core on both kinds of page; and at
 // the narrowest window it makes (a phone's layout) the text reflowed, the
@@ -388,4 +390,22 @@ test("WebKit: a key that moves nothing does no work, and a row's move draws the 
   await driver.sleep(100);
   const draws = await driver.executeScript("return window.draws");
   assert.ok(draws >= 1 && draws <= 2, `${draws} draws for a move`);
+});
+
+test("WebKit: the whole text is in the page: every row, found upward and down, copied across colours", async () => {
+  await open("full.html");
+  const lines = await driver.executeScript(`return Array.from(document.querySelectorAll("#window .rows div"),
+    (d) => d.textContent.replace(/\\n$/, ""))`);
+  assert.equal(lines.length, JSON.parse(psri("check", "--json", "FULL.DAT")).text.rows, "every row is text");
+  assert.equal(await driver.executeScript("return window.find('Zanzibarquill')"), true);
+  assert.equal(await hashrow(), 60 - 18, "the first view that shows it");
+  assert.equal(await driver.executeScript("return window.find('Markalpha', false, true)"), true);
+  assert.equal(await hashrow(), 2, "a find upward moves the view up to the row");
+  const coloured = lines.findIndex((l) => /[a-z]+ \d+[A-Z]* [a-z]/.test(l));
+  assert.equal(await driver.executeScript(`const row = document.querySelectorAll("#window .rows div")[arguments[0]];
+    const range = document.createRange();
+    range.selectNodeContents(row);
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+    return getSelection().toString().replace(/\\n$/, "")`, coloured), lines[coloured]);
 });
