@@ -6,15 +6,14 @@
 // the picture is and no error, a caret moved by caret browsing followed by
 // the picture, the whole text in the page (found upward and down, a row
 // copied across its colours), find and text fragments at the text's top,
-// middle and end,
-// the screen's fit, the screen without a font, a screenshot at 1:1, a key
-// that moves nothing doing no work, axe-core on both kinds of page; and at
-// the narrowest window it makes (a phone's layout) the text reflowed, the
-// index's search and sort, reviews in other code pages and their search,
-// and a link to a phrase of the text. Not here: what needs a script in the
-// page before its own (keys before the cells), the clipboard, and the
-// site's names, links and downloads, which are the same bytes for every
-// engine and are read in Chromium and Firefox.
+// middle and end, the screen's fit, the screen without a font, a
+// screenshot at 1:1, a key that moves nothing doing no work, axe-core on
+// both kinds of page; and at the narrowest window it makes (a phone's
+// layout) the text reflowed, the index's search and sort, reviews in other
+// code pages and their search, and a link to a phrase of the text. Not
+// here: what needs a script in the page before its own (keys before the
+// cells), and the site's names, links and downloads, which are the same
+// bytes for every engine and are read in Chromium and Firefox.
 // What WebKit's driver can't do: its windows are at least 447 pixels wide
 // (so phones' layouts at that width, not at a phone's), its wheel actions
 // drop events and it gives no console log (page errors are recorded by a
