@@ -74,7 +74,8 @@
   var found = {};
   window.psriFound = function (letter, list) {
     var words = {};
-    for (var k = 0; k + 1 < list.length; k += 2) words[list[k]] = list[k + 1];
+    // Each with a blank before it, so that a word's start is " " and it.
+    for (var k = 0; k + 1 < list.length; k += 2) words[list[k]] = " " + list[k + 1];
     found[letter] = words;
   };
   // The file a word's words are in, as site names them.
@@ -107,6 +108,9 @@
     return text.toLowerCase().normalize("NFD").replace(/[\u0300-\u036f]/g, "")
       .replace(/[ßæðøþđħıĸŀłŉŋœŧſ]/g, function (c) { return plain[c]; });
   }
+  // Each row's game and reviewer as the search compares them, by its
+  // number, folded the first time they are looked at.
+  var folded = [];
   // The rows shown are changed only once every file the words typed need
   // is there; until then the table is busy.
   function filter() {
@@ -121,15 +125,19 @@
       return;
     }
     table.removeAttribute("aria-busy");
+    var letters = terms.map(letterof), starts = terms.map(function (t) { return " " + t; });
     Array.prototype.forEach.call(body.rows, function (row) {
       var i = +row.getAttribute("data-i");
-      var names = fold(row.cells[0].getAttribute("data-v") + " " +
-                       row.cells[1].getAttribute("data-v"));
-      var keep = terms.every(function (t) {
-        var text = " " + (found[letterof(t)][i] || "");
-        return names.indexOf(t) >= 0 || text.indexOf(" " + t) >= 0;
+      var names = folded[i];
+      if (names === undefined) {
+        names = folded[i] = fold(row.cells[0].getAttribute("data-v") + " " +
+                                 row.cells[1].getAttribute("data-v"));
+      }
+      var keep = starts.every(function (t, k) {
+        return names.indexOf(terms[k]) >= 0 || (found[letters[k]][i] || "").indexOf(t) >= 0;
       });
-      row.hidden = !keep;
+      // Only a row that changes is touched: the browser restyles what is.
+      if (row.hidden !== !keep) row.hidden = !keep;
       if (keep) shown++;
     });
     status.textContent = terms.length ? shown + " of " + body.rows.length + " shown" : "";
