@@ -229,23 +229,14 @@ bool codepagechoice(const Options& o, bool guessing, CodePageChoice& choice, int
   return true;
 }
 
-// Why a review could not be had: an input that can't be read, or the
-// source's diagnostics, for a caller that records them.
-struct Failure {
-  std::string why;
-  std::vector<Diagnostic> diagnostics;
-};
 // The review of in, as loadinput reads it, its diagnostics reported. Null,
 // with the status to end with, when it doesn't load.
 std::unique_ptr<ReviewFile> loadreview(const std::string& path, const Input& in, Reading reading,
-                                       const CodePageChoice& choice, int& status,
-                                       Failure* failure = nullptr,
-                                       const PackOptions& options = {}) {
-  Loaded loaded = loadinput(in, reading, options, choice);
+                                       const CodePageChoice& choice, int& status) {
+  Loaded loaded = loadinput(in, reading, {}, choice);
   reportdiagnostics(path, loaded.diagnostics);
   if (!loaded.review) {
     status = kFindings;
-    if (failure) failure->diagnostics = std::move(loaded.diagnostics);
     return nullptr;
   }
   return std::move(loaded.review);

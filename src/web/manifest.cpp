@@ -23,13 +23,16 @@ bool below(const std::string& folder, const std::string& top) {
                            folder[top.size()] == '/');
 }
 
+// Whether name goes on past end and ends in it.
+bool endsin(const std::string& name, const char* end) {
+  const std::size_t n = std::strlen(end);
+  return name.size() > n && name.compare(name.size() - n, n, end) == 0;
+}
+
 }  // namespace
 
 bool sitename(const std::string& name) {
-  const auto ends = [&](const char* end) {
-    const std::size_t n = std::strlen(end);
-    return name.size() > n && name.compare(name.size() - n, n, end) == 0;
-  };
+  const auto ends = [&](const char* end) { return endsin(name, end); };
   if (name.empty() || name.size() > 200 || name.front() == '.') return false;
   if (!ends(".html") && !ends(".dat") && !ends(".js") && !ends(".css") && !ends(".png") &&
       !ends(".xml"))
@@ -41,12 +44,21 @@ bool sitename(const std::string& name) {
 }
 
 bool sharedfile(const std::string& name) {
-  const auto ends = [&](const char* end) {
-    const std::size_t n = std::strlen(end);
-    return name.size() > n && name.compare(name.size() - n, n, end) == 0;
-  };
   return (name.rfind("page-", 0) == 0 || name.rfind("glyphs-", 0) == 0) &&
-         (ends(".js") || ends(".css"));
+         (endsin(name, ".js") || endsin(name, ".css"));
+}
+
+bool stillholds(const std::string& out, const std::string& name, const ManifestEntry& entry) {
+  const std::string path = out + "/" + name;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(fspath(path), ec))) {
+    return false;
+  }
+  // Read whole up to its recorded size: a larger file is refused unread.
+  Input in;
+  std::string why;
+  return readinput(path, entry.size, true, in, why) && in.bytes.size() == entry.size &&
+         filehash(in.bytes) == entry.hash;
 }
 
 std::uint64_t fnv1a(std::uint64_t h, std::string_view bytes) noexcept {
@@ -148,15 +160,7 @@ void removestale(const std::string& out, const Manifest& before, Manifest& now,
     }
     // Only a file that still holds what the last run wrote: never one the
     // manifest was edited to name, nor one its owner changed since.
-    const std::string path = out + "/" + name;
-    Input in;
-    std::string why;
-    std::error_code ec;
-    const auto p = fspath(path);
-    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(p, ec))) continue;
-    if (std::filesystem::file_size(p, ec) != e.size || ec) continue;
-    if (!readinput(path, kMaxManifestBytes, true, in, why)) continue;
-    if (filehash(in.bytes) == e.hash) removeregular(path);
+    if (stillholds(out, name, e)) removeregular(out + "/" + name);
   }
 }
 

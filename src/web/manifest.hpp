@@ -62,6 +62,12 @@ inline constexpr std::uint64_t kFnvStart = 14695981039346656037ull;
 // The manifest's bytes.
 [[nodiscard]] std::string manifestbytes(const Manifest& manifest);
 
+// Whether out's file of name is a regular file (not a link of any kind)
+// that still holds what entry records, its size and hash: read back and
+// hashed, as a file may have been changed and its time set back.
+[[nodiscard]] bool stillholds(const std::string& out, const std::string& name,
+                              const ManifestEntry& entry);
+
 // Removes from out the files before lists and now does not, each only while
 // it is a regular file of the size and hash recorded. A page (and its
 // download) whose folder lies at or below one of unread is kept, and goes

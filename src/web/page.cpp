@@ -129,6 +129,13 @@ std::string fontdata(const render::Font* font) {
   return encoded;
 }
 
+// What the page's data holds besides a review's own: the font, the
+// glyphs, the palette and the measures, as JSON members without braces;
+// a site's pages have it in their glyphs file.
+std::string screendata(const render::Font* font, const codepage::CodePage& page) {
+  return "\"font\":\"" + fontdata(font) + "\"," + constantdata(page);
+}
+
 // The end of a line in the text layer: a line feed only the reading
 // layout shows.
 constexpr const char* kLineEnd = "<span class=\"nl\">\n</span>";
@@ -256,12 +263,10 @@ std::string pagedata(const PageCells& c, const render::Font* font, const codepag
   std::string meterat = "[";
   for (const int m : c.meterat) meterat += (meterat.size() > 1 ? "," : "") + std::to_string(m);
   meterat += "]";
-  const std::string constant =
-      shared ? "" : "\",\"font\":\"" + fontdata(font) + "\"," + constantdata(page);
-  return "{\"cells\":\"" + packed(c.cells) + (shared ? "\"" : constant) + number("last", c.last) +
-         number("low", c.low) + ",\"meterat\":" + meterat + number("metercols", c.metercols) +
-         number("meterfrom", c.meterfrom) + number("meters", c.meters) + number("shown", c.shown) +
-         number("top", c.top) + "}";
+  return "{\"cells\":\"" + packed(c.cells) + "\"" + (shared ? "" : "," + screendata(font, page)) +
+         number("last", c.last) + number("low", c.low) + ",\"meterat\":" + meterat +
+         number("metercols", c.metercols) + number("meterfrom", c.meterfrom) +
+         number("meters", c.meters) + number("shown", c.shown) + number("top", c.top) + "}";
 }
 
 namespace {
@@ -385,7 +390,7 @@ std::string pagestyle() {
 // A script, not a data file the page fetches: a page opened from disk
 // (file://) may load scripts beside it, but not fetch them.
 std::string glyphscript(const render::Font* font, const codepage::CodePage& page) {
-  return "window.psriScreen = {\"font\":\"" + fontdata(font) + "\"," + constantdata(page) + "};\n";
+  return "window.psriScreen = {" + screendata(font, page) + "};\n";
 }
 
 std::string scrollpage(const ReviewFile& review, const PageOptions& options) {
@@ -411,7 +416,7 @@ std::string scrollpage(const ReviewFile& review, const PageOptions& options) {
   if (links && !links->script.empty()) {
     page += "<script src=\"" + render::escapehtml(links->script) + "\"></script>\n";
   } else {
-    page += "<script>" + std::string(web::kPageJs) + "</script>\n";
+    page += "<script>" + pagescript() + "</script>\n";
   }
   return page + "</body>\n</html>\n";
 }

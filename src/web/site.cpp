@@ -408,10 +408,9 @@ bool plansite(const std::string& dir, const std::string& out, const SiteOptions&
 
 // The files each page would otherwise repeat: the script, the style, and
 // the glyphs of each code page and font a page is drawn in, once for the
-// whole site. Each
-// is named by a hash of its bytes, so that a browser may keep it as long as
-// it likes and a page never loads another version's; each is written before
-// the first page that loads it.
+// whole site. Each is named by a hash of its bytes, so that a browser may
+// keep it as long as it likes and a page never loads another version's;
+// each is written before the first page that loads it.
 class SharedFiles {
  public:
   explicit SharedFiles(const SitePlan& plan) : plan_(plan) {}
@@ -519,9 +518,10 @@ class SiteRun {
         written_(plan.files.size()),
         progress_(plan.files.size(), "writing") {}
 
-  // Reads the reviews a batch at a time, each batch's words going to
-  // the search's files before the next is read, and writes every page whose next
-  // readable neighbour has been read: at most a batch of reviews is held.
+  // Reads the reviews a batch at a time, each batch's words going to the
+  // search's files before the next is read, and writes every page whose
+  // next readable neighbour has been read: at most a batch of reviews is
+  // held.
   void pages(SearchFiles& search) {
     constexpr std::size_t kBatch = 256;
     const std::size_t count = plan_.files.size();
@@ -614,8 +614,6 @@ class SiteRun {
     progress_.advance();
   }
 
-  // Writes the page, the file to download and the picture of a review;
-  // "" or the first message.
   // Writes those of the page, the file to download and the picture of a
   // review that would not come out as the last run left them; "" or the
   // first message.
@@ -647,22 +645,12 @@ class SiteRun {
   }
 
   // Whether the last run wrote file from what made names, and it still
-  // holds what that run wrote: read back, as a file may have been changed
-  // and its time set back.
+  // holds what that run wrote.
   [[nodiscard]] bool unchanged(const std::string& file, const std::string& made) const {
     if (!plan_.before.trusted) return false;
     const auto it = plan_.before.files.find(file);
-    if (it == plan_.before.files.end() || it->second.made != made) return false;
-    const ManifestEntry& e = it->second;
-    const std::string path = plan_.out + "/" + file;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(fspath(path), ec))) {
-      return false;
-    }
-    Input in;
-    std::string why;
-    return readinput(path, e.size, true, in, why) && in.bytes.size() == e.size &&
-           filehash(in.bytes) == e.hash;
+    return it != plan_.before.files.end() && it->second.made == made &&
+           stillholds(plan_.out, file, it->second);
   }
 
   const SitePlan& plan_;
@@ -793,8 +781,8 @@ bool tally(const SitePlan& plan, SiteRun& work, Manifest& now, std::string& rows
   return ok;
 }
 
-// The site's files besides the reviews': the search's files, the index, the icon and
-// the sitemap; "" or the first message.
+// The site's files besides the reviews': the search's files, the index,
+// the icon and the sitemap; "" or the first message.
 std::string writesitefiles(const SitePlan& plan, SearchFiles& search, const std::string& rows,
                            const SiteReport& report, Manifest& now) {
   const SiteOptions& o = *plan.options;
@@ -817,9 +805,9 @@ std::string writesitefiles(const SitePlan& plan, SearchFiles& search, const std:
   return "";
 }
 
-// The index, the search's files, the icon, the sitemap, the stale files' removal,
-// the manifest and the one sync of the whole site, after every page: false
-// after a message.
+// The index, the search's files, the icon, the sitemap, the stale files'
+// removal, the manifest and the one sync of the whole site, after every
+// page: false after a message.
 bool finishsite(const SitePlan& plan, SiteRun& work, const SharedFiles& shared, SearchFiles& search,
                 SiteReport& report) {
   Manifest now;
