@@ -28,7 +28,7 @@ _psri_tool() {
       ;;
     view) options="--source --review --codepage --help" ;;
     site)
-      options="--output -o --jobs -j --font --follow-links --title --base-url --warnings"
+      options="--output -o --jobs -j --font --follow-links --title --base-url --warnings --index-rows"
       options+=" --exclude --codepage --help"
       ;;
     *) return ;;

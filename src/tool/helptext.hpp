@@ -223,7 +223,7 @@ inline constexpr const char* kView =
 inline constexpr const char* kSite =
     "usage: psri-tool site DIR -o OUT [--jobs N] [--font PSF] [--follow-links]\n"
     "       [--title TEXT] [--base-url URL] [--warnings] [--exclude GLOB]...\n"
-    "       [--codepage N|auto] [--codepage GLOB=N]...\n"
+    "       [--codepage N|auto] [--codepage GLOB=N]... [--index-rows N]\n"
     "\n"
     "Finds every review file in DIR (review.dat in any case, at any depth, in\n"
     "the order of their paths) and writes into OUT a page for each, as render\n"
@@ -262,6 +262,9 @@ inline constexpr const char* kSite =
     "                    which finds 'Výběr' by 'vyber' too\n"
     "  --codepage GLOB=N  code page N for the reviews whose paths below DIR match\n"
     "                    GLOB (cz/*=852); repeatable, the last match wins\n"
+    "  --index-rows N    the rows of each of the index's pages (default 500):\n"
+    "                    index.html, index-2.html and on, linked in turn; with\n"
+    "                    scripts the index shows the rest as the reader scrolls\n"
     "\n"
     "Exit status: 0 done (files that are no review files are said on standard\n"
     "error), 1 some files or folders could not be read, or parts of DIR were left\n"

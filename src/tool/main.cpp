@@ -93,7 +93,7 @@ int show(const char* text) {
 struct Options {
   const char* command = nullptr;
   std::vector<std::string> args;  // the operands
-  std::optional<std::string> output, png, html, font, colors, row, jobs;
+  std::optional<std::string> output, png, html, font, colors, row, jobs, indexrows;
   bool wrap = false, json = false, ansi = false, pages = false, narrow = false, help = false;
   bool force = false, followlinks = false, translit = false, warnings = false;
   std::optional<std::string> title, baseurl;
@@ -123,6 +123,7 @@ enum OptionId {
   kWarnings,
   kExclude,
   kCodePage,
+  kIndexRows,
 };
 
 // How many operands a command takes.
@@ -187,6 +188,7 @@ bool parse(int argc, char** argv, const Command& command, Options& o, int& statu
       case kWarnings: o.warnings = true; break;
       case kExclude: o.excludes.emplace_back(optarg); break;
       case kCodePage: o.codepages.emplace_back(optarg); break;
+      case kIndexRows: o.indexrows = optarg; break;
       case ':': status = usageerror(argv[0], "option '" + given + "' needs a value"); return false;
       default: status = usageerror(argv[0], "unknown option '" + given + "'"); return false;
     }
@@ -743,6 +745,15 @@ int site(const Options& o) {
     }
     options.jobs = static_cast<unsigned>(jobs);
   }
+  if (o.indexrows) {
+    char* end = nullptr;
+    errno = 0;
+    const long rows = std::strtol(o.indexrows->c_str(), &end, 10);
+    if (o.indexrows->empty() || *end != '\0' || errno != 0 || rows < 1 || rows > 100000) {
+      return usageerror("site", "--index-rows takes a number from 1 to 100000");
+    }
+    options.indexrows = static_cast<std::size_t>(rows);
+  }
   // The pages draw the screen in the fonts render --png uses, where they
   // can be read; else in the browser's monospace.
   std::string why, failed;
@@ -852,6 +863,7 @@ const Command kCommands[] = {
       {"base-url", required_argument, nullptr, kBaseUrl},
       {"warnings", no_argument, nullptr, kWarnings},
       {"exclude", required_argument, nullptr, kExclude},
+      {"index-rows", required_argument, nullptr, kIndexRows},
       kCodePageOption},
      "o:j:",
      help::kSite,

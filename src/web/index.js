@@ -5,29 +5,169 @@
 // one for each first letter, which site writes, each loaded the first time
 // a word typed starts with its letter). Both are kept in the address
 // (#q=dino&sort=-overall), so that Back, a reload or a link returns to them.
+// An index of many reviews comes in pages (index.html, index-2.html, ...)
+// with each page's rows as data too (rows-2.js, ...): the page shows its
+// own rows at once, and the rest are loaded as the reader scrolls to them,
+// sorts or searches, which cover every row. Only the rows in view and
+// some way beyond are drawn: the table holds a few hundred whatever the
+// count.
 (function () {
   var table = document.getElementById("reviews"), body = table.tBodies[0];
   var heads = table.tHead.rows[0].cells, search = document.getElementById("search");
-  var status = document.getElementById("found");
-  // -- Sorting: the rows in the order of a column's values, numbers as
-  // numbers, the index's order between equals.
-  function sortby(key) {
-    var down = key.charAt(0) === "-", name = down ? key.slice(1) : key, c = -1;
-    for (var h = 0; h < heads.length; h++) {
-      heads[h].removeAttribute("aria-sort");
-      if (heads[h].getAttribute("data-key") === name) c = h;
+  var status = document.getElementById("found"), pager = document.getElementById("pages");
+  var pages = +table.getAttribute("data-pages") || 1;
+  var thumbnails = table.hasAttribute("data-thumbnails");
+  // -- The rows: each review's number, its cells' values (the columns'
+  // order), its row once drawn, and its data where it came as such.
+  function fromrow(tr) {
+    return { i: +tr.getAttribute("data-i"), row: tr,
+             v: Array.prototype.map.call(tr.cells, function (td) { return td.getAttribute("data-v"); }) };
+  }
+  // This page's rows, as the page has them; every row, once the rows' files
+  // are in (at once where the index is one page).
+  var here = Array.prototype.map.call(body.rows, fromrow);
+  var all = pages > 1 ? null : here;
+  var total = +table.getAttribute("data-rows") || here.length;
+  // A row from its data: [number, page, game, reviewer, six ratings,
+  // folder, warnings if shown], or [number, null, why, folder] for a review
+  // that can't be read; drawn as site draws the page's own.
+  function fromdata(d) {
+    return { i: d[0], row: null, d: d,
+             v: d[1] === null ? ["", "", "", "", "", "", "", "", d[3]] : d.slice(2, 11) };
+  }
+  function draw(rec) {
+    if (rec.row) return rec.row;
+    var d = rec.d, tr = document.createElement("tr");
+    var cell = function (value, kind) {
+      var td = document.createElement("td");
+      if (kind) td.className = kind;
+      td.setAttribute("data-v", value);
+      tr.appendChild(td);
+      return td;
+    };
+    tr.setAttribute("data-i", d[0]);
+    if (d[1] === null) {
+      tr.className = "unreadable";
+      cell("").textContent = "can't be read: " + d[2];
+      for (var k = 0; k < 7; k++) cell("");
+      cell(d[3]).textContent = d[3];
+      return (rec.row = tr);
     }
-    if (c < 0) return;
-    var rows = Array.prototype.slice.call(body.rows);
-    rows.sort(function (a, b) {
-      var x = a.cells[c].getAttribute("data-v"), y = b.cells[c].getAttribute("data-v");
+    var game = cell(d[2]), link = document.createElement("a");
+    link.setAttribute("href", d[1]);
+    if (thumbnails) {
+      var img = document.createElement("img");
+      [["src", d[1].slice(0, -5) + ".png"], ["width", "180"], ["height", "100"],
+       ["loading", "lazy"], ["alt", ""]].forEach(function (a) { img.setAttribute(a[0], a[1]); });
+      link.appendChild(img);
+    }
+    link.appendChild(document.createTextNode(d[2] || "(no name)"));
+    game.appendChild(link);
+    if (d.length > 11) {
+      var warn = document.createElement("span"), sign = document.createElement("span");
+      var said = document.createElement("span");
+      warn.className = "warn";
+      warn.setAttribute("title", d[11]);
+      sign.setAttribute("aria-hidden", "true");
+      sign.textContent = "\u26a0";
+      said.className = "sr";
+      said.textContent = "Warning: " + d[11];
+      warn.appendChild(sign);
+      warn.appendChild(said);
+      game.appendChild(document.createTextNode(" "));
+      game.appendChild(warn);
+    }
+    cell(d[3]).textContent = d[3];
+    for (var r = 4; r < 10; r++) cell(d[r], "n").textContent = d[r];
+    cell(d[10]).textContent = d[10];
+    return (rec.row = tr);
+  }
+  // Loads every page's rows, as scripts (a page opened from disk may load
+  // scripts beside it, but not fetch them), then runs what waited for them.
+  // A file that can't be loaded leaves its page's rows out, but this page's
+  // own, which are here.
+  var waiting = null, chunks = [];
+  window.psriRows = function (page, list) { chunks[page] = list; };
+  function loadall(then) {
+    if (all) return then();
+    if (waiting) return waiting.push(then);
+    waiting = [then];
+    var left = pages, page = +table.getAttribute("data-page");
+    var done = function () {
+      if (--left > 0) return;
+      var rows = [], mine = {};
+      here.forEach(function (rec) { mine[rec.i] = rec; });
+      for (var k = 1; k <= pages; k++) {
+        if (chunks[k]) {
+          chunks[k].forEach(function (d) { rows.push(mine[d[0]] || fromdata(d)); });
+        } else if (k === page) {
+          rows.push.apply(rows, here);
+        }
+      }
+      all = rows;
+      total = all.length;
+      chunks = [];
+      waiting.splice(0).forEach(function (f) { f(); });
+    };
+    for (var k = 1; k <= pages; k++) {
+      var script = document.createElement("script");
+      script.src = "rows-" + k + ".js";
+      script.onload = script.onerror = done;
+      document.body.appendChild(script);
+    }
+  }
+  // -- Drawing: the rows of the view in turn, a step at a time, as the
+  // reader nears the end of those drawn.
+  var view = here, drawn = here.length, step = 60;
+  var end = document.createElement("div");
+  table.parentNode.parentNode.insertBefore(end, table.parentNode.nextSibling);
+  function more() {
+    if (drawn >= view.length) return;
+    var rows = document.createDocumentFragment(), to = Math.min(view.length, drawn + step);
+    for (; drawn < to; drawn++) rows.appendChild(draw(view[drawn]));
+    body.appendChild(rows);
+    // Still in sight (a tall window): looked at again.
+    if (window.IntersectionObserver) { near.unobserve(end); near.observe(end); }
+  }
+  function show(list) {
+    view = list;
+    drawn = 0;
+    body.textContent = "";
+    more();
+  }
+  var near = window.IntersectionObserver && new window.IntersectionObserver(function (seen) {
+    if (!seen[0].isIntersecting) return;
+    // The default view on a page of many: the next pages' rows, once in.
+    if (!all && drawn >= view.length) return loadall(update);
+    more();
+  }, { rootMargin: "1000px 0px" });
+  if (near) near.observe(end);
+  // -- Sorting: the rows in the order of a column's values, numbers as
+  // numbers, the index's order between equals; each order made once.
+  var collate = new Intl.Collator().compare, orders = {};
+  function sorted(key) {
+    if (!key) return all;
+    if (orders[key]) return orders[key];
+    var down = key.charAt(0) === "-", name = down ? key.slice(1) : key, c = -1;
+    for (var h = 0; h < heads.length; h++) if (heads[h].getAttribute("data-key") === name) c = h;
+    if (c < 0) return all;
+    return (orders[key] = all.slice().sort(function (a, b) {
+      var x = a.v[c], y = b.v[c];
       var nx = parseFloat(x), ny = parseFloat(y);
-      var r = (!isNaN(nx) && !isNaN(ny)) ? nx - ny : x.localeCompare(y);
-      if (r === 0) r = a.getAttribute("data-i") - b.getAttribute("data-i");
+      var r = (!isNaN(nx) && !isNaN(ny)) ? nx - ny : collate(x, y);
+      if (r === 0) r = a.i - b.i;
       return down ? -r : r;
-    });
-    rows.forEach(function (r) { body.appendChild(r); });
-    heads[c].setAttribute("aria-sort", down ? "descending" : "ascending");
+    }));
+  }
+  function marksort(key) {
+    var down = key.charAt(0) === "-", name = down ? key.slice(1) : key;
+    for (var h = 0; h < heads.length; h++) {
+      if (heads[h].getAttribute("data-key") === name) {
+        heads[h].setAttribute("aria-sort", down ? "descending" : "ascending");
+      } else {
+        heads[h].removeAttribute("aria-sort");
+      }
+    }
   }
   // -- The address: the search and the sort read from it and written to it,
   // a column's button a change of it.
@@ -73,7 +213,7 @@
   // each review's, by its number; null while the file loads.
   var found = {};
   window.psriFound = function (letter, list) {
-    var words = {};
+    var words = [];
     // Each with a blank before it, so that a word's start is " " and it.
     for (var k = 0; k + 1 < list.length; k += 2) words[list[k]] = " " + list[k + 1];
     found[letter] = words;
@@ -85,16 +225,14 @@
     if (/[0-9]/.test(c)) return "0";
     return "u" + ("000" + word.charCodeAt(0).toString(16)).slice(-4);
   }
-  // Loads a letter's file, as a script: a page opened from disk may load
-  // scripts beside it, but not fetch them. A letter no word starts with
-  // has no file.
+  // Loads a letter's file. A letter no word starts with has no file.
   function load(letter) {
     found[letter] = null;
     var script = document.createElement("script");
     script.src = "search-" + letter + ".js";
     script.onload = script.onerror = function () {
-      if (!found[letter]) found[letter] = {};
-      filter();
+      if (!found[letter]) found[letter] = [];
+      update();
     };
     document.body.appendChild(script);
   }
@@ -108,39 +246,54 @@
     return text.toLowerCase().normalize("NFD").replace(/[\u0300-\u036f]/g, "")
       .replace(/[ßæðøþđħıĸŀłŉŋœŧſ]/g, function (c) { return plain[c]; });
   }
-  // Each row's game and reviewer as the search compares them, by its
-  // number, folded the first time they are looked at.
-  var folded = [];
-  // The rows shown are changed only once every file the words typed need
-  // is there; until then the table is busy.
-  function filter() {
-    var terms = fold(search.value).split(/\s+/).filter(Boolean), shown = 0, waiting = false;
+  // -- The view: the address's sort and what is typed, over every row. What
+  // one more letter typed keeps is looked for among what was kept before.
+  // Until every file the view needs is in, the table is busy.
+  var last = { key: "", q: "", list: here };
+  function update() {
+    var key = state().sort, q = fold(search.value), terms = q.split(/\s+/).filter(Boolean);
+    var busy = false;
+    if ((terms.length || key) && !all) {
+      loadall(update);
+      busy = true;
+    }
     terms.forEach(function (t) {
       var letter = letterof(t);
       if (!(letter in found)) load(letter);
-      if (!found[letter]) waiting = true;
+      if (!found[letter]) busy = true;
     });
-    if (waiting) {
+    if (busy) {
       table.setAttribute("aria-busy", "true");
       return;
     }
     table.removeAttribute("aria-busy");
-    var letters = terms.map(letterof), starts = terms.map(function (t) { return " " + t; });
-    Array.prototype.forEach.call(body.rows, function (row) {
-      var i = +row.getAttribute("data-i");
-      var names = folded[i];
-      if (names === undefined) {
-        names = folded[i] = fold(row.cells[0].getAttribute("data-v") + " " +
-                                 row.cells[1].getAttribute("data-v"));
+    marksort(key);
+    if (pager) pager.hidden = !!(terms.length || key);
+    status.textContent = "";
+    if (!terms.length && !key) {
+      // As the page came, and on from it: rows already drawn stay.
+      var rest = all ? all.slice(all.indexOf(here[0]) < 0 ? 0 : all.indexOf(here[0])) : here;
+      if (last.key === "" && last.q === "" && view.length && rest[0] === view[0]) {
+        view = rest;
+        more();
+      } else {
+        show(rest);
       }
-      var keep = starts.every(function (t, k) {
-        return names.indexOf(terms[k]) >= 0 || (found[letters[k]][i] || "").indexOf(t) >= 0;
+      last = { key: "", q: "", list: rest };
+      return;
+    }
+    var from = last.key === key && last.q && q.indexOf(last.q) === 0 && last.list ? last.list : sorted(key);
+    var letters = terms.map(letterof), starts = terms.map(function (t) { return " " + t; });
+    var list = !terms.length ? from : from.filter(function (rec) {
+      var names = rec.names;
+      if (names === undefined) names = rec.names = fold(rec.v[0] + " " + rec.v[1]);
+      return starts.every(function (t, k) {
+        return names.indexOf(terms[k]) >= 0 || (found[letters[k]][rec.i] || "").indexOf(t) >= 0;
       });
-      // Only a row that changes is touched: the browser restyles what is.
-      if (row.hidden !== !keep) row.hidden = !keep;
-      if (keep) shown++;
     });
-    status.textContent = terms.length ? shown + " of " + body.rows.length + " shown" : "";
+    if (last.key !== key || last.q !== q) show(list);
+    last = { key: key, q: q, list: terms.length ? list : null };
+    if (terms.length) status.textContent = list.length + " of " + total + " shown";
   }
   // Each change of the search is the address's, in place: Back leaves the
   // index rather than stepping through what was typed.
@@ -157,7 +310,7 @@
     }
   }
   search.addEventListener("input", function () {
-    filter();
+    update();
     window.clearTimeout(settling);
     settling = window.setTimeout(writeaddress, 200);
   });
@@ -168,8 +321,7 @@
   function restore() {
     var now = state();
     if (search.value.trim() !== now.q) search.value = now.q;
-    sortby(now.sort);
-    filter();
+    update();
   }
   window.addEventListener("hashchange", restore);
   // A page brought back from the browser's cache, with what the browser

@@ -28,6 +28,7 @@
 #include "render/formats.hpp"
 #include "render/screens.hpp"
 #include "reviewfile/check.hpp"
+#include "reviewfile/json.hpp"
 #include "reviewfile/text.hpp"
 #include "viewer/session.hpp"
 #include "web/manifest.hpp"
@@ -80,6 +81,14 @@ std::string shorthash(const std::string& path) {
   return text;
 }
 
+// Whether a page's name would be one of the index's own: index.html, or
+// index-2.html and on, its further pages.
+bool indexname(const std::string& stem) {
+  if (stem == "index") return true;
+  if (stem.size() < 7 || stem.compare(0, 6, "index-") != 0) return false;
+  return std::all_of(stem.begin() + 6, stem.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 std::vector<std::string> pagenames(const std::vector<std::string>& folders,
@@ -104,7 +113,7 @@ std::vector<std::string> pagenames(const std::vector<std::string>& folders,
     const std::string& f = folders[i];
     const std::string base = stem(f);
     const std::string key = folded(base);
-    const bool clash = uses[key].size() > 1 || key == "index";
+    const bool clash = uses[key].size() > 1 || indexname(key);
     std::string name = base + (clash ? "-" + shorthash(f) : "");
     // A second review file in one folder (REVIEW.DAT beside review.dat):
     // the first in byte order, the spelling in capitals, keeps the
@@ -234,6 +243,11 @@ class Progress {
 
 using render::escapehtml;
 
+// A review's row of the index, as the page has it and as data.
+struct IndexRow {
+  std::string html, data;
+};
+
 // The index's row of one review.
 std::string indexrow(std::size_t i, const Entry& e, const std::string& page,
                      const std::string& folder, bool warnings, bool thumbnail) {
@@ -269,13 +283,69 @@ std::string indexrow(std::size_t i, const Entry& e, const std::string& page,
   return row + place + "</tr>\n";
 }
 
+// The same row as data, for the index's script to draw where the page
+// has not it: [number, page, game, reviewer, six ratings, folder] and the
+// warnings where the index shows them, or for a review that can't be read
+// [number, null, why, folder]; each text as the row shows it.
+std::string indexdata(std::size_t i, const Entry& e, const std::string& page,
+                      const std::string& folder, bool warnings) {
+  std::string data = "[" + std::to_string(i) + ",";
+  if (!e.readable) {
+    return data + "null," + jsonstring(printable(e.why)) + "," + jsonstring(printable(folder)) +
+           "]";
+  }
+  data += jsonstring(page) + "," + jsonstring(e.game) + "," + jsonstring(e.reviewer);
+  for (const double r : e.rates) data += ",\"" + ratingtext(r) + "\"";
+  data += "," + jsonstring(printable(folder));
+  if (warnings && !e.warnings.empty()) {
+    std::string all;
+    for (const std::string& w : e.warnings) all += (all.empty() ? "" : "; ") + w;
+    data += "," + jsonstring(all);
+  }
+  return data + "]";
+}
+
+// Where one of the index's pages lies among them all: its number (from 1),
+// how many there are, its first row's place among the rows, and the rows
+// in all.
+struct IndexPlace {
+  std::size_t page = 1, pages = 1, first = 0, rows = 0;
+};
+
+// The index's page name: index.html, index-2.html and on.
+std::string indexfile(std::size_t page) {
+  return page == 1 ? "index.html" : "index-" + std::to_string(page) + ".html";
+}
+
+// The links from one of the index's pages to the others, for a browser
+// without scripts: the previous, each by its number, the next.
+std::string indexpager(const IndexPlace& at) {
+  if (at.pages < 2) return "";
+  std::string nav = "<nav id=\"pages\" aria-label=\"Pages of the index\"><p>";
+  if (at.page > 1) nav += "<a href=\"" + indexfile(at.page - 1) + "\" rel=\"prev\">Previous</a> ";
+  for (std::size_t k = 1; k <= at.pages; ++k) {
+    nav += k == at.page ? "<a aria-current=\"page\">" + std::to_string(k) + "</a> "
+                        : "<a href=\"" + indexfile(k) + "\">" + std::to_string(k) + "</a> ";
+  }
+  if (at.page < at.pages) nav += "<a href=\"" + indexfile(at.page + 1) + "\" rel=\"next\">Next</a>";
+  return nav + "</p></nav>\n";
+}
+
 std::string indexpage(const std::string& rows, const std::string& summary,
-                      const SiteOptions& options, bool favicon) {
+                      const SiteOptions& options, bool favicon, const IndexPlace& at = {}) {
   static constexpr const char* kColumns[][2] = {
       {"game", "Game"},       {"reviewer", "Reviewer"},       {"graphics", "Graphics"},
       {"music", "Music"},     {"playability", "Playability"}, {"scrolling", "Scrolling"},
       {"sound", "Sound F/X"}, {"overall", "Overall"},         {"folder", "Folder"},
   };
+  // Where the index is in pages, what its script needs to draw the rest:
+  // the pages, this one's number, all the rows; and whether rows have
+  // their thumbnails.
+  std::string table = favicon ? " data-thumbnails=\"\"" : "";
+  if (at.pages > 1) {
+    table += " data-pages=\"" + std::to_string(at.pages) + "\" data-page=\"" +
+             std::to_string(at.page) + "\" data-rows=\"" + std::to_string(at.rows) + "\"";
+  }
   std::string heads;
   for (const auto& c : kColumns) {
     heads += std::string("<th scope=\"col\" data-key=\"") + c[0] + "\"><button type=\"button\">" +
@@ -284,17 +354,22 @@ std::string indexpage(const std::string& rows, const std::string& summary,
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
          "<title>" +
-         escapehtml(options.title) + "</title>\n" +
+         escapehtml(options.title) +
+         (at.page > 1 ? ", page " + std::to_string(at.page) + " of " + std::to_string(at.pages)
+                      : std::string()) +
+         "</title>\n" +
          (favicon ? "<link rel=\"icon\" type=\"image/png\" href=\"favicon.png\">\n" : "") +
-         (options.baseurl.empty() ? ""
-                                  : "<link rel=\"canonical\" href=\"" +
-                                        escapehtml(options.baseurl) + "index.html\">\n") +
+         (options.baseurl.empty()
+              ? ""
+              : "<link rel=\"canonical\" href=\"" + escapehtml(options.baseurl) +
+                    indexfile(at.page) + "\">\n") +
          "<style>\n" + std::string(web::kIndexCss) + "</style>\n</head>\n<body>\n<main>\n<h1>" +
          escapehtml(options.title) + "</h1>\n<p id=\"summary\">" + escapehtml(summary) +
          "</p>\n<p><label for=\"search\">Search games, reviewers and texts:</label>\n"
          "<input type=\"search\" id=\"search\"> <span id=\"found\" role=\"status\"></span></p>\n"
-         "<div class=\"scroll\"><table id=\"reviews\">\n<thead><tr>" +
-         heads + "</tr></thead>\n<tbody>\n" + rows + "</tbody>\n</table></div>\n</main>\n<script>" +
+         "<div class=\"scroll\"><table id=\"reviews\"" +
+         table + ">\n<thead><tr>" + heads + "</tr></thead>\n<tbody>\n" + rows +
+         "</tbody>\n</table></div>\n" + indexpager(at) + "</main>\n<script>" +
          std::string(web::kIndexJs) + "</script>\n</body>\n</html>\n";
 }
 
@@ -533,8 +608,10 @@ class SiteRun {
         // Its row of the index, made here on every core rather than at the
         // end on one.
         if (!entries_[i].notreview) {
-          rows_[i] = indexrow(i, entries_[i], plan_.names[i], plan_.folders[i],
-                              plan_.options->warnings, plan_.font);
+          rows_[i] = {
+              indexrow(i, entries_[i], plan_.names[i], plan_.folders[i], plan_.options->warnings,
+                       plan_.font),
+              indexdata(i, entries_[i], plan_.names[i], plan_.folders[i], plan_.options->warnings)};
         }
       });
       for (std::size_t i = start; i < start + n; ++i) {
@@ -556,7 +633,7 @@ class SiteRun {
 
   [[nodiscard]] const std::vector<Entry>& entries() const { return entries_; }
   // The index's rows, each taken once.
-  [[nodiscard]] std::string takerow(std::size_t i) { return std::move(rows_[i]); }
+  [[nodiscard]] IndexRow takerow(std::size_t i) { return std::move(rows_[i]); }
   [[nodiscard]] const std::vector<std::string>& messages() const { return messages_; }
   [[nodiscard]] const std::vector<std::string>& warnings() const { return warnings_; }
   // The files of review i, as written.
@@ -658,7 +735,7 @@ class SiteRun {
   ShelfReader reader_;
   std::vector<Entry> entries_;
   std::vector<std::unique_ptr<ReviewFile>> reviews_;  // read, and not yet on a page
-  std::vector<std::string> rows_;                     // the index's, until taken
+  std::vector<IndexRow> rows_;                        // the index's, until taken
   std::vector<std::string> messages_;
   std::vector<std::string> warnings_;  // check's, for standard error, where the site holds none
   std::vector<Written> written_;
@@ -754,7 +831,7 @@ int keepunrecognised(const SitePlan& plan, Manifest& now) {
 // Counts each review's outcome into report, and what the manifest now
 // lists of its files into now; says each review's messages, and the
 // index's rows go into rows. False where a page could not be written.
-bool tally(const SitePlan& plan, SiteRun& work, Manifest& now, std::string& rows,
+bool tally(const SitePlan& plan, SiteRun& work, Manifest& now, std::vector<IndexRow>& rows,
            SiteReport& report) {
   bool ok = true;
   for (std::size_t i = 0; i < plan.files.size(); ++i) {
@@ -776,21 +853,44 @@ bool tally(const SitePlan& plan, SiteRun& work, Manifest& now, std::string& rows
     }
     std::fputs(work.messages()[i].c_str(), stderr);
     std::fputs(work.warnings()[i].c_str(), stderr);
-    rows += work.takerow(i);
+    if (!e.notreview) rows.push_back(work.takerow(i));
   }
   return ok;
 }
 
 // The site's files besides the reviews': the search's files, the index,
 // the icon and the sitemap; "" or the first message.
-std::string writesitefiles(const SitePlan& plan, SearchFiles& search, const std::string& rows,
-                           const SiteReport& report, Manifest& now) {
+std::string writesitefiles(const SitePlan& plan, SearchFiles& search,
+                           const std::vector<IndexRow>& rows, const SiteReport& report,
+                           Manifest& now) {
   const SiteOptions& o = *plan.options;
-  std::vector<std::string> messages = {
-      search.commit(now),
-      writesitefile(plan.out, "index.html",
-                    indexpage(rows, indexsummary(report, "", o.warnings), o, plan.font),
-                    now.files["index.html"])};
+  std::vector<std::string> messages = {search.commit(now)};
+  // The index in pages of indexrows rows (one, however few), and where there
+  // are more than one, each page's rows as data too: rows-2.js holds
+  // index-2.html's, a call of the index's psriRows with the page's number
+  // and its rows.
+  IndexPlace at;
+  at.rows = rows.size();
+  at.pages = std::max<std::size_t>(1, (rows.size() + o.indexrows - 1) / o.indexrows);
+  const std::string summary = indexsummary(report, "", o.warnings);
+  for (at.page = 1; at.page <= at.pages; ++at.page) {
+    at.first = (at.page - 1) * o.indexrows;
+    const std::size_t end = std::min(rows.size(), at.first + o.indexrows);
+    std::string html, data;
+    for (std::size_t r = at.first; r < end; ++r) {
+      html += rows[r].html;
+      data += (data.empty() ? "" : ",\n") + rows[r].data;
+    }
+    const std::string name = indexfile(at.page);
+    messages.push_back(
+        writesitefile(plan.out, name, indexpage(html, summary, o, plan.font, at), now.files[name]));
+    if (at.pages > 1) {
+      const std::string file = "rows-" + std::to_string(at.page) + ".js";
+      messages.push_back(writesitefile(
+          plan.out, file, "psriRows(" + std::to_string(at.page) + ",[\n" + data + "]);\n",
+          now.files[file]));
+    }
+  }
   if (plan.font) {
     messages.push_back(
         writesitefile(plan.out, "favicon.png", favicon(*plan.font), now.files["favicon.png"]));
@@ -812,7 +912,7 @@ bool finishsite(const SitePlan& plan, SiteRun& work, const SharedFiles& shared, 
                 SiteReport& report) {
   Manifest now;
   shared.tally(now);
-  std::string rows;
+  std::vector<IndexRow> rows;
   const bool ok = tally(plan, work, now, rows, report);
   report.skipped = reportwalk(plan.shelf.walk);
   report.unreadable += keepunrecognised(plan, now);

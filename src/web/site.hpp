@@ -2,6 +2,7 @@
 // psri-tool site: a page per review below a folder, and an index of them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,11 @@ struct SiteOptions {
   // The site's address (https://example.org/reviews/): a sitemap.xml of every
   // page, and each page's canonical address; empty for neither.
   std::string baseurl;
-  bool warnings = false;              // check's warnings in the index too, not only on stderr
+  bool warnings = false;  // check's warnings in the index too, not only on stderr
+  // The rows of each of the index's pages: index.html the first, then
+  // index-2.html and on, for a browser without scripts; with scripts, the
+  // index draws the rest from the rows' files as the reader scrolls.
+  std::size_t indexrows = 500;
   std::vector<std::string> excludes;  // globs of paths below DIR left out of the walk
   // The code page of the reviews: given or guessed (--codepage N|auto), and
   // for those whose paths below DIR match a rule's glob, the last such

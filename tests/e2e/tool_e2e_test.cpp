@@ -1554,7 +1554,7 @@ TEST(ToolE2E, SiteForReadersAndSearchEngines) {
       {page, "<link rel=\"icon\" type=\"image/png\" href=\"favicon.png\">"},
   };
   for (const auto& h : holds) EXPECT_NE(h.text.find(h.holds), std::string::npos) << h.holds;
-  EXPECT_EQ(index.find("Warning"), std::string::npos) << "a warning published";
+  EXPECT_EQ(index.find("<span class=\"warn\""), std::string::npos) << "a warning published";
   EXPECT_EQ(index.find("Skipped"), std::string::npos) << "an excluded path published";
   // The script, the style and the glyphs every page would repeat are one
   // file each, named by their bytes; each page loads them, and holds none.
@@ -1573,8 +1573,50 @@ TEST(ToolE2E, SiteForReadersAndSearchEngines) {
   EXPECT_EQ(dir.read("o/a.png").substr(1, 3), "PNG");
   // --warnings publishes them as before; no --base-url, no sitemap.
   ASSERT_EQ(runshell(dir, kTool + " site c -o o2 --warnings").status, 0);
-  EXPECT_NE(dir.read("o2/index.html").find("Warning: "), std::string::npos);
+  EXPECT_NE(dir.read("o2/index.html").find("<span class=\"warn\""), std::string::npos);
   EXPECT_EQ(runshell(dir, "ls o2/sitemap.xml 2>&1 | grep -c 'No such'").out, "1\n");
+}
+
+// An index of many reviews comes in pages, each linked from the others, with
+// each page's rows as data for the script; as the collection shrinks, its
+// last pages go, and one page is all there is of a small one.
+TEST(ToolE2E, SiteIndexInPages) {
+  TempDir dir;
+  ASSERT_EQ(runshell(dir, kReviewShell + "rev c/a Alpha && rev c/b Beta && rev c/c Gamma").status,
+            0);
+  const std::string site = kTool + " site c -o o --base-url https://example.org/ ";
+  ASSERT_EQ(runshell(dir, site + "--index-rows 1").status, 0);
+  const auto files = [&] { return runshell(dir, "ls o | grep 'index\\|rows' | tr '\\n' ' '").out; };
+  EXPECT_EQ(files(), "index-2.html index-3.html index.html rows-1.js rows-2.js rows-3.js ");
+  const std::string second = dir.read("o/index-2.html");
+  const std::string holds[] = {
+      "<title>Reviews, page 2 of 3</title>",
+      "<link rel=\"canonical\" href=\"https://example.org/index-2.html\">",
+      "data-pages=\"3\" data-page=\"2\" data-rows=\"3\"",
+      "<a href=\"index.html\" rel=\"prev\">Previous</a> <a href=\"index.html\">1</a> "
+      "<a aria-current=\"page\">2</a> <a href=\"index-3.html\">3</a> "
+      "<a href=\"index-3.html\" rel=\"next\">Next</a>",
+      ">Beta</a>",
+  };
+  for (const std::string& h : holds) EXPECT_NE(second.find(h), std::string::npos) << h;
+  EXPECT_EQ(second.find(">Alpha</a>"), std::string::npos);
+  EXPECT_EQ(dir.read("o/rows-2.js"),
+            "psriRows(2,[\n[1,\"b.html\",\"Beta\",\"Critic\",\"8\",\"7.5\",\"9\",\"10\","
+            "\"6\",\"8.5\",\"b\"]]);\n");
+  EXPECT_NE(dir.read("o/sitemap.xml").find("https://example.org/index-3.html"), std::string::npos);
+  ASSERT_EQ(runshell(dir, "rm -r c/c && " + site + "--index-rows 1").status, 0);
+  EXPECT_EQ(files(), "index-2.html index.html rows-1.js rows-2.js ");
+  ASSERT_EQ(runshell(dir, site).status, 0);
+  EXPECT_EQ(files(), "index.html ");
+  const std::string index = dir.read("o/index.html");
+  EXPECT_NE(index.find("<table id=\"reviews\" data-thumbnails=\"\">"), std::string::npos);
+  EXPECT_EQ(index.find("<nav id=\"pages\""), std::string::npos);
+  for (const char* n : {"0", "x", "100001"}) {
+    const Result r = runshell(dir, site + "--index-rows " + n);
+    EXPECT_EQ(r.status, 2) << n;
+    EXPECT_NE(r.out.find("--index-rows takes a number from 1 to 100000"), std::string::npos)
+        << r.out;
+  }
 }
 
 }  // namespace

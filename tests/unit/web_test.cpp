@@ -31,6 +31,9 @@ TEST(Site, PageNamesLast) {
       {{".hidden", "x/.y"}, {"_hidden.html", "x_.y.html"}},
       {{"a_b", "a+b"}, {"a_b-1ba46871.html", "a_b-1298c425.html"}},
       {{"index"}, {"index-090aa9ab.html"}},
+      // The index's further pages are index-2.html and on.
+      {{"index-2", "Index-10", "index-2b"},
+       {"index-2-cf351540.html", "Index-10-cd3fa40b.html", "index-2b.html"}},
       {{"V\xc3\xbd"
         "b\xc4\x9br 94"},
        {"Vyber_94.html"}},

@@ -682,6 +682,76 @@ test("the site: names that last, links, downloads, warnings, search, sorting kep
   await page.close();
 });
 
+test("an index in pages: each page's rows, the rest drawn as site draws them, search and sort over all", async () => {
+  const shelf = path.join(work, "paged");
+  fs.rmSync(shelf, { recursive: true, force: true });
+  fs.rmSync(path.join(work, "pagedsite"), { recursive: true, force: true });
+  // Eight reviews, one of them with a warning, and a file that can't be read.
+  const reviewers = ["Ann", "Bob", "Cy", "Dee", "Eve", "Flo", "Gus", "Hal"];
+  for (let i = 1; i <= 8; i++) {
+    fs.mkdirSync(path.join(shelf, "r" + i), { recursive: true });
+    const colours = i === 5 ? "0007140310" : "1507140310";
+    fs.writeFileSync(path.join(shelf, "r" + i, "REVIEW.DAT"), Buffer.from(
+      `0${i}7.50910 68.5${colours}${reviewers[i - 1]}\x13Game ${i}\x13word${i} shared\r\n`, "latin1"));
+  }
+  fs.mkdirSync(path.join(shelf, "r3b"));
+  execSync("mkfifo " + JSON.stringify(path.join(shelf, "r3b", "REVIEW.DAT")));
+  try {
+    psri("site", "paged", "-o", "pagedsite", "--index-rows", "3", "--warnings");
+  } catch (e) {
+    assert.equal(e.status, 1, "one file can't be read");
+  }
+  const names = ["index.html", "index-2.html", "index-3.html"];
+  const statics = names.map((f) => fs.readFileSync(path.join(work, "pagedsite", f), "utf8"));
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 800 });
+  // Each page's own rows, as a browser without scripts shows them.
+  const parsed = await page.evaluate((htmls) => htmls.map((html) =>
+    Array.from(new DOMParser().parseFromString(html, "text/html")
+      .querySelectorAll("#reviews tbody tr"), (tr) => tr.outerHTML)), statics);
+  assert.deepEqual(parsed.map((rows) => rows.length), [3, 3, 3]);
+  const games = () => page.$$eval("#reviews tbody tr", (trs) => trs.map((tr) => tr.cells[0].textContent.split(" ").slice(0, 2).join(" ")));
+  // In the window, the next pages' rows come as the reader nears them:
+  // drawn by the script as the pages have them.
+  for (const [k, name] of names.entries()) {
+    await open(page, "pagedsite/" + name);
+    await page.waitForFunction((n) => document.querySelectorAll("#reviews tbody tr").length === n,
+      {}, 9 - 3 * k);
+    const rows = await page.$$eval("#reviews tbody tr", (trs) => trs.map((tr) => tr.outerHTML));
+    assert.deepEqual(rows, parsed.slice(k).flat(), name);
+    const links = await page.$$eval("#pages a", (as) => as.map((a) => a.getAttribute("href")));
+    assert.deepEqual(links.filter((l) => l === null).length, 1, "the page itself is no link");
+    assert.ok(links.includes("index-3.html") || name === "index-3.html", name);
+  }
+  assert.match(statics[1], /<title>Reviews, page 2 of 3<\/title>/);
+  assert.deepEqual(await games(), ["Game 6", "Game 7", "Game 8"]);
+  // From the last page, a search and a sort cover every page's rows, and
+  // the links to the pages are hidden meanwhile.
+  await page.type("#search", "shared");
+  await searched(page);
+  assert.equal(await page.$eval("#found", (f) => f.textContent), "8 of 9 shown");
+  assert.ok(await page.$eval("#pages", (p) => p.hidden));
+  await page.$eval("#search", (s) => { s.value = ""; });
+  await page.type("#search", "gus 7");
+  await searched(page);
+  assert.deepEqual(await games(), ["Game 7"]);
+  await page.$eval("#search", (s) => { s.value = ""; });
+  await page.type("#search", "word5");
+  await searched(page);
+  assert.deepEqual(await games(), ["Game 5"]);
+  assert.match(await page.$eval("#reviews tbody tr .warn", (w) => w.title), /capitals colour is black/);
+  await open(page, "pagedsite/index-3.html", "#sort=-graphics");
+  await page.waitForFunction(() => document.querySelector("th[data-key=graphics]").getAttribute("aria-sort") === "descending");
+  assert.deepEqual((await games()).slice(0, 3), ["Game 8", "Game 7", "Game 6"]);
+  assert.equal((await games()).length, 9);
+  // Every row drawn, the page as long as it needs; back to the page's own.
+  await open(page, "pagedsite/index-2.html");
+  await page.waitForFunction(() => document.querySelectorAll("#reviews tbody tr").length === 6);
+  assert.deepEqual((await games()).slice(0, 3), ["can't be", "Game 4", "Game 5"]);
+  assert.equal(await page.$eval("#pages", (p) => p.hidden), false);
+  await page.close();
+});
+
 test("a review in another code page: its letters on the page, in the index and its search", async () => {
   const shelf = path.join(work, "shelf");
   fs.rmSync(shelf, { recursive: true, force: true });
