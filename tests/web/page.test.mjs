@@ -811,7 +811,7 @@ test("html-validate finds no error in the index, a site's page and a render page
   if (engine !== engines[0]) return;  // the files are the same for both engines
   const validate = path.join(path.dirname(axepath), "..", ".bin", "html-validate");
   try {
-    execFileSync(validate, ["site/index.html", "site/a.html", "page.html", "full.html"],
+    execFileSync(validate, ["site/index.html", "pagedsite/index-2.html", "site/a.html", "page.html", "full.html"],
                  { cwd: work, encoding: "utf8" });
   } catch (e) {
     assert.fail(e.stdout + e.stderr);
@@ -821,7 +821,7 @@ test("html-validate finds no error in the index, a site's page and a render page
 test("axe-core finds no serious or critical violation", async () => {
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 800 });
-  for (const file of ["site/index.html", "site/a.html", "page.html"]) {
+  for (const file of ["site/index.html", "pagedsite/index-2.html", "site/a.html", "page.html"]) {
     await open(page, file);
     await page.addScriptTag({ path: axepath });
     const violations = await page.evaluate(async () => (await axe.run()).violations);

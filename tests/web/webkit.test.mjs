@@ -8,16 +8,18 @@
 // copied across its colours), find and text fragments at the text's top,
 // middle and end, the screen's fit, the screen without a font, a
 // screenshot at 1:1, a key that moves nothing doing no work, axe-core on
-// both kinds of page; and at the narrowest window it makes (a phone's
-// layout) the text reflowed, the index's search and sort, reviews in other
-// code pages and their search, and a link to a phrase of the text. Not
-// here: what needs a script in the page before its own (keys before the
-// cells), and the site's names, links and downloads, which are the same
-// bytes for every engine and are read in Chromium and Firefox.
+// both kinds of page; at a phone's width the text reflowed, the index's
+// search and sort, and reviews in other code pages and their search; at
+// the narrowest window a link to a phrase of the text; an index in pages,
+// the rest of its rows drawn as site draws them; a key pressed before the
+// cells are inflated; a review's links from the index and Back to its
+// sort. The site's names and files are the same bytes for every engine,
+// and are read in Chromium and Firefox.
 // What WebKit's driver can't do: its windows are at least 447 pixels wide
-// (so phones' layouts at that width, not at a phone's), its wheel actions
-// drop events and it gives no console log (page errors are recorded by a
-// listener the test adds).
+// (so a phone's width is a frame's, 390 pixels, in a page of the test's,
+// where the driver's keys don't reach: typing there is the field's input
+// events), its wheel actions drop events and it gives no console log (page
+// errors are recorded by a listener the test adds).
 //   PSRI_TOOL=build/psri-tool PSRI_EXAMPLES=examples node --test webkit.test.mjs
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
@@ -72,13 +74,42 @@ async function start() {
   await driver.manage().window().setRect({ width: 1280, height: 838 });
 }
 
-// Opens a page once its screen is drawn, with its errors recorded.
+// The width of the frame pages open in, narrower than WebKit's windows
+// can be (a phone's): 0 for the window itself.
+let framed = 0, frames = 0;
+
+// Opens a page once its screen is drawn, with its errors recorded: in the
+// window, or in a frame of a phone's size in a page of its own, the
+// driver's commands going to the frame.
 async function open(file, hash = "") {
-  await driver.get("file://" + path.join(work, file) + hash);
+  if (framed) {
+    const harness = path.join(work, `frame-${++frames}.html`);
+    fs.writeFileSync(harness, `<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>phone</title>
+      <style>body { margin: 0; } iframe { border: 0; display: block; }</style></head>
+      <body><iframe title="page" width="${framed}" height="844" src="${file}${hash}"></iframe></body></html>`);
+    await driver.switchTo().defaultContent();
+    await driver.get("file://" + harness);
+    await driver.switchTo().frame(await driver.findElement({ css: "iframe" }));
+  } else {
+    await driver.get("file://" + path.join(work, file) + hash);
+  }
   await driver.wait(() => driver.executeScript(
     "return !!document.querySelector('#screen.drawn') || !!document.getElementById('reviews')"), 5000);
   await driver.executeScript(`window.errors = [];
     window.addEventListener("error", (e) => window.errors.push(e.message));`);
+}
+
+// Types text into the field css names, as a reader does; in a frame,
+// where the driver's keys don't go, a letter at a time as the field's
+// input.
+async function type(css, text) {
+  await driver.executeScript("document.querySelector(arguments[0]).focus()", css);
+  if (!framed) return driver.actions().sendKeys(text).perform();
+  for (const c of text) {
+    await driver.executeScript(`const f = document.querySelector(arguments[0]);
+      f.value += arguments[1];
+      f.dispatchEvent(new InputEvent("input", { data: arguments[1], inputType: "insertText" }))`, css, c);
+  }
 }
 
 async function press(key, times = 1) {
@@ -92,13 +123,20 @@ async function hashrow() {
   return Number(/#row=(-?\d+)/.exec(hash)?.[1] ?? "0");
 }
 
-// The window at a width (its page 38 pixels less tall), for the length of
-// work, then back at the desktop's.
+// The window at a width (its page 38 pixels less tall), or below the
+// narrowest window pages in a frame of that width, for the length of work;
+// then back at the desktop's.
 async function at(width, work) {
-  await driver.manage().window().setRect({ width, height: 838 });
+  if (width < 447) {
+    framed = width;
+  } else {
+    await driver.manage().window().setRect({ width, height: 838 });
+  }
   try {
     await work();
   } finally {
+    framed = 0;
+    await driver.switchTo().defaultContent();
     await driver.manage().window().setRect({ width: 1280, height: 838 });
   }
 }
@@ -147,6 +185,7 @@ before(async () => {
     fs.writeFileSync(path.join(work, "shelf", folder, "REVIEW.DAT"), review(rating, game));
   }
   psri("site", "shelf", "-o", "site");
+  psri("site", "shelf", "-o", "pagedsite", "--index-rows", "1");
   // One line of four rows' length, an empty line, a short one.
   const long = "Every " + "word here wraps; ".repeat(17) + "END.";
   fs.writeFileSync(path.join(work, "reflow.txt"),
@@ -163,6 +202,13 @@ before(async () => {
   psri("pack", "cz.txt", "-o", "cpshelf/cz/REVIEW.DAT");
   psri("pack", "ru.txt", "-o", "cpshelf/ru/REVIEW.DAT");
   psri("site", "cpshelf", "-o", "cpsite", "--codepage", "cz/*=852", "--codepage", "ru/*=866");
+  // The long page with its cells' inflating held back, as on a slow phone:
+  // a script of the test's own ahead of the page's.
+  fs.writeFileSync(path.join(work, "slow.html"), fs.readFileSync(path.join(work, "full.html"), "utf8")
+    .replace("<head>", `<head><script>const slow = Response.prototype.arrayBuffer;
+      Response.prototype.arrayBuffer = function () {
+        return new Promise((r) => setTimeout(r, 1500)).then(() => slow.call(this));
+      };</script>`));
   fs.writeFileSync(path.join(work, "nofont.html"),
     fs.readFileSync(path.join(work, "page.html"), "utf8").replace(/"font":"[^"]*"/, '"font":""'));
   await start();
@@ -183,6 +229,17 @@ test("WebKit: the keys move the picture as render --png draws it", async () => {
     assert.equal(await hashrow(), row, "the address");
     assert.equal(await pngmatch("REVIEW.DAT", row), 1, "the picture at row " + row);
   }
+});
+
+test("WebKit: PgDn pressed before the cells are inflated opens the view at the last page", async () => {
+  await driver.get("file://" + path.join(work, "slow.html"));
+  assert.equal(await driver.executeScript("return !!document.querySelector('#screen.drawn')"), false,
+    "the key comes before the cells");
+  await press(Key.PAGE_DOWN);
+  await driver.wait(() => driver.executeScript("return !!document.querySelector('#screen.drawn')"), 5000);
+  const last = JSON.parse(psri("check", "--json", "FULL.DAT")).text.rows - 19;
+  assert.equal(await hashrow(), last);
+  assert.equal(await pngmatch("FULL.DAT", last), 1);
 });
 
 test("WebKit: a held key's 150 moves leave the address where the picture is, with no error", async () => {
@@ -217,16 +274,16 @@ test("WebKit: with caret browsing, Down moves the caret a line and the picture f
   assert.equal(await hashrow(), caret - 18, "the picture follows the caret's row");
 });
 
-test("WebKit: at its narrowest window the index's search shows only the matching cards, and a rating sorts best first", () => at(447, async () => {
+test("WebKit: at a phone's width the index's search shows only the matching cards, and a rating sorts best first", () => at(390, async () => {
     await open("site/index.html");
     const cards = () => driver.executeScript(`return Array.from(document.querySelectorAll("#reviews tbody tr"))
       .filter((tr) => tr.getClientRects().length > 0).map((tr) => tr.cells[0].textContent.trim())`);
     assert.deepEqual(await cards(), ["Alpha", "Beta", "Gamma", "Delta"]);
-    await driver.findElement({ css: "#search" }).sendKeys("gam");
+    await type("#search", "gam");
     await driver.wait(() => driver.executeScript("return !document.getElementById('reviews').hasAttribute('aria-busy')"), 5000);
     assert.deepEqual(await cards(), ["Gamma"], "a name");
-    await driver.findElement({ css: "#search" }).clear();
-    await driver.findElement({ css: "#search" }).sendKeys("delta lant");
+    await driver.executeScript("document.getElementById('search').value = ''");
+    await type("#search", "delta lant");
     await driver.wait(async () => (await cards()).length === 1, 5000).catch(() => {});
     assert.deepEqual(await cards(), ["Delta"], "a name and a word of the text");
     await driver.executeScript("document.getElementById('search').value = ''; document.getElementById('search').dispatchEvent(new Event('input'))");
@@ -237,6 +294,47 @@ test("WebKit: at its narrowest window the index's search shows only the matching
     assert.deepEqual(await driver.executeScript("return window.errors"), []);
 }));
 
+test("WebKit: from the index to a review and its neighbours, and Back to the index's sort", async () => {
+  await open("site/index.html", "#sort=-overall");
+  await driver.findElement({ css: "#reviews a[href='b.html']" }).click();
+  await driver.wait(() => driver.executeScript("return !!document.querySelector('#screen.drawn')"), 5000);
+  assert.deepEqual(await driver.executeScript(`return Array.from(document.querySelectorAll("nav a"),
+    (a) => [a.textContent, a.getAttribute("href")])`),
+  [["Index", "index.html"], ["Previous: Alpha", "a.html"], ["Next: Gamma", "c.html"],
+   ["Download the review file", "b.dat"]]);
+  await driver.navigate().back();
+  await driver.wait(() => driver.executeScript(
+    "return document.querySelector('th[data-key=overall]').getAttribute('aria-sort') === 'descending'"), 5000);
+  assert.equal(await driver.executeScript("return location.hash"), "#sort=-overall");
+  assert.equal(await driver.executeScript("return document.querySelector('#reviews tbody tr').cells[0].textContent"), "Beta");
+});
+
+test("WebKit: an index in pages draws the next pages' rows as site draws them; search and sort cover all", async () => {
+  const names = ["index.html", "index-2.html", "index-3.html", "index-4.html"];
+  const rows = "return Array.from(document.querySelectorAll('#reviews tbody tr'), (tr) => tr.outerHTML)";
+  await open("site/index.html");
+  const parsed = await driver.executeScript(`return arguments[0].map((html) =>
+    Array.from(new DOMParser().parseFromString(html, "text/html").querySelectorAll("#reviews tbody tr"),
+               (tr) => tr.outerHTML))`, names.map((f) => fs.readFileSync(path.join(work, "pagedsite", f), "utf8")));
+  for (const [k, name] of names.entries()) {
+    await open("pagedsite/" + name);
+    await driver.wait(async () => (await driver.executeScript(rows)).length === 4 - k, 5000).catch(() => {});
+    assert.deepEqual(await driver.executeScript(rows), parsed.slice(k).flat(), name);
+  }
+  const games = () => driver.executeScript(`return Array.from(document.querySelectorAll("#reviews tbody tr"),
+    (tr) => tr.cells[0].textContent.trim())`);
+  await type("#search", "delta lant");
+  await driver.wait(async () => (await games()).length === 1, 5000).catch(() => {});
+  assert.deepEqual(await games(), ["Delta"]);
+  assert.ok(await driver.executeScript("return document.getElementById('pages').hidden"));
+  await open("pagedsite/index-3.html", "#sort=-overall");
+  await driver.wait(async () => (await games()).length === 4, 5000).catch(() => {});
+  assert.deepEqual(await games(), ["Beta", "Delta", "Alpha", "Gamma"]);
+  assert.deepEqual(await driver.executeScript("return window.errors"), []);
+});
+
+// In the window: browsers apply a link to a phrase only to the page the
+// window shows, never in a frame.
 test("WebKit: at its narrowest window a link to a phrase shows the phrase, in the reading layout", () => at(447, async () => {
     await driver.get("about:blank");
     await open("full.html", "#:~:text=Zanzibarquill");
@@ -270,7 +368,7 @@ test("WebKit: find and text fragments show the found row, at the top, the middle
   }
 });
 
-test("WebKit: the screen fits the window, centred on a desktop, the text readable and reflowed at its narrowest", async () => {
+test("WebKit: the screen fits the window, centred on a desktop, the text readable and reflowed at a phone's width", async () => {
   const measure = () => driver.executeScript(`const r = document.getElementById("cells").getBoundingClientRect();
     const rows = document.querySelectorAll("#window .rows div"), keys = document.querySelector(".keys");
     const layer = document.querySelector("#window .rows");
@@ -287,7 +385,7 @@ test("WebKit: the screen fits the window, centred on a desktop, the text readabl
   assert.ok(Math.abs(got.height / got.width - 400 / 720) < 0.01, "its proportions");
   assert.equal(got.keys, "\u2191 \u2193 scroll \u00b7 PgUp top \u00b7 PgDn end");
   assert.ok(got.lines.includes(long.slice(0, 76)), "the wide layout keeps the screen's rows");
-  await at(447, async () => {
+  await at(390, async () => {
     await open("reflow.html");
     got = await measure();
     assert.equal(got.keys, "", "no keys to name");
@@ -312,9 +410,9 @@ test("WebKit: without a font the screen is drawn in the browser's monospace", as
   assert.equal(await hashrow(), 1);
 });
 
-test("WebKit: reviews in other code pages: their letters on the page, its language, and the index's search", () => at(447, async () => {
+test("WebKit: reviews in other code pages: their letters on the page, its language, and the index's search", () => at(390, async () => {
   await open("cpsite/cz.html");
-  assert.equal(await driver.getTitle(), "Výběr her - Reviews");
+  assert.equal(await driver.executeScript("return document.title"), "Výběr her - Reviews");
   assert.deepEqual(await driver.executeScript(`const r = document.querySelector(".rows");
     return [/Příběh o rytíři\\./.test(r.textContent), r.lang]`), [true, "cs"]);
   await open("cpsite/index.html");
@@ -323,7 +421,7 @@ test("WebKit: reviews in other code pages: their letters on the page, its langua
   for (const [typed, want] of [["vyber", ["Výběr her"]], ["PŘÍBĚH", ["Výběr her"]],
                                ["rytiri", ["Výběr her"]], ["храбрый", ["Ключ"]]]) {
     await driver.executeScript("document.getElementById('search').value = ''");
-    await driver.findElement({ css: "#search" }).sendKeys(typed);
+    await type("#search", typed);
     await driver.wait(() => driver.executeScript("return !document.getElementById('reviews').hasAttribute('aria-busy')"), 5000);
     assert.deepEqual(await shown(), want, typed);
   }
