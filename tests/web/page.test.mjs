@@ -641,6 +641,14 @@ test("the site: names that last, links, downloads, warnings, search, sorting kep
   // The search is in the address with the sort (once the typing settles),
   // and comes back with it.
   await page.waitForFunction(() => location.hash === "#q=zet&sort=-graphics", { timeout: 3000 });
+  // A long search, of more keystrokes than WebKit lets a page replace its
+  // address in ten seconds: the address ends with what was typed.
+  for (let i = 0; i < 60; i++) {
+    await page.keyboard.press("x");
+    await page.keyboard.press("Backspace");
+  }
+  await page.waitForFunction(() => location.hash === "#q=zet&sort=-graphics", { timeout: 3000 });
+  assert.deepEqual(games(await table()), ["Zeta"]);
   await open(page, "site/z.html");
   // Drawn by the script and the glyphs the site's pages share.
   assert.equal(await pngmatch(page, path.join(disk, "z", "Review.Dat"), ""), 1, "a site's page");

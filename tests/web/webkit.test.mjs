@@ -12,8 +12,8 @@
 // search and sort, and reviews in other code pages and their search; at
 // the narrowest window a link to a phrase of the text; an index in pages,
 // the rest of its rows drawn as site draws them; a key pressed before the
-// cells are inflated; a review's links from the index and Back to its
-// sort. The site's names and files are the same bytes for every engine,
+// cells are inflated; a long search; a review's links from the index and
+// Back to its sort. The site's names and files are the same bytes for every engine,
 // and are read in Chromium and Firefox.
 // What WebKit's driver can't do: its windows are at least 447 pixels wide
 // (so a phone's width is a frame's, 390 pixels, in a page of the test's,
@@ -307,6 +307,16 @@ test("WebKit: from the index to a review and its neighbours, and Back to the ind
     "return document.querySelector('th[data-key=overall]').getAttribute('aria-sort') === 'descending'"), 5000);
   assert.equal(await driver.executeScript("return location.hash"), "#sort=-overall");
   assert.equal(await driver.executeScript("return document.querySelector('#reviews tbody tr').cells[0].textContent"), "Beta");
+});
+
+test("WebKit: a long search of 124 keystrokes leaves what was typed in the address, with no error", async () => {
+  await open("site/index.html");
+  await type("#search", ("x" + Key.BACK_SPACE).repeat(60) + "lant");
+  await driver.wait(async () => (await driver.executeScript("return location.hash")) === "#q=lant", 3000)
+    .catch(() => {});
+  assert.equal(await driver.executeScript("return location.hash"), "#q=lant");
+  assert.equal(await driver.executeScript("return document.querySelectorAll('#reviews tbody tr').length"), 4);
+  assert.deepEqual(await driver.executeScript("return window.errors"), []);
 });
 
 test("WebKit: an index in pages draws the next pages' rows as site draws them; search and sort cover all", async () => {
