@@ -12,8 +12,8 @@
 // search and sort, and reviews in other code pages and their search; at
 // the narrowest window a link to a phrase of the text; an index in pages,
 // the rest of its rows drawn as site draws them; a key pressed before the
-// cells are inflated; a long search; a review's links from the index and
-// Back to its sort. The site's names and files are the same bytes for every engine,
+// cells are inflated; a long search; a review's links from the index,
+// Back to its sort, and an index's address that can't be read. The site's names and files are the same bytes for every engine,
 // and are read in Chromium and Firefox.
 // What WebKit's driver can't do: its windows are at least 447 pixels wide
 // (so a phone's width is a frame's, 390 pixels, in a page of the test's,
@@ -294,7 +294,7 @@ test("WebKit: at a phone's width the index's search shows only the matching card
     assert.deepEqual(await driver.executeScript("return window.errors"), []);
 }));
 
-test("WebKit: from the index to a review and its neighbours, and Back to the index's sort", async () => {
+test("WebKit: from the index to a review and its neighbours, Back to the index's sort, and an address that can't be read", async () => {
   await open("site/index.html", "#sort=-overall");
   await driver.findElement({ css: "#reviews a[href='b.html']" }).click();
   await driver.wait(() => driver.executeScript("return !!document.querySelector('#screen.drawn')"), 5000);
@@ -307,6 +307,12 @@ test("WebKit: from the index to a review and its neighbours, and Back to the ind
     "return document.querySelector('th[data-key=overall]').getAttribute('aria-sort') === 'descending'"), 5000);
   assert.equal(await driver.executeScript("return location.hash"), "#sort=-overall");
   assert.equal(await driver.executeScript("return document.querySelector('#reviews tbody tr').cells[0].textContent"), "Beta");
+  // An address that can't be read is as none: every review shown, sorting alive.
+  await open("site/index.html", "#q=%");
+  assert.equal(await driver.executeScript("return document.querySelectorAll('#reviews tbody tr').length"), 4);
+  await driver.findElement({ css: "#reviews thead th:nth-child(3) button" }).click();
+  await driver.wait(async () => (await driver.executeScript("return location.hash")) === "#sort=-graphics", 3000);
+  assert.deepEqual(await driver.executeScript("return window.errors"), []);
 });
 
 test("WebKit: a long search of 124 keystrokes leaves what was typed in the address, with no error", async () => {
