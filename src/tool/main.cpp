@@ -622,6 +622,16 @@ bool pagepattern(const std::string& path) {
   return !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
 }
 
+// An option's value as a whole number from low to high; none where it is
+// anything else.
+std::optional<long> wholenumber(const std::string& text, long low, long high) {
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || errno != 0 || n < low || n > high) return std::nullopt;
+  return n;
+}
+
 // Checks render's options against each other; a usage error's status, or
 // kOk with views filled.
 int renderviews(const Options& o, Views& views) {
@@ -638,13 +648,11 @@ int renderviews(const Options& o, Views& views) {
   }
   views.pages = o.pages;
   if (o.row) {
-    char* end = nullptr;
-    errno = 0;
-    const long row = std::strtol(o.row->c_str(), &end, 10);
-    if (o.row->empty() || *end != '\0' || errno != 0 || row < 0 || row > kMaxRows) {
+    const std::optional<long> row = wholenumber(*o.row, 0, kMaxRows);
+    if (!row) {
       return usageerror("render", "--row takes a text row from 0 to " + std::to_string(kMaxRows));
     }
-    views.row = static_cast<int>(row);
+    views.row = static_cast<int>(*row);
   }
   return kOk;
 }
@@ -737,22 +745,14 @@ int site(const Options& o) {
     return status;
   }
   if (o.jobs) {
-    char* end = nullptr;
-    errno = 0;
-    const long jobs = std::strtol(o.jobs->c_str(), &end, 10);
-    if (o.jobs->empty() || *end != '\0' || errno != 0 || jobs < 1 || jobs > 256) {
-      return usageerror("site", "--jobs takes a number from 1 to 256");
-    }
-    options.jobs = static_cast<unsigned>(jobs);
+    const std::optional<long> jobs = wholenumber(*o.jobs, 1, 256);
+    if (!jobs) return usageerror("site", "--jobs takes a number from 1 to 256");
+    options.jobs = static_cast<unsigned>(*jobs);
   }
   if (o.indexrows) {
-    char* end = nullptr;
-    errno = 0;
-    const long rows = std::strtol(o.indexrows->c_str(), &end, 10);
-    if (o.indexrows->empty() || *end != '\0' || errno != 0 || rows < 1 || rows > 100000) {
-      return usageerror("site", "--index-rows takes a number from 1 to 100000");
-    }
-    options.indexrows = static_cast<std::size_t>(rows);
+    const std::optional<long> rows = wholenumber(*o.indexrows, 1, 100000);
+    if (!rows) return usageerror("site", "--index-rows takes a number from 1 to 100000");
+    options.indexrows = static_cast<std::size_t>(*rows);
   }
   // The pages draw the screen in the fonts render --png uses, where they
   // can be read; else in the browser's monospace.
