@@ -6,8 +6,8 @@
 // a word typed starts with its letter). Both are kept in the address
 // (#q=dino&sort=-overall), so that Back, a reload or a link returns to them.
 // An index of many reviews comes in pages (index.html, index-2.html, ...)
-// with each page's rows as data too (rows-2.js, ...): the page shows its
-// own rows at once, and the rest are loaded as the reader scrolls to them,
+// with every row as data too (rows-1.js, ...): the page shows its own rows
+// at once, and the rest are loaded as the reader scrolls to them,
 // sorts or searches, which cover every row. Only the rows in view and
 // some way beyond are drawn: the table holds a few hundred whatever the
 // count.
@@ -15,7 +15,6 @@
   var table = document.getElementById("reviews"), body = table.tBodies[0];
   var heads = table.tHead.rows[0].cells, search = document.getElementById("search");
   var status = document.getElementById("found"), pager = document.getElementById("pages");
-  var pages = +table.getAttribute("data-pages") || 1;
   var thumbnails = table.hasAttribute("data-thumbnails");
   // -- The rows: each review's number, its cells' values (the columns'
   // order), its row once drawn, and its data where it came as such.
@@ -26,7 +25,7 @@
   // This page's rows, as the page has them; every row, once the rows' files
   // are in (at once where the index is one page).
   var here = Array.prototype.map.call(body.rows, fromrow);
-  var all = pages > 1 ? null : here;
+  var all = table.hasAttribute("data-files") ? null : here;
   var total = +table.getAttribute("data-rows") || here.length;
   // A row from its data: [number, page, game, reviewer, six ratings,
   // folder, warnings if shown], or [number, null, why, folder] for a review
@@ -82,34 +81,35 @@
     cell(d[10]).textContent = d[10];
     return (rec.row = tr);
   }
-  // Loads every page's rows, as scripts (a page opened from disk may load
-  // scripts beside it, but not fetch them), then runs what waited for them.
-  // A file that can't be loaded leaves its page's rows out, but this page's
-  // own, which are here.
+  // Loads every row, from the files of them, as scripts (a page opened from
+  // disk may load scripts beside it, but not fetch them), then runs what
+  // waited for them. A file that can't be loaded leaves its rows out, but
+  // this page's own, which are here.
   var waiting = null, chunks = [];
-  window.psriRows = function (page, list) { chunks[page] = list; };
+  window.psriRows = function (file, list) { chunks[file] = list; };
   function loadall(then) {
     if (all) return then();
     if (waiting) return waiting.push(then);
     waiting = [then];
-    var left = pages, page = +table.getAttribute("data-page");
+    var files = +table.getAttribute("data-files"), left = files;
     var done = function () {
       if (--left > 0) return;
       var rows = [], mine = {};
       here.forEach(function (rec) { mine[rec.i] = rec; });
-      for (var k = 1; k <= pages; k++) {
-        if (chunks[k]) {
-          chunks[k].forEach(function (d) { rows.push(mine[d[0]] || fromdata(d)); });
-        } else if (k === page) {
-          rows.push.apply(rows, here);
-        }
-      }
+      chunks.forEach(function (list) {
+        list.forEach(function (d) {
+          var rec = mine[d[0]] || fromdata(d);
+          rec.seen = true;
+          rows.push(rec);
+        });
+      });
+      here.forEach(function (rec) { if (!rec.seen) rows.push(rec); });
       all = rows;
       total = all.length;
       chunks = [];
       waiting.splice(0).forEach(function (f) { f(); });
     };
-    for (var k = 1; k <= pages; k++) {
+    for (var k = 1; k <= files; k++) {
       var script = document.createElement("script");
       script.src = "rows-" + k + ".js";
       script.onload = script.onerror = done;
@@ -243,6 +243,8 @@
                 "ı": "i", "ĸ": "k", "ŀ": "l", "ł": "l", "ŉ": "n", "ŋ": "n", "œ": "o",
                 "ŧ": "t", "ſ": "s" };
   function fold(text) {
+    // Most names are ASCII, which lower case alone folds.
+    if (/^[\x00-\x7f]*$/.test(text)) return text.toLowerCase();
     return text.toLowerCase().normalize("NFD").replace(/[\u0300-\u036f]/g, "")
       .replace(/[ßæðøþđħıĸŀłŉŋœŧſ]/g, function (c) { return plain[c]; });
   }

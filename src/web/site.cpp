@@ -306,11 +306,16 @@ std::string indexdata(std::size_t i, const Entry& e, const std::string& page,
 }
 
 // Where one of the index's pages lies among them all: its number (from 1),
-// how many there are, its first row's place among the rows, and the rows
-// in all.
+// how many there are, its first row's place among the rows, the rows in
+// all, and the files of them as data.
 struct IndexPlace {
-  std::size_t page = 1, pages = 1, first = 0, rows = 0;
+  std::size_t page = 1, pages = 1, first = 0, rows = 0, files = 0;
 };
+
+// The rows of each of the index's files of rows: a few large files, which
+// a browser reads on many threads at once, rather than one for each page,
+// each of which costs its own loading.
+constexpr std::size_t kRowsPerFile = 2000;
 
 // The index's page name: index.html, index-2.html and on.
 std::string indexfile(std::size_t page) {
@@ -339,12 +344,12 @@ std::string indexpage(const std::string& rows, const std::string& summary,
       {"sound", "Sound F/X"}, {"overall", "Overall"},         {"folder", "Folder"},
   };
   // Where the index is in pages, what its script needs to draw the rest:
-  // the pages, this one's number, all the rows; and whether rows have
-  // their thumbnails.
+  // the files of rows, all the rows; and whether rows have their
+  // thumbnails.
   std::string table = favicon ? " data-thumbnails=\"\"" : "";
   if (at.pages > 1) {
-    table += " data-pages=\"" + std::to_string(at.pages) + "\" data-page=\"" +
-             std::to_string(at.page) + "\" data-rows=\"" + std::to_string(at.rows) + "\"";
+    table += " data-files=\"" + std::to_string(at.files) + "\" data-rows=\"" +
+             std::to_string(at.rows) + "\"";
   }
   std::string heads;
   for (const auto& c : kColumns) {
@@ -866,30 +871,31 @@ std::string writesitefiles(const SitePlan& plan, SearchFiles& search,
   const SiteOptions& o = *plan.options;
   std::vector<std::string> messages = {search.commit(now)};
   // The index in pages of indexrows rows (one, however few), and where there
-  // are more than one, each page's rows as data too: rows-2.js holds
-  // index-2.html's, a call of the index's psriRows with the page's number
-  // and its rows.
+  // are more than one, every row as data too, kRowsPerFile to a file:
+  // rows-2.js holds the second 2,000, a call of the index's psriRows with
+  // the file's number and its rows.
   IndexPlace at;
   at.rows = rows.size();
   at.pages = std::max<std::size_t>(1, (rows.size() + o.indexrows - 1) / o.indexrows);
+  at.files = at.pages > 1 ? (rows.size() + kRowsPerFile - 1) / kRowsPerFile : 0;
   const std::string summary = indexsummary(report, "", o.warnings);
   for (at.page = 1; at.page <= at.pages; ++at.page) {
     at.first = (at.page - 1) * o.indexrows;
     const std::size_t end = std::min(rows.size(), at.first + o.indexrows);
-    std::string html, data;
-    for (std::size_t r = at.first; r < end; ++r) {
-      html += rows[r].html;
-      data += (data.empty() ? "" : ",\n") + rows[r].data;
-    }
+    std::string html;
+    for (std::size_t r = at.first; r < end; ++r) html += rows[r].html;
     const std::string name = indexfile(at.page);
     messages.push_back(
         writesitefile(plan.out, name, indexpage(html, summary, o, plan.font, at), now.files[name]));
-    if (at.pages > 1) {
-      const std::string file = "rows-" + std::to_string(at.page) + ".js";
-      messages.push_back(writesitefile(
-          plan.out, file, "psriRows(" + std::to_string(at.page) + ",[\n" + data + "]);\n",
-          now.files[file]));
+  }
+  for (std::size_t k = 1; k <= at.files; ++k) {
+    std::string data = "psriRows(" + std::to_string(k) + ",[\n";
+    const std::size_t end = std::min(rows.size(), k * kRowsPerFile);
+    for (std::size_t r = (k - 1) * kRowsPerFile; r < end; ++r) {
+      data += rows[r].data + (r + 1 < end ? ",\n" : "");
     }
+    const std::string file = "rows-" + std::to_string(k) + ".js";
+    messages.push_back(writesitefile(plan.out, file, data + "]);\n", now.files[file]));
   }
   if (plan.font) {
     messages.push_back(

@@ -1587,12 +1587,12 @@ TEST(ToolE2E, SiteIndexInPages) {
   const std::string site = kTool + " site c -o o --base-url https://example.org/ ";
   ASSERT_EQ(runshell(dir, site + "--index-rows 1").status, 0);
   const auto files = [&] { return runshell(dir, "ls o | grep 'index\\|rows' | tr '\\n' ' '").out; };
-  EXPECT_EQ(files(), "index-2.html index-3.html index.html rows-1.js rows-2.js rows-3.js ");
+  EXPECT_EQ(files(), "index-2.html index-3.html index.html rows-1.js ");
   const std::string second = dir.read("o/index-2.html");
   const std::string holds[] = {
       "<title>Reviews, page 2 of 3</title>",
       "<link rel=\"canonical\" href=\"https://example.org/index-2.html\">",
-      "data-pages=\"3\" data-page=\"2\" data-rows=\"3\"",
+      "data-files=\"1\" data-rows=\"3\"",
       "<a href=\"index.html\" rel=\"prev\">Previous</a> <a href=\"index.html\">1</a> "
       "<a aria-current=\"page\">2</a> <a href=\"index-3.html\">3</a> "
       "<a href=\"index-3.html\" rel=\"next\">Next</a>",
@@ -1600,12 +1600,14 @@ TEST(ToolE2E, SiteIndexInPages) {
   };
   for (const std::string& h : holds) EXPECT_NE(second.find(h), std::string::npos) << h;
   EXPECT_EQ(second.find(">Alpha</a>"), std::string::npos);
-  EXPECT_EQ(dir.read("o/rows-2.js"),
-            "psriRows(2,[\n[1,\"b.html\",\"Beta\",\"Critic\",\"8\",\"7.5\",\"9\",\"10\","
-            "\"6\",\"8.5\",\"b\"]]);\n");
+  const std::string rows = dir.read("o/rows-1.js");
+  EXPECT_EQ(rows.substr(0, 13), "psriRows(1,[\n");
+  EXPECT_NE(rows.find("\n[1,\"b.html\",\"Beta\",\"Critic\",\"8\",\"7.5\",\"9\",\"10\","
+                      "\"6\",\"8.5\",\"b\"],\n"),
+            std::string::npos);
   EXPECT_NE(dir.read("o/sitemap.xml").find("https://example.org/index-3.html"), std::string::npos);
   ASSERT_EQ(runshell(dir, "rm -r c/c && " + site + "--index-rows 1").status, 0);
-  EXPECT_EQ(files(), "index-2.html index.html rows-1.js rows-2.js ");
+  EXPECT_EQ(files(), "index-2.html index.html rows-1.js ");
   ASSERT_EQ(runshell(dir, site).status, 0);
   EXPECT_EQ(files(), "index.html ");
   const std::string index = dir.read("o/index.html");
