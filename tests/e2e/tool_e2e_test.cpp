@@ -1384,8 +1384,10 @@ TEST(ToolE2E, SiteRedoesOnlyWhatChanged) {
                           site + "o")
             .status,
         0);
-    const auto before = inodes(dir);
     ASSERT_EQ(runshell(dir, kReviewShell + c.change).status, 0) << c.name;
+    // Taken after the change: a file it removed may come back under the
+    // same inode number.
+    const auto before = inodes(dir);
     const Result r = runshell(dir, site + "o" + c.options);
     EXPECT_EQ(r.status, 0) << c.name << ": " << r.out;
     std::string written;
