@@ -485,11 +485,12 @@ class SiteRun {
   [[nodiscard]] IndexRow takerow(std::size_t i) { return std::move(rows_[i]); }
   [[nodiscard]] const std::vector<std::string>& messages() const { return messages_; }
   [[nodiscard]] const std::vector<std::string>& warnings() const { return warnings_; }
-  // The files of review i, as written.
+  // What was written of a review's files.
   struct Written {
     ManifestEntry page, download, picture;
   };
-  [[nodiscard]] const Written& written(std::size_t i) const { return written_[i]; }
+  // The files of review i, as written, each taken once.
+  [[nodiscard]] Written takewritten(std::size_t i) { return std::move(written_[i]); }
 
  private:
   // Writes the pages of readable_[done_] up to readable_[end - 1].
@@ -694,9 +695,10 @@ bool tally(const SitePlan& plan, SiteRun& work, Manifest& now, std::vector<Index
     } else if (work.messages()[i].empty()) {
       ++report.pages;
       if (!e.warnings.empty()) ++report.warned;
-      now.files[plan.names[i]] = work.written(i).page;
-      now.files[stemname + ".dat"] = work.written(i).download;
-      if (plan.font) now.files[stemname + ".png"] = work.written(i).picture;
+      SiteRun::Written w = work.takewritten(i);
+      now.files[plan.names[i]] = std::move(w.page);
+      now.files[stemname + ".dat"] = std::move(w.download);
+      if (plan.font) now.files[stemname + ".png"] = std::move(w.picture);
     } else {
       ok = false;
     }
