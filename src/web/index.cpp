@@ -21,6 +21,13 @@ std::string ratingtext(double r) {
   return text;
 }
 
+// Check's warnings of a review, as the index shows them: one text.
+std::string warningtext(const IndexEntry& e) {
+  std::string all;
+  for (const std::string& w : e.warnings) all += (all.empty() ? "" : "; ") + w;
+  return all;
+}
+
 // The row as the page has it.
 std::string rowhtml(std::size_t i, const IndexEntry& e, const std::string& page,
                     const std::string& folder, bool warnings, bool thumbnail) {
@@ -43,8 +50,7 @@ std::string rowhtml(std::size_t i, const IndexEntry& e, const std::string& page,
   }
   row += (game.empty() ? std::string("(no name)") : game) + "</a>";
   if (warnings && !e.warnings.empty()) {
-    std::string all;
-    for (const std::string& w : e.warnings) all += (all.empty() ? "" : "; ") + w;
+    const std::string all = warningtext(e);
     row += " <span class=\"warn\" title=\"" + escapehtml(all) +
            "\"><span aria-hidden=\"true\">&#9888;</span><span class=\"sr\">Warning: " +
            escapehtml(all) + "</span></span>";
@@ -70,11 +76,7 @@ std::string rowdata(std::size_t i, const IndexEntry& e, const std::string& page,
   data += jsonstring(page) + "," + jsonstring(e.game) + "," + jsonstring(e.reviewer);
   for (const double r : e.rates) data += ",\"" + ratingtext(r) + "\"";
   data += "," + jsonstring(printable(folder));
-  if (warnings && !e.warnings.empty()) {
-    std::string all;
-    for (const std::string& w : e.warnings) all += (all.empty() ? "" : "; ") + w;
-    data += "," + jsonstring(all);
-  }
+  if (warnings && !e.warnings.empty()) data += "," + jsonstring(warningtext(e));
   return data + "]";
 }
 

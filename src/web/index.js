@@ -251,7 +251,7 @@
   // -- The view: the address's sort and what is typed, over every row. What
   // one more letter typed keeps is looked for among what was kept before.
   // Until every file the view needs is in, the table is busy.
-  var last = { key: "", q: "", list: here };
+  var last = { key: "", q: "", list: null };
   function update() {
     var key = state().sort, q = fold(search.value), terms = q.split(/\s+/).filter(Boolean);
     var busy = false;
@@ -274,14 +274,14 @@
     status.textContent = "";
     if (!terms.length && !key) {
       // As the page came, and on from it: rows already drawn stay.
-      var rest = all ? all.slice(all.indexOf(here[0]) < 0 ? 0 : all.indexOf(here[0])) : here;
+      var rest = all ? all.slice(Math.max(0, all.indexOf(here[0]))) : here;
       if (last.key === "" && last.q === "" && view.length && rest[0] === view[0]) {
         view = rest;
         more();
       } else {
         show(rest);
       }
-      last = { key: "", q: "", list: rest };
+      last = { key: "", q: "", list: null };
       return;
     }
     var from = last.key === key && last.q && q.indexOf(last.q) === 0 && last.list ? last.list : sorted(key);
