@@ -112,8 +112,11 @@ async function type(css, text) {
   }
 }
 
+// Presses a key, or holds it for times presses: one sequence of actions, so
+// the presses come as fast as the engine takes them, and the driver has
+// one request to answer, not one per press.
 async function press(key, times = 1) {
-  for (let i = 0; i < times; i++) await driver.actions().sendKeys(key).perform();
+  await driver.actions().sendKeys(key.repeat(times)).perform();
 }
 
 // The row the address holds once the moves have settled.
