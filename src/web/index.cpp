@@ -158,7 +158,8 @@ std::string indexpage(const std::string& rows, const std::string& summary,
 
 IndexRow indexrow(std::size_t i, const IndexEntry& e, const std::string& page,
                   const std::string& folder, bool warnings, bool thumbnail) {
-  return {rowhtml(i, e, page, folder, warnings, thumbnail), rowdata(i, e, page, folder, warnings)};
+  return {rowhtml(i, e, page, folder, warnings, thumbnail), rowdata(i, e, page, folder, warnings),
+          i, e.readable ? e.game + " " + e.reviewer : ""};
 }
 
 bool isindexname(const std::string& stem) {
@@ -194,6 +195,29 @@ void indexfiles(const std::vector<IndexRow>& rows, const std::string& summary, c
     }
     const std::string file = "rows-" + std::to_string(k) + ".js";
     put(file, data + "]);\n");
+  }
+  // What a search needs before any of those: every row's names, in the
+  // rows' order, so that it finds its rows and loads only the files of
+  // those it shows. A call of psriNames with the rows to a file of them,
+  // where the rows' numbers are not each the one before's and one (from 0):
+  // the row's place and its number, and the names, a line each, "" for a
+  // review that can't be read; a browser reads one string of them far
+  // sooner than a list. psriNames(2000, [2,5], "Alpha Critic\nBeta Critic\n")
+  // is of rows 0, 1 and 5.
+  if (at.files > 0) {
+    std::string jumps, names;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      if (rows[r].i != (r == 0 ? 0 : rows[r - 1].i + 1)) {
+        jumps += (jumps.empty() ? "" : ",") + std::to_string(r) + "," + std::to_string(rows[r].i);
+      }
+      // A line of its own each: a line break in a name, which no search
+      // could hold, is a blank.
+      std::string line = rows[r].names;
+      std::replace(line.begin(), line.end(), '\n', ' ');
+      names += (r == 0 ? "" : "\n") + line;
+    }
+    put("names.js", "psriNames(" + std::to_string(kRowsPerFile) + ", [" + jumps + "], " +
+                        jsonstring(names) + ");\n");
   }
 }
 

@@ -24,9 +24,13 @@ struct IndexEntry {
   std::vector<std::string> warnings;
 };
 
-// A review's row of the index, as the page has it and as data.
+// A review's row of the index, as the page has it and as data, and its
+// entry in the index's names: its number and its game's and reviewer's
+// names as the search looks in them.
 struct IndexRow {
   std::string html, data;
+  std::size_t i = 0;
+  std::string names;
 };
 
 // The row of review i (its number in the index, as the search's files
@@ -41,9 +45,9 @@ struct IndexRow {
 [[nodiscard]] bool isindexname(const std::string& stem);
 
 // The index's files, each given to put with its name: index.html, and
-// where the rows are more than options.indexrows, index-2.html and on and
-// the rows' files, rows-1.js and on. summary is the line of figures under
-// the heading.
+// where the rows are more than options.indexrows, index-2.html and on, the
+// rows' files, rows-1.js and on, and the names of them all, names.js.
+// summary is the line of figures under the heading.
 void indexfiles(const std::vector<IndexRow>& rows, const std::string& summary,
                 const SiteOptions& options, bool thumbnails,
                 const std::function<void(const std::string& name, const std::string& bytes)>& put);

@@ -6,11 +6,12 @@
 // a word typed starts with its letter). Both are kept in the address
 // (#q=dino&sort=-overall), so that Back, a reload or a link returns to them.
 // An index of many reviews comes in pages (index.html, index-2.html, ...)
-// with every row as data too (rows-1.js, ...): the page shows its own rows
-// at once, and the rest are loaded as the reader scrolls to them,
-// sorts or searches, which cover every row. Only the rows in view and
-// some way beyond are drawn: the table holds a few hundred whatever the
-// count.
+// with every row as data too (rows-1.js, ...) and the names of them all
+// (names.js): the page shows its own rows at once; scrolling on, or a
+// search, loads the names, and then the files of only the rows drawn; a
+// sort loads every row. Sorting and search cover every row. Only the rows
+// in view and some way beyond are drawn: the table holds a few hundred
+// whatever the count.
 (function () {
   var table = document.getElementById("reviews"), body = table.tBodies[0];
   var heads = table.tHead.rows[0].cells, search = document.getElementById("search");
@@ -18,24 +19,35 @@
   var thumbnails = table.hasAttribute("data-thumbnails");
   // -- The rows: each review's number, its cells' values (the columns'
   // order), its row once drawn, and its data where it came as such.
+  // The names the search looks in (n) are the game's and the reviewer's.
   function fromrow(tr) {
-    return { i: +tr.getAttribute("data-i"), row: tr,
-             v: Array.prototype.map.call(tr.cells, function (td) { return td.getAttribute("data-v"); }) };
+    var v = Array.prototype.map.call(tr.cells, function (td) { return td.getAttribute("data-v"); });
+    return { i: +tr.getAttribute("data-i"), row: tr, v: v, n: v[0] + " " + v[1] };
   }
-  // This page's rows, as the page has them; every row, once the rows' files
-  // are in (at once where the index is one page).
-  var here = Array.prototype.map.call(body.rows, fromrow);
-  var all = table.hasAttribute("data-files") ? null : here;
+  // This page's rows, as the page has them; every row, once the names are
+  // in (at once where the index is one page), by number too. Until each
+  // row's file is in, a row from the names has only those: complete once
+  // every row has its values, as a sort needs.
+  var here = Array.prototype.map.call(body.rows, fromrow), byi = {};
+  here.forEach(function (rec) { byi[rec.i] = rec; });
+  var files = +table.getAttribute("data-files") || 0;
+  var all = files ? null : here, complete = !files;
   var total = +table.getAttribute("data-rows") || here.length;
-  // A row from its data: [number, page, game, reviewer, six ratings,
-  // folder, warnings if shown], or [number, null, why, folder] for a review
-  // that can't be read; drawn as site draws the page's own.
-  function fromdata(d) {
-    return { i: d[0], row: null, d: d,
-             v: d[1] === null ? ["", "", "", "", "", "", "", "", d[3]] : d.slice(2, 11) };
+  // A row's data: [number, page, game, reviewer, six ratings, folder,
+  // warnings if shown], or [number, null, why, folder] for a review that
+  // can't be read; drawn as site draws the page's own.
+  function fill(rec, d) {
+    rec.d = d;
+    rec.v = d[1] === null ? ["", "", "", "", "", "", "", "", d[3]] : d.slice(2, 11);
+    if (rec.n === undefined) rec.n = rec.v[0] + " " + rec.v[1];
   }
+  function record(i) {
+    return byi[i] || (byi[i] = { i: i, row: null, d: null, v: null });
+  }
+  // The row of a record, or null for one whose file could not be loaded.
   function draw(rec) {
     if (rec.row) return rec.row;
+    if (!rec.d) return null;
     var d = rec.d, tr = document.createElement("tr");
     var cell = function (value, kind) {
       var td = document.createElement("td");
@@ -81,50 +93,120 @@
     cell(d[10]).textContent = d[10];
     return (rec.row = tr);
   }
-  // Loads every row, from the files of them, as scripts (a page opened from
-  // disk may load scripts beside it, but not fetch them), then runs what
-  // waited for them. A file that can't be loaded leaves its rows out, but
-  // this page's own, which are here.
-  var waiting = null, chunks = [];
-  window.psriRows = function (file, list) { chunks[file] = list; };
-  function loadall(then) {
-    if (all) return then();
-    if (waiting) return waiting.push(then);
-    waiting = [then];
-    var files = +table.getAttribute("data-files"), left = files;
-    var done = function () {
-      if (--left > 0) return;
-      var rows = [], mine = {};
-      here.forEach(function (rec) { mine[rec.i] = rec; });
-      chunks.forEach(function (list) {
-        list.forEach(function (d) {
-          var rec = mine[d[0]] || fromdata(d);
-          rec.seen = true;
-          rows.push(rec);
-        });
+  // The files beside the index, loaded as scripts (a page opened from disk
+  // may load scripts beside it, but not fetch them). A file of rows fills
+  // in its rows' records; each is loaded once, and what waits for it runs
+  // when it is in, or could not be loaded.
+  function loadscript(src, done) {
+    var script = document.createElement("script");
+    script.src = src;
+    script.onload = script.onerror = done;
+    document.body.appendChild(script);
+  }
+  var rowfiles = [];  // by number: what waits for it, or true once loaded
+  window.psriRows = function (file, list) {
+    list.forEach(function (d) {
+      var rec = record(d[0]);
+      if (!rec.row && !rec.d) fill(rec, d);
+    });
+  };
+  function loadrows(want, then) {
+    var left = 1;
+    var done = function () { if (--left === 0) then(); };
+    want.forEach(function (k) {
+      if (rowfiles[k] === true) return;
+      left++;
+      if (rowfiles[k]) return rowfiles[k].push(done);
+      rowfiles[k] = [done];
+      loadscript("rows-" + k + ".js", function () {
+        var waited = rowfiles[k];
+        rowfiles[k] = true;
+        waited.forEach(function (f) { f(); });
       });
-      here.forEach(function (rec) { if (!rec.seen) rows.push(rec); });
+    });
+    done();
+  }
+  var everyfile = [];
+  for (var n = 1; n <= files; n++) everyfile.push(n);
+  // The names, then runs what waited for them: every row's record in the
+  // index's order, each knowing its place (p) and so its file of rows. Where
+  // they can't be loaded, every file of rows is, for the same.
+  var named = null, perfile = 1, naming = null;
+  window.psriNames = function (per, jumps, text) {
+    var names = text.split("\n"), rows = new Array(names.length), i = -1, j = 0;
+    for (var p = 0; p < names.length; p++) {
+      i = jumps[j] === p ? jumps[(j += 2) - 1] : i + 1;
+      var rec = record(i);
+      rec.p = p;
+      if (rec.n === undefined) rec.n = names[p];
+      rows[p] = rec;
+    }
+    perfile = per;
+    named = rows;
+  };
+  function loadnames(then) {
+    if (all) return then();
+    if (naming) return naming.push(then);
+    naming = [then];
+    var finish = function (rows) {
       all = rows;
       total = all.length;
-      chunks = [];
-      waiting.splice(0).forEach(function (f) { f(); });
+      naming.splice(0).forEach(function (f) { f(); });
     };
-    for (var k = 1; k <= files; k++) {
-      var script = document.createElement("script");
-      script.src = "rows-" + k + ".js";
-      script.onload = script.onerror = done;
-      document.body.appendChild(script);
-    }
+    loadscript("names.js", function () {
+      if (named) return finish(named);
+      loadrows(everyfile, function () {
+        finish(Object.keys(byi).map(Number).sort(function (a, b) { return a - b; })
+          .map(function (i) { return byi[i]; }));
+      });
+    });
+  }
+  // Every row with its values, for a sort. A file that can't be loaded
+  // leaves its rows out, but this page's own, which are here.
+  function loadall(then) {
+    if (complete) return then();
+    loadnames(function () {
+      loadrows(everyfile, function () {
+        if (!complete) {
+          all = all.filter(function (rec) { return rec.v; });
+          total = all.length;
+          complete = true;
+        }
+        then();
+      });
+    });
   }
   // -- Drawing: the rows of the view in turn, a step at a time, as the
   // reader nears the end of those drawn.
-  var view = here, drawn = here.length, step = 60;
+  // The files of the rows of the next step are loaded first, the table
+  // busy meanwhile.
+  var view = here, drawn = here.length, step = 60, rowsbusy = false;
   var end = document.createElement("div");
   table.parentNode.parentNode.insertBefore(end, table.parentNode.nextSibling);
   function more() {
     if (drawn >= view.length) return;
-    var rows = document.createDocumentFragment(), to = Math.min(view.length, drawn + step);
-    for (; drawn < to; drawn++) rows.appendChild(draw(view[drawn]));
+    var to = Math.min(view.length, drawn + step), want = [];
+    for (var k = drawn; k < to; k++) {
+      var rec = view[k];
+      if (rec.row || rec.d || rec.p === undefined) continue;
+      var file = Math.floor(rec.p / perfile) + 1;
+      if (rowfiles[file] !== true && want.indexOf(file) < 0) want.push(file);
+    }
+    if (want.length) {
+      var waited = view;
+      rowsbusy = true;
+      markbusy();
+      return loadrows(want, function () {
+        rowsbusy = false;
+        markbusy();
+        if (view === waited) more();
+      });
+    }
+    var rows = document.createDocumentFragment();
+    for (; drawn < to; drawn++) {
+      var tr = draw(view[drawn]);
+      if (tr) rows.appendChild(tr);
+    }
     body.appendChild(rows);
     // Still in sight (a tall window): looked at again.
     if (window.IntersectionObserver) { near.unobserve(end); near.observe(end); }
@@ -138,7 +220,7 @@
   var near = window.IntersectionObserver && new window.IntersectionObserver(function (seen) {
     if (!seen[0].isIntersecting) return;
     // The default view on a page of many: the next pages' rows, once in.
-    if (!all && drawn >= view.length) return loadall(update);
+    if (!all && drawn >= view.length) return loadnames(update);
     more();
   }, { rootMargin: "1000px 0px" });
   if (near) near.observe(end);
@@ -251,12 +333,22 @@
   // -- The view: the address's sort and what is typed, over every row. What
   // one more letter typed keeps is looked for among what was kept before.
   // Until every file the view needs is in, the table is busy.
-  var last = { key: "", q: "", list: null };
+  var last = { key: "", q: "", list: null }, viewbusy = false;
+  function markbusy() {
+    if (viewbusy || rowsbusy) {
+      table.setAttribute("aria-busy", "true");
+    } else {
+      table.removeAttribute("aria-busy");
+    }
+  }
   function update() {
     var key = state().sort, q = fold(search.value), terms = q.split(/\s+/).filter(Boolean);
     var busy = false;
-    if ((terms.length || key) && !all) {
+    if (key && !complete) {
       loadall(update);
+      busy = true;
+    } else if (terms.length && !all) {
+      loadnames(update);
       busy = true;
     }
     terms.forEach(function (t) {
@@ -264,11 +356,9 @@
       if (!(letter in found)) load(letter);
       if (!found[letter]) busy = true;
     });
-    if (busy) {
-      table.setAttribute("aria-busy", "true");
-      return;
-    }
-    table.removeAttribute("aria-busy");
+    viewbusy = busy;
+    markbusy();
+    if (busy) return;
     marksort(key);
     if (pager) pager.hidden = !!(terms.length || key);
     status.textContent = "";
@@ -288,7 +378,7 @@
     var letters = terms.map(letterof), starts = terms.map(function (t) { return " " + t; });
     var list = !terms.length ? from : from.filter(function (rec) {
       var names = rec.names;
-      if (names === undefined) names = rec.names = fold(rec.v[0] + " " + rec.v[1]);
+      if (names === undefined) names = rec.names = fold(rec.n);
       return starts.every(function (t, k) {
         return names.indexOf(terms[k]) >= 0 || (found[letters[k]][rec.i] || "").indexOf(t) >= 0;
       });

@@ -1584,12 +1584,19 @@ TEST(ToolE2E, SiteForReadersAndSearchEngines) {
 // last pages go, and one page is all there is of a small one.
 TEST(ToolE2E, SiteIndexInPages) {
   TempDir dir;
-  ASSERT_EQ(runshell(dir, kReviewShell + "rev c/a Alpha && rev c/b Beta && rev c/c Gamma").status,
-            0);
+  // The file that is no review gets no row: the rows' numbers jump it.
+  ASSERT_EQ(
+      runshell(dir, kReviewShell +
+                        "rev c/a Alpha && mkdir c/ab && echo 'just text' > c/ab/REVIEW.DAT && "
+                        "rev c/b Beta && rev c/c Gamma")
+          .status,
+      0);
   const std::string site = kTool + " site c -o o --base-url https://example.org/ ";
   ASSERT_EQ(runshell(dir, site + "--index-rows 1").status, 0);
-  const auto files = [&] { return runshell(dir, "ls o | grep 'index\\|rows' | tr '\\n' ' '").out; };
-  EXPECT_EQ(files(), "index-2.html index-3.html index.html rows-1.js ");
+  const auto files = [&] {
+    return runshell(dir, "ls o | grep 'index\\|rows\\|names' | tr '\\n' ' '").out;
+  };
+  EXPECT_EQ(files(), "index-2.html index-3.html index.html names.js rows-1.js ");
   const std::string second = dir.read("o/index-2.html");
   const std::string holds[] = {
       "<title>Reviews, page 2 of 3</title>",
@@ -1604,12 +1611,14 @@ TEST(ToolE2E, SiteIndexInPages) {
   EXPECT_EQ(second.find(">Alpha</a>"), std::string::npos);
   const std::string rows = dir.read("o/rows-1.js");
   EXPECT_EQ(rows.substr(0, 13), "psriRows(1,[\n");
-  EXPECT_NE(rows.find("\n[1,\"b.html\",\"Beta\",\"Critic\",\"8\",\"7.5\",\"9\",\"10\","
+  EXPECT_NE(rows.find("\n[2,\"b.html\",\"Beta\",\"Critic\",\"8\",\"7.5\",\"9\",\"10\","
                       "\"6\",\"8.5\",\"b\"],\n"),
             std::string::npos);
+  EXPECT_EQ(dir.read("o/names.js"),
+            "psriNames(2000, [1,2], \"Alpha Critic\\nBeta Critic\\nGamma Critic\");\n");
   EXPECT_NE(dir.read("o/sitemap.xml").find("https://example.org/index-3.html"), std::string::npos);
   ASSERT_EQ(runshell(dir, "rm -r c/c && " + site + "--index-rows 1").status, 0);
-  EXPECT_EQ(files(), "index-2.html index.html rows-1.js ");
+  EXPECT_EQ(files(), "index-2.html index.html names.js rows-1.js ");
   ASSERT_EQ(runshell(dir, site).status, 0);
   EXPECT_EQ(files(), "index.html ");
   const std::string index = dir.read("o/index.html");

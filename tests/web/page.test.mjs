@@ -760,6 +760,49 @@ test("an index in pages: each page's rows, the rest drawn as site draws them, se
   await page.close();
 });
 
+// Of thousands of reviews, a search loads the names of all and the file of
+// only the rows it shows; without the names, the files of every row, for
+// the same result. A file that is no review gets no row, so that the rows'
+// numbers jump it.
+test("an index of thousands: a search loads the names and only the rows it shows", async () => {
+  const shelf = path.join(work, "many");
+  fs.rmSync(shelf, { recursive: true, force: true });
+  fs.rmSync(path.join(work, "manysite"), { recursive: true, force: true });
+  for (let i = 0; i < 2100; i++) {
+    const folder = path.join(shelf, "r" + String(i).padStart(4, "0"));
+    fs.mkdirSync(folder, { recursive: true });
+    fs.writeFileSync(path.join(folder, "REVIEW.DAT"), i === 1000 ? "just text\n" : Buffer.from(
+      `087.50910 68.51507140310Critic\x13Game ${i}\x13${i === 2050 ? "needle" : "word"} shared\r\n`,
+      "latin1"));
+  }
+  try {
+    psri("site", "many", "-o", "manysite");
+  } catch (e) {
+    assert.equal(e.status, 1, "one file is no review");
+  }
+  const page = await browser.newPage();
+  const loaded = () => page.$$eval("script[src]", (all) => all.map((s) => s.getAttribute("src")).sort());
+  for (const [names, files] of [[true, ["names.js", "rows-2.js", "search-n.js"]],
+                                [false, ["names.js", "rows-1.js", "rows-2.js", "search-n.js"]]]) {
+    if (!names) fs.rmSync(path.join(work, "manysite", "names.js"));
+    await open(page, "manysite/index-2.html");
+    assert.deepEqual(await loaded(), []);
+    await page.type("#search", "needle");
+    await searched(page);
+    const rows = await page.$$eval("#reviews tbody tr", (trs) => trs.map((tr) => tr.cells[0].textContent));
+    assert.deepEqual(rows, ["Game 2050"], "names.js " + names);
+    assert.equal(await page.$eval("#found", (f) => f.textContent), "1 of 2099 shown");
+    assert.deepEqual(await loaded(), files, "names.js " + names);
+    // A name, beyond the row that isn't there.
+    await page.$eval("#search", (s) => { s.value = ""; });
+    await page.type("#search", "2050");
+    await searched(page);
+    assert.deepEqual(await page.$$eval("#reviews tbody tr", (trs) => trs.map((tr) => tr.cells[0].textContent)),
+      ["Game 2050"], "names.js " + names);
+  }
+  await page.close();
+});
+
 test("a review in another code page: its letters on the page, in the index and its search", async () => {
   const shelf = path.join(work, "shelf");
   fs.rmSync(shelf, { recursive: true, force: true });
