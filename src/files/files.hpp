@@ -107,6 +107,28 @@ class StreamedOutput {
   State* state_;
 };
 
+// A scratch file beside an output, for what is gathered as it comes and
+// is too large to hold meanwhile: written, then read back whole once, and
+// removed when done with (or when a signal ends the program). Named as a
+// temporary file of the output it is beside, so that one a killed run
+// left is known and removed as they are.
+class ScratchFile {
+ public:
+  ScratchFile();
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  ~ScratchFile();
+  [[nodiscard]] bool open(const std::string& beside, std::string& why);
+  // Failures are kept for readall to report.
+  void write(std::string_view bytes);
+  // All that was written; the file is gone after.
+  [[nodiscard]] bool readall(std::string& bytes, std::string& why);
+
+ private:
+  struct State;
+  State* state_;
+};
+
 // Whether name is one of the temporary files psri-tool makes beside an
 // output (NAME.psri-tmp-XXXXXX): a run that finds one of its own left by
 // an earlier run that was killed may remove it.

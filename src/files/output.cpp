@@ -105,6 +105,50 @@ bool StreamedOutput::commit(std::string& why) {
   return state_->temp.commit(state_->options.durable, why);
 }
 
+struct ScratchFile::State {
+  system::TempFile temp;
+  std::string buffer;  // what is written, in writes of some size
+  std::string why;     // the first failure, for readall
+  bool open = false;
+  bool flush() {
+    if (!buffer.empty() && why.empty()) (void)temp.write(buffer, why);
+    buffer.clear();
+    return why.empty();
+  }
+};
+
+ScratchFile::ScratchFile() : state_(new State) {}
+
+ScratchFile::~ScratchFile() {
+  delete state_;
+}
+
+bool ScratchFile::open(const std::string& beside, std::string& why) {
+  // Never through what lies at the name: the file is made new beside it.
+  system::Target target;
+  target.path = beside;
+  state_->open = state_->temp.create(target, why);
+  return state_->open;
+}
+
+void ScratchFile::write(std::string_view bytes) {
+  if (!state_->open) return;
+  state_->buffer += bytes;
+  if (state_->buffer.size() >= 1 << 16) (void)state_->flush();
+}
+
+bool ScratchFile::readall(std::string& bytes, std::string& why) {
+  if (!state_->open) {
+    why = "not open";
+    return false;
+  }
+  state_->open = false;
+  const bool ok = state_->flush() && state_->temp.readback(bytes, state_->why);
+  if (!ok) why = state_->why;
+  state_->temp.abandon();
+  return ok;
+}
+
 bool istemporaryname(std::string_view name) {
   const std::string_view suffix = system::kTempSuffix;
   const std::size_t at = name.rfind(suffix);

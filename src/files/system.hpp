@@ -96,6 +96,9 @@ class TempFile {
 
   [[nodiscard]] bool create(const Target& target, std::string& why);
   [[nodiscard]] bool write(std::string_view bytes, std::string& why);
+  // Reads all that was written to it, from its start, into bytes, once
+  // nothing more will be: a scratch file, as one that is abandoned serves.
+  [[nodiscard]] bool readback(std::string& bytes, std::string& why);
   // Closes it and puts it in the target's place; durable syncs it first.
   [[nodiscard]] bool commit(bool durable, std::string& why);
   // Closes and removes it.

@@ -337,6 +337,22 @@ bool TempFile::write(std::string_view bytes, std::string& why) {
   return false;
 }
 
+bool TempFile::readback(std::string& bytes, std::string& why) {
+  bytes.clear();
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n =
+        ::pread(static_cast<int>(handle_), buffer, sizeof buffer, static_cast<off_t>(bytes.size()));
+    if (n == 0) return true;
+    if (n > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    } else if (errno != EINTR) {
+      why = std::strerror(errno);
+      return false;
+    }
+  }
+}
+
 bool TempFile::commit(bool durable, std::string& why) {
   const int fd = static_cast<int>(handle_);
   handle_ = -1;

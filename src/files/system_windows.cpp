@@ -303,8 +303,8 @@ bool TempFile::create(const Target& t, std::string& why) {
       error = ERROR_OPERATION_ABORTED;
       break;
     }
-    created = ::CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    created = ::CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     error = created == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
     if (created != INVALID_HANDLE_VALUE) temps.insert(temp);
   }
@@ -322,6 +322,27 @@ bool TempFile::create(const Target& t, std::string& why) {
 
 bool TempFile::write(std::string_view bytes, std::string& why) {
   return writeall(reinterpret_cast<HANDLE>(handle_), bytes, why);
+}
+
+bool TempFile::readback(std::string& bytes, std::string& why) {
+  bytes.clear();
+  char buffer[1 << 16];
+  for (;;) {
+    // At each offset in turn: reading moves the file's pointer, so nothing
+    // is written to it after.
+    OVERLAPPED at{};
+    const auto offset = static_cast<std::uint64_t>(bytes.size());
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD n = 0;
+    if (!::ReadFile(reinterpret_cast<HANDLE>(handle_), buffer, sizeof buffer, &n, &at)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) return true;
+      why = lasterror();
+      return false;
+    }
+    if (n == 0) return true;
+    bytes.append(buffer, n);
+  }
 }
 
 bool TempFile::commit(bool durable, std::string& why) {

@@ -19,16 +19,28 @@
   var thumbnails = table.hasAttribute("data-thumbnails");
   // -- The rows: each review's number, its cells' values (the columns'
   // order), its row once drawn, and its data where it came as such.
-  // The names the search looks in (n) are the game's and the reviewer's.
+  // A row's record: its number, its row once drawn, its data where it came
+  // as such, its cells' values, its place among all the rows where known,
+  // and the names the search looks in, the game's and the reviewer's, as
+  // they are (n) and as the search compares them (names), once known.
+  function Rec(i, row, v) {
+    this.i = i;
+    this.row = row;
+    this.d = null;
+    this.v = v;
+    this.p = -1;
+    this.n = v ? v[0] + " " + v[1] : null;
+    this.names = null;
+  }
   function fromrow(tr) {
-    var v = Array.prototype.map.call(tr.cells, function (td) { return td.getAttribute("data-v"); });
-    return { i: +tr.getAttribute("data-i"), row: tr, v: v, n: v[0] + " " + v[1] };
+    return new Rec(+tr.getAttribute("data-i"), tr,
+                   Array.prototype.map.call(tr.cells, function (td) { return td.getAttribute("data-v"); }));
   }
   // This page's rows, as the page has them; every row, once the names are
   // in (at once where the index is one page), by number too. Until each
   // row's file is in, a row from the names has only those: complete once
   // every row has its values, as a sort needs.
-  var here = Array.prototype.map.call(body.rows, fromrow), byi = {};
+  var here = Array.prototype.map.call(body.rows, fromrow), byi = [];
   here.forEach(function (rec) { byi[rec.i] = rec; });
   var files = +table.getAttribute("data-files") || 0;
   var all = files ? null : here, complete = !files;
@@ -39,10 +51,10 @@
   function fill(rec, d) {
     rec.d = d;
     rec.v = d[1] === null ? ["", "", "", "", "", "", "", "", d[3]] : d.slice(2, 11);
-    if (rec.n === undefined) rec.n = rec.v[0] + " " + rec.v[1];
+    if (rec.n === null) rec.n = rec.v[0] + " " + rec.v[1];
   }
   function record(i) {
-    return byi[i] || (byi[i] = { i: i, row: null, d: null, v: null });
+    return byi[i] || (byi[i] = new Rec(i, null, null));
   }
   // The row of a record, or null for one whose file could not be loaded.
   function draw(rec) {
@@ -132,13 +144,15 @@
   // index's order, each knowing its place (p) and so its file of rows. Where
   // they can't be loaded, every file of rows is, for the same.
   var named = null, perfile = 1, naming = null;
+  // The names are folded all at once, as one text: far sooner than each
+  // on its own, and the same, as a line break parts them as a blank does.
   window.psriNames = function (per, jumps, text) {
-    var names = text.split("\n"), rows = new Array(names.length), i = -1, j = 0;
+    var names = fold(text).split("\n"), rows = new Array(names.length), i = -1, j = 0;
     for (var p = 0; p < names.length; p++) {
       i = jumps[j] === p ? jumps[(j += 2) - 1] : i + 1;
       var rec = record(i);
       rec.p = p;
-      if (rec.n === undefined) rec.n = names[p];
+      rec.names = names[p];
       rows[p] = rec;
     }
     perfile = per;
@@ -146,7 +160,7 @@
   };
   function loadnames(then) {
     if (all) return then();
-    if (naming) return naming.push(then);
+    if (naming) return naming.indexOf(then) < 0 && naming.push(then);
     naming = [then];
     var finish = function (rows) {
       all = rows;
@@ -156,23 +170,23 @@
     loadscript("names.js", function () {
       if (named) return finish(named);
       loadrows(everyfile, function () {
-        finish(Object.keys(byi).map(Number).sort(function (a, b) { return a - b; })
-          .map(function (i) { return byi[i]; }));
+        finish(byi.filter(Boolean));
       });
     });
   }
   // Every row with its values, for a sort. A file that can't be loaded
   // leaves its rows out, but this page's own, which are here.
+  var completing = null;
   function loadall(then) {
     if (complete) return then();
+    if (completing) return completing.indexOf(then) < 0 && completing.push(then);
+    completing = [then];
     loadnames(function () {
       loadrows(everyfile, function () {
-        if (!complete) {
-          all = all.filter(function (rec) { return rec.v; });
-          total = all.length;
-          complete = true;
-        }
-        then();
+        all = all.filter(function (rec) { return rec.v; });
+        total = all.length;
+        complete = true;
+        completing.splice(0).forEach(function (f) { f(); });
       });
     });
   }
@@ -188,7 +202,7 @@
     var to = Math.min(view.length, drawn + step), want = [];
     for (var k = drawn; k < to; k++) {
       var rec = view[k];
-      if (rec.row || rec.d || rec.p === undefined) continue;
+      if (rec.row || rec.d || rec.p < 0) continue;
       var file = Math.floor(rec.p / perfile) + 1;
       if (rowfiles[file] !== true && want.indexOf(file) < 0) want.push(file);
     }
@@ -291,32 +305,50 @@
   })(heads[h]);
   // -- The search: the rows kept whose names hold, or whose text has words
   // starting with, every word typed.
-  // The texts' words by the file of their first letter ("a", "0", "u0434"):
-  // each review's, by its number; null while the file loads.
+  // The texts' words by the file of what they start with: of a first
+  // letter ("a", "5", "u0434") the reviews with words that start with it;
+  // of the first two ("a-p") each word that starts so and its reviews;
+  // each list of reviews as how far each number is on from the one before
+  // (from -1). null while the file loads.
   var found = {};
-  window.psriFound = function (letter, list) {
-    var words = [];
-    // Each with a blank before it, so that a word's start is " " and it.
-    for (var k = 0; k + 1 < list.length; k += 2) words[list[k]] = " " + list[k + 1];
-    found[letter] = words;
-  };
-  // The file a word's words are in, as site names them.
-  function letterof(word) {
-    var c = word.charAt(0);
-    if (/[a-z]/.test(c)) return c;
-    if (/[0-9]/.test(c)) return "0";
-    return "u" + ("000" + word.charCodeAt(0).toString(16)).slice(-4);
+  window.psriFound = function (name, list) { found[name] = list; };
+  // The reviews whose texts have words that start with a word typed, as a
+  // set of their numbers; each made once, and kept while the word is typed.
+  var sets = {};
+  function setof(term, list) {
+    var lists = [], top = 0, k, m, i;
+    if (term.length === 1) {
+      lists.push(list);
+    } else {
+      for (k = 0; k + 1 < list.length; k += 2) {
+        if (list[k].lastIndexOf(term, 0) === 0) lists.push(list[k + 1]);
+      }
+    }
+    lists.forEach(function (gaps) {
+      for (var g = 0, at = -1; g < gaps.length; g++) at += gaps[g];
+      top = Math.max(top, at + 1);
+    });
+    var set = new Uint8Array(top);
+    for (k = 0; k < lists.length; k++) {
+      for (m = 0, i = -1; m < lists[k].length; m++) set[i += lists[k][m]] = 1;
+    }
+    return set;
   }
-  // Loads a letter's file. A letter no word starts with has no file.
-  function load(letter) {
-    found[letter] = null;
-    var script = document.createElement("script");
-    script.src = "search-" + letter + ".js";
-    script.onload = script.onerror = function () {
-      if (!found[letter]) found[letter] = [];
+  // A letter as site names its files: itself, or u and its code's four
+  // hex digits.
+  function letterof(c) {
+    return /[a-z0-9]/.test(c) ? c : "u" + ("000" + c.charCodeAt(0).toString(16)).slice(-4);
+  }
+  function fileof(word) {
+    return letterof(word.charAt(0)) + (word.length > 1 ? "-" + letterof(word.charAt(1)) : "");
+  }
+  // Loads a file of words. What no word starts with has no file.
+  function load(name) {
+    found[name] = null;
+    loadscript("search-" + name + ".js", function () {
+      if (!found[name]) found[name] = [];
       update();
-    };
-    document.body.appendChild(script);
+    });
   }
   // Text as the search compares it, as the texts' words were written: in
   // lower case, the letters without their marks, so that "vyber" finds
@@ -351,10 +383,10 @@
       loadnames(update);
       busy = true;
     }
-    terms.forEach(function (t) {
-      var letter = letterof(t);
-      if (!(letter in found)) load(letter);
-      if (!found[letter]) busy = true;
+    var sources = terms.map(fileof);
+    sources.forEach(function (name) {
+      if (!(name in found)) load(name);
+      if (!found[name]) busy = true;
     });
     viewbusy = busy;
     markbusy();
@@ -375,13 +407,17 @@
       return;
     }
     var from = last.key === key && last.q && q.indexOf(last.q) === 0 && last.list ? last.list : sorted(key);
-    var letters = terms.map(letterof), starts = terms.map(function (t) { return " " + t; });
+    var kept = {}, texts = terms.map(function (t, k) {
+      return (kept[t] = sets[t] || setof(t, found[sources[k]]));
+    });
+    sets = kept;
     var list = !terms.length ? from : from.filter(function (rec) {
       var names = rec.names;
-      if (names === undefined) names = rec.names = fold(rec.n);
-      return starts.every(function (t, k) {
-        return names.indexOf(terms[k]) >= 0 || (found[letters[k]][rec.i] || "").indexOf(t) >= 0;
-      });
+      if (names === null) names = rec.names = fold(rec.n);
+      for (var k = 0; k < terms.length; k++) {
+        if (names.indexOf(terms[k]) < 0 && texts[k][rec.i] !== 1) return false;
+      }
+      return true;
     });
     if (last.key !== key || last.q !== q) show(list);
     last = { key: key, q: q, list: terms.length ? list : null };

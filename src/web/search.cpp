@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "web/search.hpp"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <unordered_set>
 #include <vector>
@@ -110,12 +112,11 @@ std::string textwords(const psri::Review& r, const codepage::CodePage& page) {
 
 namespace {
 
-// The file a word goes to: its first letter a to z, 0 for a digit, or u
-// and the hex digits of its first character.
+// A word's first letter as the files are named by it: a to z and 0 to 9
+// as they are, or u and the four hex digits of its code.
 std::string letterof(std::string_view word) {
   const unsigned char c = static_cast<unsigned char>(word[0]);
-  if (c >= 'a' && c <= 'z') return std::string(1, static_cast<char>(c));
-  if (c >= '0' && c <= '9') return "0";
+  if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return std::string(1, static_cast<char>(c));
   char32_t cp = 0;
   (void)utf8::decode(word, cp);
   char hex[16];
@@ -125,55 +126,116 @@ std::string letterof(std::string_view word) {
 
 }  // namespace
 
-// The words are JSON strings as they are, with nothing to escape.
+namespace {
+
+// The bytes of a word's first character.
+std::size_t firstlength(std::string_view word) {
+  char32_t cp = 0;
+  return std::max<std::size_t>(1, utf8::decode(word, cp));
+}
+
+}  // namespace
+
 void SearchFiles::add(std::size_t i, std::string_view words) {
   std::map<std::string, std::string> parts;  // by letter: the words of it
   for (std::size_t at = 0; at < words.size();) {
     std::size_t end = words.find(' ', at);
     if (end == std::string_view::npos) end = words.size();
-    std::string& part = parts[letterof(words.substr(at, end - at))];
-    part += (part.empty() ? "" : " ") + std::string(words.substr(at, end - at));
+    const std::string_view word = words.substr(at, end - at);
+    std::string& part = parts[letterof(word)];
+    part += ' ';
+    part += word;
     at = end + 1;
   }
   for (const auto& [letter, part] : parts) {
-    File& f = files_[letter];
-    if (!f.started) start(f, letter);
-    write(f, std::string(f.first ? "" : ",") + std::to_string(i) + ",\"" + part + "\"");
-    f.first = false;
-  }
-}
-
-std::string SearchFiles::commit(Manifest& now) {
-  std::string message;
-  for (auto& [letter, f] : files_) {
-    const std::string name = "search-" + letter + ".js";
-    write(f, "]);\n");
-    if (f.why.empty() && f.file.commit(f.why)) {
-      ManifestEntry& entry = now.files[name];
-      entry.size = f.size;
-      entry.hash = hexhash(f.hash);
-    } else if (message.empty()) {
-      message = "psri-tool: " + printable(out_ + "/" + name) + ": " + f.why + "\n";
+    Scratch& s = letters_[letter];
+    if (!s.open && s.why.empty()) {
+      s.open = s.file.open(out_ + "/search-" + letter + ".js", s.why);
     }
+    if (s.open) s.file.write(std::to_string(i) + part + "\n");
   }
-  return message;
 }
 
-void SearchFiles::start(File& f, const std::string& letter) {
-  f.started = true;
+std::string SearchFiles::publish(const std::string& name, const std::string& bytes,
+                                 Manifest& now) const {
   WriteOptions options;
   options.durable = false;
   options.replaceonly = true;
-  if (f.file.open(out_ + "/search-" + letter + ".js", f.why, options)) {
-    write(f, "psriFound(\"" + letter + "\", [");
+  std::string why;
+  if (!writefile(out_ + "/" + name, bytes, why, options)) {
+    return "psri-tool: " + printable(out_ + "/" + name) + ": " + why + "\n";
+  }
+  ManifestEntry& entry = now.files[name];
+  entry.size = bytes.size();
+  entry.hash = filehash(bytes);
+  return "";
+}
+
+namespace {
+
+// Review numbers as the files list them: how far each is on from the one
+// before, from -1.
+void appendgaps(std::string& out, const std::vector<std::uint32_t>& numbers) {
+  std::int64_t before = -1;
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
+    if (k > 0) out += ',';
+    out += std::to_string(static_cast<std::int64_t>(numbers[k]) - before);
+    before = numbers[k];
   }
 }
 
-void SearchFiles::write(File& f, const std::string& bytes) {
-  if (!f.why.empty()) return;
-  f.file.write(bytes);
-  f.hash = fnv1a(f.hash, bytes);
-  f.size += bytes.size();
+}  // namespace
+
+// A letter's words are read back from its scratch file, as reviews by
+// word, and its files written from those; the words are JSON strings as
+// they are, with nothing to escape.
+std::string SearchFiles::commit(Manifest& now) {
+  std::string message;
+  const auto keep = [&](std::string m) {
+    if (message.empty()) message = std::move(m);
+  };
+  for (auto& [letter, s] : letters_) {
+    std::string lines;
+    if (!s.open || !s.file.readall(lines, s.why)) {
+      keep("psri-tool: " + printable(out_ + "/search-" + letter + ".js") + ": " + s.why + "\n");
+      continue;
+    }
+    std::vector<std::uint32_t> reviews;
+    // By second letter, each word's reviews: views into lines.
+    std::map<std::string, std::map<std::string_view, std::vector<std::uint32_t>>> words;
+    for (std::size_t at = 0; at < lines.size();) {
+      std::size_t end = lines.find('\n', at);
+      if (end == std::string::npos) end = lines.size();
+      const std::string_view line = std::string_view(lines).substr(at, end - at);
+      at = end + 1;
+      const std::size_t blank = std::min(line.find(' '), line.size());
+      std::uint32_t i = 0;
+      (void)std::from_chars(line.data(), line.data() + blank, i);
+      reviews.push_back(i);
+      for (std::size_t w = blank + 1; w < line.size();) {
+        const std::size_t stop = std::min(line.find(' ', w), line.size());
+        const std::string_view word = line.substr(w, stop - w);
+        w = stop + 1;
+        const std::size_t first = firstlength(word);
+        if (word.size() > first) words[letterof(word.substr(first))][word].push_back(i);
+      }
+    }
+    std::string bytes = "psriFound(\"" + letter + "\", [";
+    appendgaps(bytes, reviews);
+    keep(publish("search-" + letter + ".js", bytes + "]);\n", now));
+    for (const auto& [second, list] : words) {
+      const std::string name = letter + "-" + second;
+      bytes = "psriFound(\"" + name + "\", [";
+      for (const auto& [word, numbers] : list) {
+        if (bytes.back() != '[') bytes += ',';
+        bytes += "\"" + std::string(word) + "\",[";
+        appendgaps(bytes, numbers);
+        bytes += ']';
+      }
+      keep(publish("search-" + name + ".js", bytes + "]);\n", now));
+    }
+  }
+  return message;
 }
 
 }  // namespace psri::tool

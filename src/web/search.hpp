@@ -23,41 +23,46 @@ namespace psri::tool {
 // letter, or one its colours hide, is left out.
 [[nodiscard]] std::string textwords(const psri::Review& r, const codepage::CodePage& page);
 
-// The search's words, split by their first letter: search-a.js holds the
-// words of each review that start with a, search-0.js those that start
-// with a digit, search-u0434.js those that start with д, so that a search
-// loads only the files of the letters its words start with, and the index
-// loads none until the reader types. Each is a call of the index's
-// psriFound with the letter's file name and, for each review that has
-// such words, its number in the index and those words:
-// psriFound("a", [0,"apple ant",7,"ask"]). Written as the reviews are
-// read, so that a large collection's words are never all in memory at
-// once; each goes to a temporary file in the site's folder, which takes its
-// name once complete, as every output does.
+// The search's files, by the first two letters of the words, so that a
+// search loads only what its words start with, and the index loads none
+// until the reader types:
+// - for a word's first letter, search-a.js, search-5.js,
+//   search-u0434.js (д): the reviews with words that start with it, for
+//   what one letter typed finds; a call of the index's psriFound with the
+//   file's name and how far each review's number is on from the one before
+//   (from -1): psriFound("a", [1,6]) is of reviews 0 and 6;
+// - for its first two, search-a-p.js, search-u0434-u0430.js: each word
+//   that starts so and the reviews it is in, listed alike, for what a word
+//   of more letters finds: psriFound("a-p", ["ape",[1,6],"apple",[1]]).
+// The words come as the reviews are read and go, a first letter's to a
+// scratch file each, so that a large collection's words are never all in
+// memory at once; each file to publish is written once all are in, a
+// letter's at a time, and takes its name once complete, as every output
+// does.
 class SearchFiles {
  public:
   explicit SearchFiles(const std::string& out) : out_(out) {}
 
-  // The words of review i, of letters, digits and blanks alone (textwords).
+  // The words of review i, of letters, digits and blanks alone (textwords),
+  // given in the order of the reviews' numbers.
   void add(std::size_t i, std::string_view words);
 
-  // Ends and puts in place every file, each listed in now; "" or the first
-  // message.
+  // Writes and puts in place every file, each listed in now; "" or the
+  // first message.
   [[nodiscard]] std::string commit(Manifest& now);
 
  private:
-  struct File {
-    StreamedOutput file;
+  // A first letter's words, a line for each review: "7 ape apple\n".
+  struct Scratch {
+    ScratchFile file;
     std::string why;
-    std::uint64_t hash = kFnvStart;
-    std::uint64_t size = 0;
-    bool started = false, first = true;
+    bool open = false;
   };
-  void start(File& f, const std::string& letter);
-  static void write(File& f, const std::string& bytes);
+  [[nodiscard]] std::string publish(const std::string& name, const std::string& bytes,
+                                    Manifest& now) const;
 
   std::string out_;
-  std::map<std::string, File> files_;
+  std::map<std::string, Scratch> letters_;
 };
 
 }  // namespace psri::tool

@@ -1562,7 +1562,7 @@ TEST(ToolE2E, SiteForReadersAndSearchEngines) {
   // file each, named by their bytes; each page loads them, and holds none.
   EXPECT_EQ(runshell(dir, "ls o | sed 's/-[0-9a-f]\\{8\\}\\./-HASH./'").out,
             "a.dat\na.html\na.png\nfavicon.png\nglyphs-HASH.js\nindex.html\npage-HASH.css\n"
-            "page-HASH.js\nsearch-t.js\nsitemap.xml\nz.dat\nz.html\nz.png\n");
+            "page-HASH.js\nsearch-t-e.js\nsearch-t.js\nsitemap.xml\nz.dat\nz.html\nz.png\n");
   EXPECT_EQ(
       runshell(dir,
                "cd o && cat a.html z.html | grep -o '=\"\\(page\\|glyphs\\)-[0-9a-f]*\\.[a-z]*' "

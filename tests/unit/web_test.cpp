@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +19,7 @@
 #include "reviewfile/reviewfile.hpp"
 #include "web/manifest.hpp"
 #include "web/page.hpp"
+#include "web/search.hpp"
 #include "web/site.hpp"
 
 namespace psri::tool {
@@ -110,6 +116,41 @@ TEST(Site, ManifestIsWhatNlohmannWrites) {
         escapedcontrols(j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace)) + "\n")
         << empty;
   }
+}
+
+// The search's files: of each first letter the reviews with words that
+// start with it, of each first two the words and their reviews; every one
+// listed, and no scratch file left.
+TEST(Site, SearchFilesByFirstLetters) {
+  char pattern[] = "/tmp/psri-search-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  SearchFiles search(dir);
+  search.add(0, "apple apt ape 42nd \xd0\xb4\xd0\xbe\xd0\xbc");  // дом
+  search.add(2, "");
+  search.add(3, "ape zebra");
+  Manifest now;
+  EXPECT_EQ(search.commit(now), "");
+  const std::map<std::string, std::string> expected = {
+      {"search-4-2.js", "psriFound(\"4-2\", [\"42nd\",[1]]);\n"},
+      {"search-4.js", "psriFound(\"4\", [1]);\n"},
+      {"search-a-p.js", "psriFound(\"a-p\", [\"ape\",[1,3],\"apple\",[1],\"apt\",[1]]);\n"},
+      {"search-a.js", "psriFound(\"a\", [1,3]);\n"},
+      {"search-u0434-u043e.js",
+       "psriFound(\"u0434-u043e\", [\"\xd0\xb4\xd0\xbe\xd0\xbc\",[1]]);\n"},
+      {"search-u0434.js", "psriFound(\"u0434\", [1]);\n"},
+      {"search-z-e.js", "psriFound(\"z-e\", [\"zebra\",[4]]);\n"},
+      {"search-z.js", "psriFound(\"z\", [4]);\n"},
+  };
+  std::map<std::string, std::string> written;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    std::ostringstream bytes;
+    bytes << std::ifstream(entry.path(), std::ios::binary).rdbuf();
+    written[entry.path().filename().string()] = bytes.str();
+  }
+  EXPECT_EQ(written, expected);
+  for (const auto& [name, bytes] : expected) EXPECT_EQ(now.files[name].size, bytes.size()) << name;
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Page, DataIsTheJsonOfItsCells) {

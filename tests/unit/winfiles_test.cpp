@@ -87,6 +87,24 @@ TEST_F(WinFiles, ReplacingKeepsTheAttributesAndLeavesNoTemporaryFile) {
   EXPECT_EQ(entries(), 1);
 }
 
+// A scratch file gives back all that went in, over the size of its
+// writes, and leaves nothing behind; the file beside it is untouched.
+TEST_F(WinFiles, ScratchFileGivesBackWhatWentInAndGoes) {
+  write("out.js", "published");
+  std::string bytes, why;
+  {
+    tool::ScratchFile scratch;
+    ASSERT_TRUE(scratch.open(path("out.js"), why)) << why;
+    for (int i = 0; i < 30000; ++i) scratch.write(std::to_string(i) + " words\n");
+    EXPECT_EQ(entries(), 2);
+    ASSERT_TRUE(scratch.readall(bytes, why)) << why;
+  }
+  EXPECT_EQ(bytes.size(), 30000u * 7 + 10 * 1 + 90 * 2 + 900 * 3 + 9000 * 4 + 20000 * 5);
+  EXPECT_EQ(bytes.substr(bytes.size() - 12), "29999 words\n");
+  EXPECT_EQ(entries(), 1);
+  EXPECT_EQ(read("out.js"), "published");
+}
+
 TEST_F(WinFiles, ReadOnlyIsRefusedUnlessForced) {
   write("ro.txt", "kept");
   std::wstring wide;

@@ -569,9 +569,9 @@ test("the site: names that last, links, downloads, warnings, search, sorting kep
   assert.deepEqual(files, [".psri-site.json", "a.dat", "a.html", "a.png", "b_c____deep.dat",
                            "b_c____deep.html", "b_c____deep.png", "favicon.png", "glyphs-HASH.js",
                            "index.html", "new.dat", "new.html", "new.png", "notes.html",
-                           "page-HASH.css", "page-HASH.js", "search-a.js", "search-l.js",
-                           "search-t.js", "z.dat", "z.html",
-                           "z.png"]);
+                           "page-HASH.css", "page-HASH.js", "search-a-b.js", "search-a.js",
+                           "search-l-a.js", "search-l.js", "search-t-e.js", "search-t.js",
+                           "z.dat", "z.html", "z.png"]);
   assert.equal(fs.readFileSync(path.join(work, "site", "a.html"), "latin1"), before["a.html"],
     "a page whose neighbours stayed is the same bytes");
   const nolinks = (page) => page.replace(/<nav[^]*?<\/nav>/, "");
@@ -631,13 +631,13 @@ test("the site: names that last, links, downloads, warnings, search, sorting kep
   await sorted("#sort=-graphics", "descending");
   assert.deepEqual(games(await table()), ["Beta", "Newcomer", "Alpha", "Zeta"], "the sort after Back");
   // The search: by game, by reviewer, by a word of the text. Its words
-  // load as they are typed, only the letters' typed.
+  // load as they are typed, only those of the letters typed.
   const loaded = () => page.$$eval("script[src^=search-]", (all) => all.map((s) => s.getAttribute("src")));
   assert.deepEqual(await loaded(), []);
   await page.type("#search", "zet");
   await searched(page);
   assert.deepEqual(games(await table()), ["Zeta"]);
-  assert.deepEqual(await loaded(), ["search-z.js"]);
+  assert.deepEqual(await loaded(), ["search-z.js", "search-z-e.js"]);
   // The search is in the address with the sort (once the typing settles),
   // and comes back with it.
   await page.waitForFunction(() => location.hash === "#q=zet&sort=-graphics", { timeout: 3000 });
@@ -782,8 +782,8 @@ test("an index of thousands: a search loads the names and only the rows it shows
   }
   const page = await browser.newPage();
   const loaded = () => page.$$eval("script[src]", (all) => all.map((s) => s.getAttribute("src")).sort());
-  for (const [names, files] of [[true, ["names.js", "rows-2.js", "search-n.js"]],
-                                [false, ["names.js", "rows-1.js", "rows-2.js", "search-n.js"]]]) {
+  for (const [names, files] of [[true, ["names.js", "rows-2.js", "search-n-e.js", "search-n.js"]],
+                                [false, ["names.js", "rows-1.js", "rows-2.js", "search-n-e.js", "search-n.js"]]]) {
     if (!names) fs.rmSync(path.join(work, "manysite", "names.js"));
     await open(page, "manysite/index-2.html");
     assert.deepEqual(await loaded(), []);
