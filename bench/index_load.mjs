@@ -3,7 +3,7 @@
 // the time to the index's load event, the bytes the browser has fetched by
 // then and before the first keystroke (the index, its rows' files and
 // thumbnails in view), and each keystroke of a search typed into it, from
-// the key to the frame that shows its rows: the first one, which loads
+// the key's event to the frame that shows its rows: the first one, which loads
 // the rows and the words it needs, and the median and interquartile range
 // of the rest. ROUNDS fresh browsers each.
 //   node bench/index_load.mjs BUILD SITE [WORD] [ROUNDS]   (default "space", 3)
@@ -67,14 +67,18 @@ try {
       await new Promise((done) => setTimeout(done, 1000));
       beforekey.push(await fetched(page));
       await page.focus("#search");
+      // From the key as the page gets it (its event's time: the driver's
+      // own delay before it, 65 ms in Firefox for a page's first key, is
+      // no reader's) to the frame after the rows are drawn.
+      await page.evaluate(() => document.addEventListener("keydown", (e) => { window.keyAt = e.timeStamp; }, true));
       for (let k = 0; k < word.length; k++) {
-        const start = performance.now();
         await page.keyboard.press(word[k]);
         await page.waitForFunction(() => !document.getElementById("reviews").hasAttribute("aria-busy"),
           { timeout: 600000, polling: "raf" });
-        await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => done())));
-        (k === 0 ? firsts : laters).push(performance.now() - start);
-        if (process.env.PSRI_KEYS) console.log(engine, word[k], (performance.now() - start).toFixed(0));
+        const ms = await page.evaluate(() => new Promise((done) =>
+          requestAnimationFrame(() => done(performance.now() - window.keyAt))));
+        (k === 0 ? firsts : laters).push(ms);
+        if (process.env.PSRI_KEYS) console.log(engine, word[k], ms.toFixed(0));
       }
       await browser.close();
     }
