@@ -17,12 +17,11 @@
   var heads = table.tHead.rows[0].cells, search = document.getElementById("search");
   var status = document.getElementById("found"), pager = document.getElementById("pages");
   var thumbnails = table.hasAttribute("data-thumbnails");
-  // -- The rows: each review's number, its cells' values (the columns'
-  // order), its row once drawn, and its data where it came as such.
-  // A row's record: its number, its row once drawn, its data where it came
-  // as such, its cells' values, its place among all the rows where known,
-  // and the names the search looks in, the game's and the reviewer's, as
-  // they are (n) and as the search compares them (names), once known.
+  // -- The rows. A row's record: its number, its row once drawn, its data
+  // where it came as such, its cells' values (the columns' order), its
+  // place among all the rows where known, and the names the search looks
+  // in, the game's and the reviewer's, as they are (n) and as the search
+  // compares them (names), once known.
   function Rec(i, row, v) {
     this.i = i;
     this.row = row;
@@ -193,8 +192,8 @@
   // -- Drawing: the rows of the view in turn, a step at a time, as the
   // reader nears the end of those drawn.
   // The files of the rows of the next step are loaded first, the table
-  // busy meanwhile.
-  var view = here, drawn = here.length, step = 60, rowsbusy = false;
+  // busy while any is.
+  var view = here, drawn = here.length, step = 60, rowsbusy = 0;
   var end = document.createElement("div");
   table.parentNode.parentNode.insertBefore(end, table.parentNode.nextSibling);
   function more() {
@@ -208,10 +207,10 @@
     }
     if (want.length) {
       var waited = view;
-      rowsbusy = true;
+      rowsbusy++;
       markbusy();
       return loadrows(want, function () {
-        rowsbusy = false;
+        rowsbusy--;
         markbusy();
         if (view === waited) more();
       });

@@ -5,7 +5,9 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "layout/formatter.hpp"
@@ -201,8 +203,9 @@ std::string SearchFiles::commit(Manifest& now) {
       continue;
     }
     std::vector<std::uint32_t> reviews;
-    // By second letter, each word's reviews: views into lines.
-    std::map<std::string, std::map<std::string_view, std::vector<std::uint32_t>>> words;
+    // Each word's reviews, the word a view into lines: hashed as they come,
+    // and put in order once for the files.
+    std::unordered_map<std::string_view, std::vector<std::uint32_t>> words;
     for (std::size_t at = 0; at < lines.size();) {
       std::size_t end = lines.find('\n', at);
       if (end == std::string::npos) end = lines.size();
@@ -216,20 +219,28 @@ std::string SearchFiles::commit(Manifest& now) {
         const std::size_t stop = std::min(line.find(' ', w), line.size());
         const std::string_view word = line.substr(w, stop - w);
         w = stop + 1;
-        const std::size_t first = firstlength(word);
-        if (word.size() > first) words[letterof(word.substr(first))][word].push_back(i);
+        if (word.size() > firstlength(word)) words[word].push_back(i);
       }
     }
     std::string bytes = "psriFound(\"" + letter + "\", [";
     appendgaps(bytes, reviews);
     keep(publish("search-" + letter + ".js", bytes + "]);\n", now));
-    for (const auto& [second, list] : words) {
-      const std::string name = letter + "-" + second;
+    // By second letter, then in order.
+    std::vector<std::pair<std::string, std::string_view>> order;
+    order.reserve(words.size());
+    for (const auto& entry : words) {
+      const std::string_view word = entry.first;
+      order.emplace_back(letterof(word.substr(firstlength(word))), word);
+    }
+    std::sort(order.begin(), order.end());
+    for (std::size_t k = 0; k < order.size();) {
+      const std::string name = letter + "-" + order[k].first;
       bytes = "psriFound(\"" + name + "\", [";
-      for (const auto& [word, numbers] : list) {
-        if (bytes.back() != '[') bytes += ',';
-        bytes += "\"" + std::string(word) + "\",[";
-        appendgaps(bytes, numbers);
+      for (const std::size_t from = k; k < order.size() && order[k].first == order[from].first;
+           ++k) {
+        if (k > from) bytes += ',';
+        bytes += "\"" + std::string(order[k].second) + "\",[";
+        appendgaps(bytes, words[order[k].second]);
         bytes += ']';
       }
       keep(publish("search-" + name + ".js", bytes + "]);\n", now));

@@ -352,6 +352,28 @@ test("WebKit: an index in pages draws the next pages' rows as site draws them; s
   assert.deepEqual(await driver.executeScript("return window.errors"), []);
 });
 
+// Of thousands of reviews, a search loads the names of all and the file of
+// only the rows it shows.
+test("WebKit: an index of thousands: a search loads the names and only the rows it shows", async () => {
+  for (let i = 0; i < 2100; i++) {
+    const folder = path.join(work, "many", "r" + String(i).padStart(4, "0"));
+    fs.mkdirSync(folder, { recursive: true });
+    fs.writeFileSync(path.join(folder, "REVIEW.DAT"), Buffer.from(
+      `087.50910 68.51507140310Critic\x13Game ${i}\x13${i === 2050 ? "needle" : "word"} shared\r\n`,
+      "latin1"));
+  }
+  psri("site", "many", "-o", "manysite");
+  await open("manysite/index-2.html");
+  const rows = () => driver.executeScript(`return Array.from(document.querySelectorAll("#reviews tbody tr"),
+    (tr) => tr.cells[0].textContent)`);
+  await type("#search", "needle");
+  await driver.wait(async () => (await rows()).length === 1, 5000).catch(() => {});
+  assert.deepEqual(await rows(), ["Game 2050"]);
+  assert.deepEqual(await driver.executeScript(`return Array.from(document.querySelectorAll("script[src]"),
+    (s) => s.getAttribute("src")).sort()`), ["names.js", "rows-2.js", "search-n-e.js", "search-n.js"]);
+  assert.deepEqual(await driver.executeScript("return window.errors"), []);
+});
+
 // In the window: browsers apply a link to a phrase only to the page the
 // window shows, never in a frame.
 test("WebKit: at its narrowest window a link to a phrase shows the phrase, in the reading layout", () => at(447, async () => {
