@@ -179,9 +179,13 @@ namespace {
 // before, from -1.
 void appendgaps(std::string& out, const std::vector<std::uint32_t>& numbers) {
   std::int64_t before = -1;
+  char digits[24];
   for (std::size_t k = 0; k < numbers.size(); ++k) {
     if (k > 0) out += ',';
-    out += std::to_string(static_cast<std::int64_t>(numbers[k]) - before);
+    const auto end = std::to_chars(digits, digits + sizeof digits,
+                                   static_cast<std::int64_t>(numbers[k]) - before)
+                         .ptr;
+    out.append(digits, static_cast<std::size_t>(end - digits));
     before = numbers[k];
   }
 }
