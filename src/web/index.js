@@ -35,14 +35,14 @@
     return new Rec(+tr.getAttribute("data-i"), tr,
                    Array.prototype.map.call(tr.cells, function (td) { return td.getAttribute("data-v"); }));
   }
-  // This page's rows, as the page has them; every row, once the names are
-  // in (at once where the index is one page), by number too. Until each
-  // row's file is in, a row from the names has only those: complete once
-  // every row has its values, as a sort needs.
-  var here = Array.prototype.map.call(body.rows, fromrow), byi = [];
+  // This page's rows, as the page has them, and every row's record made so
+  // far, by number and by place. An index of one page has them all; one in
+  // pages names them all once the names are in (named), and has every
+  // row's values once each row's file is (complete), as a sort needs.
+  var here = Array.prototype.map.call(body.rows, fromrow), byi = [], byp = [];
   here.forEach(function (rec) { byi[rec.i] = rec; });
   var files = +table.getAttribute("data-files") || 0;
-  var all = files ? null : here, complete = !files;
+  var named = !files, complete = !files, all = files ? null : here;
   var total = +table.getAttribute("data-rows") || here.length;
   // A row's data: [number, page, game, reviewer, six ratings, folder,
   // warnings if shown], or [number, null, why, folder] for a review that
@@ -52,8 +52,25 @@
     rec.v = d[1] === null ? ["", "", "", "", "", "", "", "", d[3]] : d.slice(2, 11);
     if (rec.n === null) rec.n = rec.v[0] + " " + rec.v[1];
   }
-  function record(i) {
-    return byi[i] || (byi[i] = new Rec(i, null, null));
+  // The rows' data as their files bring it, by number.
+  var rowdata = [];
+  // The names of every row, folded, a line each, where each begins, and
+  // each row's number by its place where they are not its place.
+  var ntext = "", starts = null, ids = null;
+  function idof(p) {
+    return ids ? ids[p] : p;
+  }
+  // The record of the row at place p, made when first needed.
+  function recat(p) {
+    if (byp[p]) return byp[p];
+    var i = idof(p), rec = byi[i] || (byi[i] = new Rec(i, null, null));
+    rec.p = p;
+    if (!rec.row && !rec.d && rowdata[i]) fill(rec, rowdata[i]);
+    return (byp[p] = rec);
+  }
+  // A view's entry: a record, or the place of a row.
+  function entry(x) {
+    return typeof x === "number" ? recat(x) : x;
   }
   // The row of a record, or null for one whose file could not be loaded.
   function draw(rec) {
@@ -117,8 +134,9 @@
   var rowfiles = [];  // by number: what waits for it, or true once loaded
   window.psriRows = function (file, list) {
     list.forEach(function (d) {
-      var rec = record(d[0]);
-      if (!rec.row && !rec.d) fill(rec, d);
+      var rec = byi[d[0]];
+      rowdata[d[0]] = d;
+      if (rec && !rec.row && !rec.d) fill(rec, d);
     });
   };
   function loadrows(want, then) {
@@ -139,39 +157,75 @@
   }
   var everyfile = [];
   for (var n = 1; n <= files; n++) everyfile.push(n);
-  // The names, then runs what waited for them: every row's record in the
-  // index's order, each knowing its place (p) and so its file of rows. Where
-  // they can't be loaded, every file of rows is, for the same.
-  var named = null, perfile = 1, naming = null;
-  // The names are folded all at once, as one text: far sooner than each
-  // on its own, and the same, as a line break parts them as a blank does.
+  // The names, then runs what waited for them. Where they can't be loaded,
+  // every file of rows is, for the same.
+  var perfile = 1, naming = null, gotnames = null;
   window.psriNames = function (per, jumps, text) {
-    var names = fold(text).split("\n"), rows = new Array(names.length), i = -1, j = 0;
-    for (var p = 0; p < names.length; p++) {
-      i = jumps[j] === p ? jumps[(j += 2) - 1] : i + 1;
-      var rec = record(i);
-      rec.p = p;
-      rec.names = names[p];
-      rows[p] = rec;
-    }
     perfile = per;
-    named = rows;
+    gotnames = { jumps: jumps, text: text };
   };
+  // The names are folded all at once, as one text: far sooner than each on
+  // its own, and the same, as a line break parts them as a blank does. A
+  // record is made of a row only when it is drawn, sorted or the page's.
+  function takenames(jumps, text) {
+    ntext = fold(text);
+    var count = 1, at, k = 0;
+    for (at = ntext.indexOf("\n"); at >= 0; at = ntext.indexOf("\n", at + 1)) count++;
+    starts = new Int32Array(count + 1);
+    for (at = ntext.indexOf("\n"); at >= 0; at = ntext.indexOf("\n", at + 1)) starts[++k] = at + 1;
+    starts[count] = ntext.length + 1;
+    if (jumps.length) {
+      ids = new Int32Array(count);
+      for (var p = 0, i = -1, j = 0; p < count; p++) {
+        i = jumps[j] === p ? jumps[(j += 2) - 1] : i + 1;
+        ids[p] = i;
+      }
+    }
+    here.forEach(function (rec) {
+      var lo = 0, hi = count - 1;
+      while (lo < hi) {
+        var mid = (lo + hi) >> 1;
+        if (idof(mid) < rec.i) lo = mid + 1; else hi = mid;
+      }
+      if (idof(lo) === rec.i) byp[rec.p = lo] = rec;
+    });
+    total = count;
+    named = true;
+  }
   function loadnames(then) {
-    if (all) return then();
+    if (named) return then();
     if (naming) return naming.indexOf(then) < 0 && naming.push(then);
     naming = [then];
-    var finish = function (rows) {
-      all = rows;
-      total = all.length;
+    var finish = function () {
       naming.splice(0).forEach(function (f) { f(); });
     };
     loadscript("names.js", function () {
-      if (named) return finish(named);
+      if (gotnames) {
+        takenames(gotnames.jumps, gotnames.text);
+        gotnames = null;
+        return finish();
+      }
       loadrows(everyfile, function () {
-        finish(byi.filter(Boolean));
+        var jumps = [], names = [], before = -1;
+        for (var i = 0; i < Math.max(rowdata.length, byi.length); i++) {
+          var d = rowdata[i], rec = byi[i];
+          if (!d && !(rec && rec.row)) continue;
+          if (i !== before + 1) jumps.push(names.length, i);
+          names.push(d ? (d[1] === null ? "" : d[2] + " " + d[3]) : rec.n);
+          before = i;
+        }
+        takenames(jumps, names.join("\n"));
+        finish();
       });
     });
+  }
+  // Every row's record, in the index's order.
+  function everyrow() {
+    if (!all) {
+      all = [];
+      for (var p = 0; p < total; p++) all.push(recat(p));
+    }
+    return all;
   }
   // Every row with its values, for a sort. A file that can't be loaded
   // leaves its rows out, but this page's own, which are here.
@@ -182,8 +236,7 @@
     completing = [then];
     loadnames(function () {
       loadrows(everyfile, function () {
-        all = all.filter(function (rec) { return rec.v; });
-        total = all.length;
+        all = everyrow().filter(function (rec) { return rec.v; });
         complete = true;
         completing.splice(0).forEach(function (f) { f(); });
       });
@@ -200,7 +253,7 @@
     if (drawn >= view.length) return;
     var to = Math.min(view.length, drawn + step), want = [];
     for (var k = drawn; k < to; k++) {
-      var rec = view[k];
+      var rec = entry(view[k]);
       if (rec.row || rec.d || rec.p < 0) continue;
       var file = Math.floor(rec.p / perfile) + 1;
       if (rowfiles[file] !== true && want.indexOf(file) < 0) want.push(file);
@@ -217,7 +270,7 @@
     }
     var rows = document.createDocumentFragment();
     for (; drawn < to; drawn++) {
-      var tr = draw(view[drawn]);
+      var tr = draw(entry(view[drawn]));
       if (tr) rows.appendChild(tr);
     }
     body.appendChild(rows);
@@ -233,7 +286,7 @@
   var near = window.IntersectionObserver && new window.IntersectionObserver(function (seen) {
     if (!seen[0].isIntersecting) return;
     // The default view on a page of many: the next pages' rows, once in.
-    if (!all && drawn >= view.length) return loadnames(update);
+    if (!named && drawn >= view.length) return loadnames(update);
     more();
   }, { rootMargin: "1000px 0px" });
   if (near) near.observe(end);
@@ -241,12 +294,13 @@
   // numbers, the index's order between equals; each order made once.
   var collate = new Intl.Collator().compare, orders = {};
   function sorted(key) {
-    if (!key) return all;
+    var rows = everyrow();
+    if (!key) return rows;
     if (orders[key]) return orders[key];
     var down = key.charAt(0) === "-", name = down ? key.slice(1) : key, c = -1;
     for (var h = 0; h < heads.length; h++) if (heads[h].getAttribute("data-key") === name) c = h;
-    if (c < 0) return all;
-    return (orders[key] = all.slice().sort(function (a, b) {
+    if (c < 0) return rows;
+    return (orders[key] = rows.slice().sort(function (a, b) {
       var x = a.v[c], y = b.v[c];
       var nx = parseFloat(x), ny = parseFloat(y);
       var r = (!isNaN(nx) && !isNaN(ny)) ? nx - ny : collate(x, y);
@@ -361,6 +415,23 @@
     return text.toLowerCase().normalize("NFD").replace(/[\u0300-\u036f]/g, "")
       .replace(/[ßæðøþđħıĸŀłŉŋœŧſ]/g, function (c) { return plain[c]; });
   }
+  // The places from one to another, in order.
+  function places(from, to) {
+    var list = new Array(Math.max(0, to - from));
+    for (var p = from; p < to; p++) list[p - from] = p;
+    return list;
+  }
+  // The places of the rows whose names hold a word typed, as a set, from
+  // the names' text, a row at a time.
+  var namesets = {};
+  function nameset(term) {
+    var set = new Uint8Array(total), p = 0;
+    for (var at = ntext.indexOf(term); at >= 0; at = ntext.indexOf(term, starts[p + 1])) {
+      while (starts[p + 1] <= at) p++;
+      set[p] = 1;
+    }
+    return set;
+  }
   // -- The view: the address's sort and what is typed, over every row. What
   // one more letter typed keeps is looked for among what was kept before.
   // Until every file the view needs is in, the table is busy.
@@ -378,7 +449,7 @@
     if (key && !complete) {
       loadall(update);
       busy = true;
-    } else if (terms.length && !all) {
+    } else if (terms.length && !named) {
       loadnames(update);
       busy = true;
     }
@@ -395,8 +466,8 @@
     status.textContent = "";
     if (!terms.length && !key) {
       // As the page came, and on from it: rows already drawn stay.
-      var rest = all ? all.slice(Math.max(0, all.indexOf(here[0]))) : here;
-      if (last.key === "" && last.q === "" && view.length && rest[0] === view[0]) {
+      var rest = !files ? here : named && here.length ? places(here[0].p, total) : here;
+      if (last.key === "" && last.q === "" && view.length && entry(rest[0]) === entry(view[0])) {
         view = rest;
         more();
       } else {
@@ -405,16 +476,23 @@
       last = { key: "", q: "", list: null };
       return;
     }
-    var from = last.key === key && last.q && q.indexOf(last.q) === 0 && last.list ? last.list : sorted(key);
-    var kept = {}, texts = terms.map(function (t, k) {
+    // Unsorted, an index in pages looks among the rows' places, and makes
+    // no record of a row it doesn't draw.
+    var from = last.key === key && last.q && q.indexOf(last.q) === 0 && last.list ? last.list
+             : key || !files ? sorted(key) : places(0, total);
+    var kept = {}, keptnames = {}, texts = terms.map(function (t, k) {
       return (kept[t] = sets[t] || setof(t, found[sources[k]]));
     });
+    var byname = !files ? null : terms.map(function (t) {
+      return (keptnames[t] = namesets[t] || nameset(t));
+    });
     sets = kept;
-    var list = !terms.length ? from : from.filter(function (rec) {
-      var names = rec.names;
-      if (names === null) names = rec.names = fold(rec.n);
+    namesets = keptnames;
+    var list = !terms.length ? from : from.filter(function (x) {
+      var p = typeof x === "number" ? x : x.p, i = typeof x === "number" ? idof(x) : x.i;
       for (var k = 0; k < terms.length; k++) {
-        if (names.indexOf(terms[k]) < 0 && texts[k][rec.i] !== 1) return false;
+        if (texts[k][i] === 1) continue;
+        if (byname ? byname[k][p] !== 1 : (x.names || (x.names = fold(x.n))).indexOf(terms[k]) < 0) return false;
       }
       return true;
     });
