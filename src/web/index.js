@@ -362,14 +362,30 @@
   // letter ("a", "5", "u0434") the reviews with words that start with it;
   // of the first two ("a-p") each word that starts so and its reviews;
   // each list of reviews as how far each number is on from the one before
-  // (from -1). null while the file loads.
+  // (from -1), or as a set, a bit for each number, in base64. null while
+  // the file loads.
   var found = {};
   window.psriFound = function (name, list) { found[name] = list; };
+  // Runs f on each review of a list, and gives the highest number and one.
+  function eachreview(list, f) {
+    var top = 0, k, i;
+    if (typeof list === "string") {
+      var bits = atob(list);
+      for (k = 0; k < bits.length; k++) {
+        for (var byte = bits.charCodeAt(k), bit = 0; byte; byte >>= 1, bit++) {
+          if (byte & 1) f(top = k * 8 + bit);
+        }
+      }
+    } else {
+      for (k = 0, i = -1; k < list.length; k++) f(top = i += list[k]);
+    }
+    return top + 1;
+  }
   // The reviews whose texts have words that start with a word typed, as a
   // set of their numbers; each made once, and kept while the word is typed.
   var sets = {};
   function setof(term, list) {
-    var lists = [], top = 0, k, m, i;
+    var lists = [], top = 0, k;
     if (term.length === 1) {
       lists.push(list);
     } else {
@@ -377,14 +393,9 @@
         if (list[k].lastIndexOf(term, 0) === 0) lists.push(list[k + 1]);
       }
     }
-    lists.forEach(function (gaps) {
-      for (var g = 0, at = -1; g < gaps.length; g++) at += gaps[g];
-      top = Math.max(top, at + 1);
-    });
+    lists.forEach(function (l) { top = Math.max(top, eachreview(l, function () {})); });
     var set = new Uint8Array(top);
-    for (k = 0; k < lists.length; k++) {
-      for (m = 0, i = -1; m < lists[k].length; m++) set[i += lists[k][m]] = 1;
-    }
+    lists.forEach(function (l) { eachreview(l, function (i) { set[i] = 1; }); });
     return set;
   }
   // A letter as site names its files: itself, or u and its code's four

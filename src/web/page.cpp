@@ -44,24 +44,6 @@ std::string scriptjson(const json& j) {
   return out;
 }
 
-std::string base64(const std::uint8_t* bytes, std::size_t count) {
-  static constexpr char kDigits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((count + 2) / 3 * 4);
-  for (std::size_t i = 0; i < count; i += 3) {
-    const std::uint32_t a = bytes[i];
-    const std::uint32_t b = i + 1 < count ? bytes[i + 1] : 0;
-    const std::uint32_t c = i + 2 < count ? bytes[i + 2] : 0;
-    const std::uint32_t v = (a << 16) | (b << 8) | c;
-    out += kDigits[(v >> 18) & 63];
-    out += kDigits[(v >> 12) & 63];
-    out += i + 1 < count ? kDigits[(v >> 6) & 63] : '=';
-    out += i + 2 < count ? kDigits[v & 63] : '=';
-  }
-  return out;
-}
-
 // What every page's data holds alike: the palette, the glyph of each byte
 // for a browser that draws without the font, and the screen's measures,
 // which the script takes from here rather than repeating them. Made once,
@@ -208,6 +190,24 @@ void meterruns(const psri::Review& r, View& s, PageCells& c, std::int32_t high) 
 }
 
 }  // namespace
+
+std::string base64(const std::uint8_t* bytes, std::size_t count) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((count + 2) / 3 * 4);
+  for (std::size_t i = 0; i < count; i += 3) {
+    const std::uint32_t a = bytes[i];
+    const std::uint32_t b = i + 1 < count ? bytes[i + 1] : 0;
+    const std::uint32_t c = i + 2 < count ? bytes[i + 2] : 0;
+    const std::uint32_t v = (a << 16) | (b << 8) | c;
+    out += kDigits[(v >> 18) & 63];
+    out += kDigits[(v >> 12) & 63];
+    out += i + 1 < count ? kDigits[(v >> 6) & 63] : '=';
+    out += i + 2 < count ? kDigits[v & 63] : '=';
+  }
+  return out;
+}
 
 PageCells pagecells(const ReviewFile& review, int row, std::string& layer) {
   const codepage::CodePage& page = *review.codepage;

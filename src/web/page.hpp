@@ -85,4 +85,7 @@ struct PageCells {
 // The page's title: the game's name, then psri.
 [[nodiscard]] std::string pagetitle(const ReviewFile& review);
 
+// Bytes in base64, as a page's script reads them back with atob.
+[[nodiscard]] std::string base64(const std::uint8_t* bytes, std::size_t count);
+
 }  // namespace psri::tool

@@ -15,6 +15,7 @@
 #include "platform/latin.hpp"
 #include "platform/utf8.hpp"
 #include "reviewfile/text.hpp"
+#include "web/page.hpp"
 
 namespace psri::tool {
 
@@ -175,19 +176,32 @@ std::string SearchFiles::publish(const std::string& name, const std::string& byt
 
 namespace {
 
-// Review numbers as the files list them: how far each is on from the one
-// before, from -1.
-void appendgaps(std::string& out, const std::vector<std::uint32_t>& numbers) {
+// Review numbers, in order, as the files list them: how far each is on
+// from the one before (from -1), [1,6] for reviews 0 and 6; or where it is
+// shorter, as most reviews have a common word, a set of them: a bit for
+// each number up to the last (the lowest bit of the first byte review 0's),
+// in base64, "QQ==" for the same.
+void appendreviews(std::string& out, const std::vector<std::uint32_t>& numbers) {
+  std::string gaps = "[";
   std::int64_t before = -1;
   char digits[24];
   for (std::size_t k = 0; k < numbers.size(); ++k) {
-    if (k > 0) out += ',';
+    if (k > 0) gaps += ',';
     const auto end = std::to_chars(digits, digits + sizeof digits,
                                    static_cast<std::int64_t>(numbers[k]) - before)
                          .ptr;
-    out.append(digits, static_cast<std::size_t>(end - digits));
+    gaps.append(digits, static_cast<std::size_t>(end - digits));
     before = numbers[k];
   }
+  gaps += ']';
+  const std::size_t bytes = numbers.empty() ? 0 : numbers.back() / 8 + 1;
+  if ((bytes + 2) / 3 * 4 + 2 >= gaps.size()) {
+    out += gaps;
+    return;
+  }
+  std::vector<std::uint8_t> set(bytes);
+  for (const std::uint32_t n : numbers) set[n / 8] |= static_cast<std::uint8_t>(1u << (n % 8));
+  out += '"' + base64(set.data(), set.size()) + '"';
 }
 
 }  // namespace
@@ -226,9 +240,9 @@ std::string SearchFiles::commit(Manifest& now) {
         if (word.size() > firstlength(word)) words[word].push_back(i);
       }
     }
-    std::string bytes = "psriFound(\"" + letter + "\", [";
-    appendgaps(bytes, reviews);
-    keep(publish("search-" + letter + ".js", bytes + "]);\n", now));
+    std::string bytes = "psriFound(\"" + letter + "\", ";
+    appendreviews(bytes, reviews);
+    keep(publish("search-" + letter + ".js", bytes + ");\n", now));
     // By second letter, then in order.
     std::vector<std::pair<std::string, std::string_view>> order;
     order.reserve(words.size());
@@ -243,9 +257,8 @@ std::string SearchFiles::commit(Manifest& now) {
       for (const std::size_t from = k; k < order.size() && order[k].first == order[from].first;
            ++k) {
         if (k > from) bytes += ',';
-        bytes += "\"" + std::string(order[k].second) + "\",[";
-        appendgaps(bytes, words[order[k].second]);
-        bytes += ']';
+        bytes += "\"" + std::string(order[k].second) + "\",";
+        appendreviews(bytes, words[order[k].second]);
       }
       keep(publish("search-" + name + ".js", bytes + "]);\n", now));
     }

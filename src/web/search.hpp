@@ -29,8 +29,9 @@ namespace psri::tool {
 // - for a word's first letter, search-a.js, search-5.js,
 //   search-u0434.js (д): the reviews with words that start with it, for
 //   what one letter typed finds; a call of the index's psriFound with the
-//   file's name and how far each review's number is on from the one before
-//   (from -1): psriFound("a", [1,6]) is of reviews 0 and 6;
+//   file's name and the reviews, as how far each review's number is on
+//   from the one before (from -1) or as a set in base64, whichever is
+//   shorter: psriFound("a", [1,6]) is of reviews 0 and 6;
 // - for its first two, search-a-p.js, search-u0434-u0430.js: each word
 //   that starts so and the reviews it is in, listed alike, for what a word
 //   of more letters finds: psriFound("a-p", ["ape",[1,6],"apple",[1]]).

@@ -129,6 +129,7 @@ TEST(Site, SearchFilesByFirstLetters) {
   search.add(0, "apple apt ape 42nd \xd0\xb4\xd0\xbe\xd0\xbc");  // дом
   search.add(2, "");
   search.add(3, "ape zebra");
+  for (std::size_t i = 5; i <= 20; ++i) search.add(i, "common");  // as a set: shorter
   Manifest now;
   EXPECT_EQ(search.commit(now), "");
   const std::map<std::string, std::string> expected = {
@@ -139,6 +140,8 @@ TEST(Site, SearchFilesByFirstLetters) {
       {"search-u0434-u043e.js",
        "psriFound(\"u0434-u043e\", [\"\xd0\xb4\xd0\xbe\xd0\xbc\",[1]]);\n"},
       {"search-u0434.js", "psriFound(\"u0434\", [1]);\n"},
+      {"search-c-o.js", "psriFound(\"c-o\", [\"common\",\"4P8f\"]);\n"},
+      {"search-c.js", "psriFound(\"c\", \"4P8f\");\n"},
       {"search-z-e.js", "psriFound(\"z-e\", [\"zebra\",[4]]);\n"},
       {"search-z.js", "psriFound(\"z\", [4]);\n"},
   };

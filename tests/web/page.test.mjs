@@ -793,12 +793,15 @@ test("an index of thousands: a search loads the names and only the rows it shows
     assert.deepEqual(rows, ["Game 2050"], "names.js " + names);
     assert.equal(await page.$eval("#found", (f) => f.textContent), "1 of 2099 shown");
     assert.deepEqual(await loaded(), files, "names.js " + names);
-    // A name, beyond the row that isn't there.
-    await page.$eval("#search", (s) => { s.value = ""; });
-    await page.type("#search", "2050");
-    await searched(page);
-    assert.deepEqual(await page.$$eval("#reviews tbody tr", (trs) => trs.map((tr) => tr.cells[0].textContent)),
-      ["Game 2050"], "names.js " + names);
+    // A name, beyond the row that isn't there; and with a word of nearly
+    // every text, whose reviews come as a set.
+    for (const [typed, games] of [["2050", [2050]], ["word 205", [205, 1205, 2051, 2052, 2053, 2054, 2055, 2056, 2057, 2058, 2059]]]) {
+      await page.$eval("#search", (s) => { s.value = ""; });
+      await page.type("#search", typed);
+      await searched(page);
+      assert.deepEqual(await page.$$eval("#reviews tbody tr", (trs) => trs.map((tr) => tr.cells[0].textContent)),
+        games.map((g) => "Game " + g), typed + ", names.js " + names);
+    }
   }
   await page.close();
 });
