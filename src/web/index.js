@@ -477,7 +477,7 @@
     status.textContent = "";
     if (!terms.length && !key) {
       // As the page came, and on from it: rows already drawn stay.
-      var rest = !files ? here : named && here.length ? places(here[0].p, total) : here;
+      var rest = files && named ? places(here[0].p, total) : here;
       if (last.key === "" && last.q === "" && view.length && entry(rest[0]) === entry(view[0])) {
         view = rest;
         more();
